@@ -1,0 +1,125 @@
+// The dictionary module: a word list kept front-coded in memory, indexed by
+// first letter, walked as a cursor, read from and written to a plain or a
+// coded file. This header is everything a caller may use of it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "toolkit/Dialogs.h"
+#include "toolkit/StringList.h"
+
+// ---- Entry coding ---------------------------------------------------------
+//
+// A coded entry is a header byte followed by the word's suffix:
+//   bit 7 (0x80)   always set: an entry byte is never a line break or NUL
+//   bit 6 (0x40)   Mark40
+//   bit 5 (0x20)   Mark20
+//   bit 4 (0x10)   Mark10
+//   bits 3-0       prefix count: leading bytes taken from the previous word,
+//                  0 to 15
+// then the word's bytes after the prefix (possibly none).
+
+// The entry for word, front-coded against prevWord, with the three marks.
+std::string EncodeEntry(const std::string& prevWord, const std::string& word, bool mark40, bool mark20, bool mark10);
+// The word of an entry (at least one byte) decoded against prevWord; writes
+// all three marks from the header.
+std::string DecodeEntry(const std::string& prevWord, const std::string& entry, bool& mark40, bool& mark20,
+                        bool& mark10);
+// The next run of the letters a to z in line from position (counting from 1)
+// on. Moves position past the run, or to 0 when none is left; a position of
+// 0 or below asks for nothing.
+std::string NextAlphaRun(const std::string& line, int32_t& position);
+
+// ---- The dictionary object --------------------------------------------------
+
+class TDicForm;
+
+class TDic {
+ public:
+  // Reads the three dictionary paths from "Dic.ini" in the executable's
+  // directory; loads no words.
+  explicit TDic(bool skipWordCheck);
+  // The same with the directory given; a missing final separator is added.
+  TDic(bool skipWordCheck, const std::string& dicDir);
+
+  TStringList Entries;
+  TStringList AuxList;
+  unsigned char RangeFirst = 0;
+  unsigned char RangeLast = 0;
+  uint8_t RangeMinLen = 0;
+  uint8_t RangeMaxLen = 0;
+  std::array<uint8_t, 4> SavedRange{};
+  unsigned char StartLetter = 0;
+  uint8_t StartMinLen = 0;
+  int32_t CurIndex = -1;
+  std::string CurWord;
+  std::string PrevWord;
+  std::array<int32_t, 27> LetterIndex{};
+  int32_t Mark40Count = 0;
+  int32_t Mark20Count = 0;
+  int32_t Mark10Count = 0;
+  int32_t EntryCount = 0;
+  bool Modified = false;
+  bool SkipWordCheck = false;
+  bool IndexStale = true;
+  std::string DicDir;
+  int32_t MaxWordLen = 0;
+  bool Loaded = false;
+  std::string DicFileName;
+  std::string SmallDicFile;
+  std::string MediumDicFile;
+  std::string LargeDicFile;
+
+  // Loading and saving.
+  void LoadDicFile(const std::string& fileName);
+  void LoadLargeDic();
+  TModalResult QuerySave();
+  void SaveDicFile(const std::string& fileName);
+
+  // Letter index and range walk.
+  void BuildLetterIndex();
+  void SetRange(unsigned char first, uint8_t minLen, unsigned char last, uint8_t maxLen);
+  bool GetNextWord(std::string& word, bool& mark40, bool& mark20, bool& mark10);
+  void SaveRange();
+  void RestoreRange();
+
+  // Word check and lookups.
+  bool IsValidWord(std::string word);
+  bool FindWord(std::string word, bool& mark40, bool& mark20, bool& mark10);
+  bool IsWord(std::string word);
+};
+
+// The module's two dictionaries, created in this order when the program
+// starts, before the window; never freed.
+extern TDic* Dic1;
+extern TDic* Dic2;
+
+// ---- The hidden form --------------------------------------------------------
+
+// Hosts the open-file dialog; never shown.
+class TDicForm {
+ public:
+  TDicForm();
+  virtual ~TDicForm();
+  TDicForm(const TDicForm&) = delete;
+  TDicForm& operator=(const TDicForm&) = delete;
+
+  TOpenDialog OpenDialog1;
+
+  // Asked whether the form may close: offers to save a changed Dic1, then a
+  // changed Dic2; Cancel keeps it open.
+  void FormCloseQuery(void* sender, bool& canClose);
+};
+
+// The form, or nullptr until EnsureDicForm makes it.
+extern TDicForm* DicForm;
+// Creates the form with the installed factory, stores it in DicForm and
+// returns it. Called only while DicForm is nullptr.
+TDicForm* EnsureDicForm();
+// The window installs a factory that makes the form as a child of the main
+// window (destroyed with it, which empties DicForm); without one the form is a
+// plain object that lives until the program ends.
+void SetDicFormFactory(std::function<TDicForm*()> factory);

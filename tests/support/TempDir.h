@@ -1,0 +1,21 @@
+// Small helpers for tests that work on files.
+#pragma once
+
+#include <string>
+
+// A fresh folder, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  // The folder's path followed by a separator and name.
+  std::string Path(const std::string& name) const;
+
+ private:
+  std::string dir_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);

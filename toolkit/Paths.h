@@ -1,0 +1,21 @@
+// Path helpers. Paths are byte strings in the file system's own encoding.
+#pragma once
+
+#include <string>
+
+inline constexpr char PathDelim = '/';
+
+// True when the path names an existing file that is not a folder; the empty
+// path names none.
+bool FileExists(const std::string& path);
+// The directory part: up to and including the last separator, or empty.
+std::string ExtractFilePath(const std::string& path);
+// From the last full stop that no separator follows, full stop included;
+// empty when there is none.
+std::string ExtractFileExt(const std::string& path);
+// The path made absolute against the current working directory.
+std::string ExpandFileName(const std::string& path);
+// The path with a separator at its end, added when it lacks one.
+std::string IncludeTrailingPathDelimiter(const std::string& path);
+// The running program's directory, ending in the separator.
+std::string ExecutableDir();

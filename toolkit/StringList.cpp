@@ -1,0 +1,108 @@
+#include "toolkit/StringList.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <numeric>
+#include <stdexcept>
+
+#include "toolkit/Errors.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace
+
+void TStringList::Add(std::string_view item) {
+  if (bytes_.size() + item.size() > UINT32_MAX) throw std::length_error("String list too large");
+  bytes_.append(item);
+  ends_.push_back(static_cast<uint32_t>(bytes_.size()));
+}
+
+std::string_view TStringList::operator[](int index) const {
+  const std::size_t i = static_cast<std::size_t>(index);
+  const uint32_t begin = i == 0 ? 0 : ends_[i - 1];
+  return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+}
+
+void TStringList::Clear() {
+  bytes_.clear();
+  ends_.clear();
+}
+
+void TStringList::Reserve(std::size_t items, std::size_t bytes) {
+  ends_.reserve(items);
+  bytes_.reserve(bytes);
+}
+
+void TStringList::Shrink() {
+  bytes_.shrink_to_fit();
+  ends_.shrink_to_fit();
+}
+
+void TStringList::Sort() {
+  std::vector<uint32_t> order(ends_.size());
+  std::iota(order.begin(), order.end(), 0u);
+  // string_view compares through char_traits<char>, which orders bytes as
+  // unsigned char: exactly the byte-wise order.
+  std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+    return (*this)[static_cast<int>(a)] < (*this)[static_cast<int>(b)];
+  });
+  TStringList sorted;
+  sorted.Reserve(ends_.size(), bytes_.size());
+  for (uint32_t i : order) sorted.Add((*this)[static_cast<int>(i)]);
+  *this = std::move(sorted);
+}
+
+void TStringList::SetText(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  TStringList lines;
+  std::size_t start = 0;
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    lines.Add(text.substr(start, i - start));
+    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) lines.Add(text.substr(start));
+  lines.Shrink();
+  *this = std::move(lines);
+}
+
+void TStringList::LoadFromFile(const std::string& path) {
+  errno = 0;
+  FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) throw EStreamError(CannotOpenFileMessage(path, errno));
+  std::string data;
+  char chunk[1 << 16];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) data.append(chunk, got);
+  if (std::ferror(file.get())) throw EStreamError("Stream read error");
+  SetText(data);
+}
+
+std::string TStringList::Text() const {
+  std::string out;
+  out.reserve(bytes_.size() + 2 * ends_.size());
+  for (int i = 0; i < Count(); ++i) {
+    out.append((*this)[i]);
+    out.append("\r\n");
+  }
+  return out;
+}
+
+void TStringList::SaveToFile(const std::string& path) const {
+  errno = 0;
+  FilePtr file(std::fopen(path.c_str(), "wb"));
+  if (!file) throw EStreamError(CannotCreateFileMessage(path, errno));
+  const std::string text = Text();
+  if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) throw EStreamError("Stream write error");
+  if (std::fclose(file.release()) != 0) throw EStreamError("Stream write error");
+}

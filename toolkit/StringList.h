@@ -1,0 +1,44 @@
+// An ordered list of 8-bit texts, kept compactly: every item's bytes stand one
+// after another in a single buffer, with one offset an item.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TStringList {
+ public:
+  // Appends an item.
+  void Add(std::string_view item);
+  int Count() const { return static_cast<int>(ends_.size()); }
+  // The item at a position from 0; valid until the list next changes.
+  std::string_view operator[](int index) const;
+  void Clear();
+  // Ascending byte-wise order (unsigned bytes, a text before its
+  // continuations); removes nothing.
+  void Sort();
+
+  // Splits the file's bytes into items at every CR, LF or CR LF; bytes after
+  // the last line break are a last item, a final break adds none, and a NUL
+  // byte ends the text. Throws EStreamError when the file cannot be opened
+  // or read; the list then holds what it held before.
+  void LoadFromFile(const std::string& path);
+  // Replaces the items by the lines of text, as LoadFromFile splits a file.
+  void SetText(std::string_view text);
+  // Writes every item followed by CR LF. Throws EStreamError when the file
+  // cannot be created or written.
+  void SaveToFile(const std::string& path) const;
+  // Every item followed by CR LF, as SaveToFile writes it.
+  std::string Text() const;
+
+  // Bytes held for the items, for measuring.
+  std::size_t ByteSize() const { return bytes_.capacity() + ends_.capacity() * sizeof(uint32_t); }
+  // Drops spare capacity once a list is complete.
+  void Shrink();
+  void Reserve(std::size_t items, std::size_t bytes);
+
+ private:
+  std::string bytes_;
+  std::vector<uint32_t> ends_;  // end offset of each item in bytes_
+};
