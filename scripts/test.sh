@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite. Exits
-# non-zero on any failure.
+# Installs what is missing, builds, and runs the whole test suite: once as a
+# normal build, once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh" xvfb xauth
-export BUILD_DIR=${BUILD_DIR:-$root/build}
-"$root/scripts/build.sh"
+"$root/scripts/install-deps.sh"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)"
+jobs=$(nproc)
+
+build=${BUILD_DIR:-$root/build}
+BUILD_DIR=$build "$root/scripts/build.sh"
+ctest --test-dir "$build" --output-on-failure --parallel "$jobs"
+
+if [ "${TARNWISE_SKIP_SANITIZERS:-0}" != 1 ]; then
+  asan=${ASAN_BUILD_DIR:-$root/build-asan}
+  BUILD_DIR=$asan "$root/scripts/build.sh" -DTARNWISE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+  export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  ctest --test-dir "$asan" --output-on-failure --parallel "$jobs"
+fi
