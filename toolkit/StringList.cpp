@@ -1,6 +1,7 @@
 #include "toolkit/StringList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -16,12 +17,17 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+std::atomic<uint64_t> lastVersion{0};
+
 }  // namespace
+
+void TStringList::Touch() { version_ = ++lastVersion; }
 
 void TStringList::Add(std::string_view item) {
   if (bytes_.size() + item.size() > UINT32_MAX) throw std::length_error("String list too large");
   bytes_.append(item);
   ends_.push_back(static_cast<uint32_t>(bytes_.size()));
+  Touch();
 }
 
 std::string_view TStringList::operator[](int index) const {
@@ -33,6 +39,7 @@ std::string_view TStringList::operator[](int index) const {
 void TStringList::Clear() {
   bytes_.clear();
   ends_.clear();
+  Touch();
 }
 
 void TStringList::Reserve(std::size_t items, std::size_t bytes) {
@@ -57,6 +64,7 @@ void TStringList::Sort() {
   sorted.Reserve(ends_.size(), bytes_.size());
   for (uint32_t i : order) sorted.Add((*this)[static_cast<int>(i)]);
   *this = std::move(sorted);
+  Touch();
 }
 
 void TStringList::SetText(std::string_view text) {
@@ -74,6 +82,7 @@ void TStringList::SetText(std::string_view text) {
   if (start < n) lines.Add(text.substr(start));
   lines.Shrink();
   *this = std::move(lines);
+  Touch();
 }
 
 void TStringList::LoadFromFile(const std::string& path) {

@@ -32,6 +32,10 @@ class TStringList {
   // Every item followed by CR LF, as SaveToFile writes it.
   std::string Text() const;
 
+  // Changes whenever the items do; equal versions mean equal items, so a
+  // structure built over a list can tell whether it still describes it.
+  uint64_t Version() const { return version_; }
+
   // Bytes held for the items, for measuring.
   std::size_t ByteSize() const { return bytes_.capacity() + ends_.capacity() * sizeof(uint32_t); }
   // Drops spare capacity once a list is complete.
@@ -41,4 +45,7 @@ class TStringList {
  private:
   std::string bytes_;
   std::vector<uint32_t> ends_;  // end offset of each item in bytes_
+  uint64_t version_ = 0;        // 0 for every empty list never changed
+
+  void Touch();
 };

@@ -1,0 +1,79 @@
+// A faster route to the answer of a lookup's walk, for the letter groups in
+// which it is known where that walk stops.
+//
+// A lookup walks its target's letter group from the start and stops at the
+// first word of the target's length that is not below the target. When every
+// word of a group begins with the group's letter and the group stands in
+// ascending byte order, the words of one length form a sorted run, and the
+// stop is their lower bound: a binary search over fixed-width records of
+// those words finds it. The walk's other leavings (the word before the stop,
+// the marks) come from the entries around it, decoded from the nearest
+// restart point, where a whole word is kept every few entries.
+//
+// Groups that break the order are not covered; their lookups take the walk.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/StringList.h"
+
+// Where a lookup's walk ends and what it leaves behind.
+struct TWalkEnd {
+  bool Found = false;
+  int32_t CurIndex = 0;
+  std::string CurWord;
+  std::string PrevWord;
+  // False when the walk decoded no entry: the caller's marks stay.
+  bool MarksWritten = false;
+  bool Mark40 = false;
+  bool Mark20 = false;
+  bool Mark10 = false;
+};
+
+class TLookupIndex {
+ public:
+  // Reads every group once. Groups whose bounds in the letter index are not
+  // a range of entries, or whose words leave the letter or the order, are not
+  // covered.
+  void Build(const TStringList& entries, const std::array<int32_t, 27>& letterIndex);
+  // True when built over exactly this list and index.
+  bool IsCurrentFor(const TStringList& entries, const std::array<int32_t, 27>& letterIndex) const;
+  // True when lookups of words beginning with letter (a to z) may use Find.
+  bool Covers(unsigned char letter) const;
+  // The end of the walk of a lookup of target, whose first byte is a covered
+  // letter, over the words whose length is lengthByte.
+  void Find(const TStringList& entries, std::string_view target, uint8_t lengthByte, TWalkEnd& end) const;
+  // Bytes held, for measuring.
+  std::size_t ByteSize() const;
+
+ private:
+  static constexpr int kRestartInterval = 16;
+
+  struct LengthRun {
+    // The words of one length, their first letter left out, each width bytes,
+    // in list order; and the position in the list of each.
+    std::string Rest;
+    std::vector<int32_t> Position;
+  };
+  struct Group {
+    bool Covered = false;
+    int32_t Begin = 0;  // first entry of the group
+    int32_t End = 0;    // one past its last entry
+    std::vector<LengthRun> ByLength;  // indexed by word length
+    // Whole words at Begin, Begin + interval, ...
+    std::string RestartBytes;
+    std::vector<uint32_t> RestartEnds;
+  };
+
+  // The word at position (inside the group), decoded from its restart point.
+  void WordAt(const TStringList& entries, const Group& group, int32_t position, std::string& word) const;
+
+  std::array<Group, 26> groups_;
+  uint64_t builtVersion_ = 0;
+  bool built_ = false;
+  std::array<int32_t, 27> builtIndex_{};
+};

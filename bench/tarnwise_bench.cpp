@@ -1,0 +1,158 @@
+// Benchmarks of the search and the dictionary on a large word list.
+//
+//   build/bench/tarnwise_bench [--benchmark_filter=...]
+//
+// The word list is $TARNWISE_BENCH_WORDS, or Debian's largest American list.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "UDict/UDict.h"
+#include "search/Candidates.h"
+#include "search/ValidWords.h"
+
+namespace {
+
+std::string WordListPath() {
+  if (const char* env = std::getenv("TARNWISE_BENCH_WORDS")) return env;
+  for (const char* p : {"/usr/share/dict/american-english-insane", "/usr/share/dict/american-english"})
+    if (std::filesystem::exists(p)) return p;
+  return {};
+}
+
+std::string ScratchDir() {
+  static const std::string dir = [] {
+    auto d = std::filesystem::temp_directory_path() / "tarnwise-bench";
+    std::filesystem::create_directories(d);
+    return d.string() + "/";
+  }();
+  return dir;
+}
+
+// The coded form of the word list, written once.
+const std::string& CodedPath() {
+  static const std::string path = [] {
+    const std::string coded = ScratchDir() + "words.dic";
+    std::filesystem::remove(coded);
+    TDic dic(false, ScratchDir());
+    dic.LoadDicFile(WordListPath());
+    dic.SaveDicFile(coded);
+    return coded;
+  }();
+  return path;
+}
+
+TDic& LoadedDictionary() {
+  static TDic* dic = [] {
+    auto* d = new TDic(false, ScratchDir());
+    d->LoadDicFile(CodedPath());
+    return d;
+  }();
+  return *dic;
+}
+
+// Every word of the dictionary, in its order.
+const std::vector<std::string>& AllWords() {
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> all;
+    TDic& dic = LoadedDictionary();
+    bool m40, m20, m10;
+    std::string word;
+    dic.SetRange('a', 1, 'z', 255);
+    while (dic.GetNextWord(word, m40, m20, m10)) all.push_back(word);
+    return all;
+  }();
+  return words;
+}
+
+// A passage of words drawn from the list, like pasted prose.
+std::string Passage(std::size_t bytes) {
+  const auto& words = AllWords();
+  std::mt19937 rng(7);
+  std::string text;
+  std::size_t line = 0;
+  while (text.size() < bytes) {
+    const std::string& w = words[rng() % words.size()];
+    text += w;
+    line += w.size() + 1;
+    if (line > 70) {
+      text += "\r\n";
+      line = 0;
+    } else {
+      text += ' ';
+    }
+  }
+  text.resize(bytes);
+  return text;
+}
+
+void BM_ExtractCandidates(benchmark::State& state) {
+  const std::string passage = Passage(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(ExtractCandidates(passage, 7));
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ExtractCandidates)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_FilterValidWords(benchmark::State& state) {
+  const auto candidates = ExtractCandidates(Passage(static_cast<std::size_t>(state.range(0))), 7);
+  TDic& dic = LoadedDictionary();
+  for (auto _ : state) benchmark::DoNotOptimize(FilterValidWords(candidates, dic));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(candidates.size()));
+}
+BENCHMARK(BM_FilterValidWords)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadPlain(benchmark::State& state) {
+  for (auto _ : state) {
+    TDic dic(false, ScratchDir());
+    dic.LoadDicFile(WordListPath());
+    benchmark::DoNotOptimize(dic.Entries.Count());
+  }
+}
+BENCHMARK(BM_LoadPlain)->Unit(benchmark::kMillisecond);
+
+void BM_LoadCoded(benchmark::State& state) {
+  const std::string& coded = CodedPath();
+  for (auto _ : state) {
+    TDic dic(false, ScratchDir());
+    dic.LoadDicFile(coded);
+    benchmark::DoNotOptimize(dic.Entries.Count());
+  }
+}
+BENCHMARK(BM_LoadCoded)->Unit(benchmark::kMillisecond);
+
+// Lookups of words of one length: the dictionary's own words (hits), and the
+// same words with their last letter changed (mostly misses).
+void BM_Lookup(benchmark::State& state) {
+  const std::size_t length = static_cast<std::size_t>(state.range(0));
+  const bool hits = state.range(1) != 0;
+  std::vector<std::string> targets;
+  for (const std::string& w : AllWords()) {
+    if (w.size() != length) continue;
+    std::string t = w;
+    if (!hits) t.back() = t.back() == 'z' ? 'a' : static_cast<char>(t.back() + 1);
+    targets.push_back(t);
+  }
+  std::shuffle(targets.begin(), targets.end(), std::mt19937(1));
+  if (targets.size() > 20000) targets.resize(20000);
+  if (targets.empty()) {
+    state.SkipWithError("no words of this length");
+    return;
+  }
+  TDic& dic = LoadedDictionary();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(dic.IsWord(targets[i]));
+    if (++i == targets.size()) i = 0;
+  }
+  state.SetLabel(hits ? "hits" : "misses");
+}
+BENCHMARK(BM_Lookup)->ArgsProduct({{2, 3, 5, 7, 10, 15, 20}, {1, 0}});
+
+}  // namespace
+
+BENCHMARK_MAIN();
