@@ -1,5 +1,6 @@
 // The dictionary object's construction, its settings in "Dic.ini", and the
 // module's two dictionaries.
+#include "UDict/LookupIndex.h"
 #include "UDict/UDict.h"
 #include "toolkit/IniFile.h"
 #include "toolkit/Paths.h"
@@ -27,6 +28,14 @@ TDic::TDic(bool skipWordCheck, const std::string& dicDir)
   SmallDicFile = ExistingFile(ini, "Small Dictionary", DicDir + "Small.Dic");
   MediumDicFile = ExistingFile(ini, "Medium Dictionary", DicDir + "General.Dic");
   LargeDicFile = ExistingFile(ini, "Large Dictionary", DicDir + "Full.Dic");
+}
+
+TDic::TLookupCache::TLookupCache() = default;
+TDic::TLookupCache::~TLookupCache() = default;
+TDic::TLookupCache::TLookupCache(const TLookupCache&) {}
+TDic::TLookupCache& TDic::TLookupCache::operator=(const TLookupCache&) {
+  Index.reset();
+  return *this;
 }
 
 std::string TDic::SettingsFileName() const { return DicDir + kSettingsName; }

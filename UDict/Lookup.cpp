@@ -1,4 +1,5 @@
 // Word check and exact lookup.
+#include "UDict/LookupIndex.h"
 #include "UDict/UDict.h"
 #include "toolkit/Text.h"
 
@@ -12,6 +13,21 @@ bool TDic::IsValidWord(std::string word) {
 }
 
 bool TDic::FindWord(std::string word, bool& mark40, bool& mark20, bool& mark10) {
+  return FindWordImpl(std::move(word), mark40, mark20, mark10, false);
+}
+
+bool TDic::FindWordByWalk(std::string word, bool& mark40, bool& mark20, bool& mark10) {
+  return FindWordImpl(std::move(word), mark40, mark20, mark10, true);
+}
+
+const TLookupIndex* TDic::CurrentLookupIndex() {
+  auto& index = lookupIndex_.Index;
+  if (!index) index = std::make_unique<TLookupIndex>();
+  if (!index->IsCurrentFor(Entries, LetterIndex)) index->Build(Entries, LetterIndex);
+  return index.get();
+}
+
+bool TDic::FindWordImpl(std::string word, bool& mark40, bool& mark20, bool& mark10, bool walkOnly) {
   const std::string target = AsciiLowerCase(std::move(word));
   if (target.empty()) return false;
   if (!SkipWordCheck && !IsValidWord(target)) return false;
@@ -19,20 +35,43 @@ bool TDic::FindWord(std::string word, bool& mark40, bool& mark20, bool& mark10) 
   const auto length = static_cast<uint8_t>(target.size());  // the low 8 bits
   SaveRange();
   SetRange(first, length, first, length);
-  // Walk while the words are below the target; the last word given decides.
-  std::string last;
-  bool gotAny = false;
-  std::string next;
-  while (GetNextWord(next, mark40, mark20, mark10)) {
-    last = next;
-    gotAny = true;
-    if (!(next < target)) break;
+  bool found = false;
+  const TLookupIndex* fast = walkOnly || first < 'a' || first > 'z' ? nullptr : CurrentLookupIndex();
+  if (fast && fast->Covers(first)) {
+    // Where the walk below would stop, found without it; the cursor is left
+    // exactly as the walk leaves it.
+    TWalkEnd end;
+    end.CurWord.swap(CurWord);
+    end.PrevWord.swap(PrevWord);
+    fast->Find(Entries, target, length, end);
+    found = end.Found;
+    CurIndex = end.CurIndex;
+    CurWord.swap(end.CurWord);
+    PrevWord.swap(end.PrevWord);
+    if (end.MarksWritten) {
+      mark40 = end.Mark40;
+      mark20 = end.Mark20;
+      mark10 = end.Mark10;
+    }
+  } else {
+    // Walk while the words are below the target; the last word given decides.
+    std::string last;
+    bool gotAny = false;
+    while (GetNextWord(last, mark40, mark20, mark10)) {
+      gotAny = true;
+      if (!(last < target)) break;
+    }
+    found = gotAny && last == target;
   }
   RestoreRange();
-  return gotAny && last == target;
+  return found;
 }
 
 bool TDic::IsWord(std::string word) {
   bool mark40 = false, mark20 = false, mark10 = false;
   return FindWord(std::move(word), mark40, mark20, mark10);
+}
+
+std::size_t TDic::MemoryBytes() const {
+  return Entries.ByteSize() + (lookupIndex_.Index ? lookupIndex_.Index->ByteSize() : 0);
 }

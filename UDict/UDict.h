@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,6 +46,7 @@ class EDicFileDamaged : public std::runtime_error {
 };
 
 class TDicForm;
+class TLookupIndex;
 
 class TDic {
  public:
@@ -99,9 +101,28 @@ class TDic {
   bool IsValidWord(std::string word);
   bool FindWord(std::string word, bool& mark40, bool& mark20, bool& mark10);
   bool IsWord(std::string word);
+  // FindWord by the plain walk alone, the reference that FindWord's faster
+  // route is measured against: the same result, marks and cursor.
+  bool FindWordByWalk(std::string word, bool& mark40, bool& mark20, bool& mark10);
 
   // The path of "Dic.ini": DicDir followed by its name.
   std::string SettingsFileName() const;
+  // Bytes held for the loaded words: the entries and the lookup structures.
+  std::size_t MemoryBytes() const;
+
+ private:
+  // Built on the first lookup after Entries or the letter index change; a
+  // copy of the dictionary starts without one.
+  struct TLookupCache {
+    std::unique_ptr<TLookupIndex> Index;
+    TLookupCache();
+    ~TLookupCache();
+    TLookupCache(const TLookupCache&);
+    TLookupCache& operator=(const TLookupCache&);
+  };
+  TLookupCache lookupIndex_;
+  const TLookupIndex* CurrentLookupIndex();
+  bool FindWordImpl(std::string word, bool& mark40, bool& mark20, bool& mark10, bool walkOnly);
 };
 
 // The module's two dictionaries, created in this order when the program

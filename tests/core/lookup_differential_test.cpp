@@ -1,0 +1,134 @@
+// FindWord takes a faster route where a letter group is in order; it must
+// leave exactly what the plain walk leaves: the result, the marks, the cursor
+// and the range, for any entries and any target.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "UDict/UDict.h"
+
+namespace {
+
+struct Snapshot {
+  bool found;
+  bool mark40, mark20, mark10;
+  int32_t curIndex;
+  std::string curWord, prevWord;
+  unsigned char rangeFirst, rangeLast, startLetter;
+  uint8_t rangeMinLen, rangeMaxLen, startMinLen;
+  bool operator==(const Snapshot&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
+  return os << "found=" << s.found << " marks=" << s.mark40 << s.mark20 << s.mark10 << " cur=" << s.curIndex
+            << " curWord=" << s.curWord << " prevWord=" << s.prevWord << " start=" << int(s.startLetter) << "/"
+            << int(s.startMinLen);
+}
+
+Snapshot Lookup(TDic& dic, const std::string& target, bool byWalk, bool marksBefore) {
+  Snapshot s{};
+  s.mark40 = s.mark20 = s.mark10 = marksBefore;
+  s.found = byWalk ? dic.FindWordByWalk(target, s.mark40, s.mark20, s.mark10)
+                   : dic.FindWord(target, s.mark40, s.mark20, s.mark10);
+  s.curIndex = dic.CurIndex;
+  s.curWord = dic.CurWord;
+  s.prevWord = dic.PrevWord;
+  s.rangeFirst = dic.RangeFirst;
+  s.rangeLast = dic.RangeLast;
+  s.startLetter = dic.StartLetter;
+  s.rangeMinLen = dic.RangeMinLen;
+  s.rangeMaxLen = dic.RangeMaxLen;
+  s.startMinLen = dic.StartMinLen;
+  return s;
+}
+
+std::string RandomWord(std::mt19937& rng, const std::string& letters, std::size_t maxLength) {
+  std::string w(1 + rng() % maxLength, 'a');
+  for (char& c : w) c = letters[rng() % letters.size()];
+  return w;
+}
+
+// A dictionary of random words with random marks; each letter group sorted,
+// unless spoiled is set, in which case some groups are disturbed.
+void Fill(TDic& dic, std::mt19937& rng, bool spoiled) {
+  std::vector<std::string> words;
+  const int count = 1 + static_cast<int>(rng() % 300);
+  for (int i = 0; i < count; ++i) {
+    std::string w = RandomWord(rng, "abcdez", 1 + rng() % 20);
+    if (rng() % 40 == 0) w = "internationalization" + RandomWord(rng, "ab", 4);  // long shared prefixes
+    if (rng() % 60 == 0) w = std::string(250 + rng() % 10, 'b');                 // near and past 255 letters
+    words.push_back(w);
+    if (rng() % 10 == 0) words.push_back(w);  // repeats
+  }
+  std::sort(words.begin(), words.end());
+  if (spoiled) {
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t a = rng() % words.size(), b = rng() % words.size();
+      std::swap(words[a], words[b]);
+    }
+    if (rng() % 2) words.insert(words.begin() + rng() % words.size(), "Zebra");
+    if (rng() % 3 == 0) words.insert(words.begin() + rng() % words.size(), "");
+  }
+  std::string prev;
+  dic.Entries.Clear();
+  for (const std::string& w : words) {
+    dic.Entries.Add(EncodeEntry(prev, w, rng() % 2, rng() % 2, rng() % 2));
+    prev = w;
+  }
+  if (spoiled && rng() % 3 == 0) dic.Entries.Add("");  // an item with no header
+  if (rng() % 4) dic.BuildLetterIndex();  // otherwise the first lookup builds it
+}
+
+std::vector<std::string> Targets(TDic& dic, std::mt19937& rng) {
+  std::vector<std::string> targets;
+  bool m;
+  std::string w;
+  dic.SetRange('a', 1, 'z', 255);
+  while (dic.GetNextWord(w, m, m, m)) {
+    targets.push_back(w);
+    std::string changed = w;
+    changed.back() = changed.back() == 'a' ? 'z' : static_cast<char>(changed.back() - 1);
+    targets.push_back(changed);
+    targets.push_back(w + "a");
+    if (w.size() > 1) targets.push_back(w.substr(0, w.size() - 1));
+  }
+  for (int i = 0; i < 200; ++i) targets.push_back(RandomWord(rng, "abcdefyz", 1 + rng() % 22));
+  for (const char* odd : {"A", "Abc", "{ab", "`a", "1ab", "\xE9t\xE9", "a'b", "zz", "z", "y", "f"})
+    targets.push_back(odd);
+  targets.push_back(std::string(256, 'b'));
+  targets.push_back(std::string(257, 'b'));
+  targets.push_back("b" + std::string(258, 'a'));
+  return targets;
+}
+
+TEST(FindWord, GivesExactlyWhatTheWalkGives) {
+  std::mt19937 rng(20261222);
+  int fastLookups = 0;
+  for (int round = 0; round < 300; ++round) {
+    const bool spoiled = round % 3 == 2;
+    TDic fast(round % 5 == 0, "/nonexistent/"), walk(fast.SkipWordCheck, "/nonexistent/");
+    Fill(fast, rng, spoiled);
+    walk.Entries = fast.Entries;
+    walk.LetterIndex = fast.LetterIndex;
+    walk.IndexStale = fast.IndexStale;
+    walk.MaxWordLen = fast.MaxWordLen;
+    TDic probe = fast;
+    const auto targets = Targets(probe, rng);
+    for (const std::string& target : targets) {
+      const bool marks = rng() % 2;
+      const Snapshot a = Lookup(fast, target, false, marks);
+      const Snapshot b = Lookup(walk, target, true, marks);
+      ASSERT_EQ(a, b) << "round " << round << " target " << target;
+      fastLookups += a.found;
+    }
+    // Entries changed after lookups: the faster route must notice.
+    fast.Entries.Add(EncodeEntry("", "zzz", true, false, true));
+    walk.Entries = fast.Entries;
+    for (const char* target : {"zzz", "zz", "a"})
+      ASSERT_EQ(Lookup(fast, target, false, false), Lookup(walk, target, true, false)) << target;
+  }
+  EXPECT_GT(fastLookups, 1000);  // the rounds did find words
+}
+
+}  // namespace
