@@ -37,7 +37,7 @@ bool TDic::FindWordImpl(std::string word, bool& mark40, bool& mark20, bool& mark
   SetRange(first, length, first, length);
   bool found = false;
   const TLookupIndex* fast = walkOnly || first < 'a' || first > 'z' ? nullptr : CurrentLookupIndex();
-  if (fast && fast->Covers(first)) {
+  if (fast && fast->Covers(first) && target.find('\0') == std::string::npos) {
     // Where the walk below would stop, found without it; the cursor is left
     // exactly as the walk leaves it.
     TWalkEnd end;

@@ -46,8 +46,15 @@ void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 2
       }
       prev.swap(word);
       word = prev;
+      // Covered entries share no more than the word before them has, so a
+      // word's bytes can be traced back through the suffixes before it.
+      if ((static_cast<unsigned char>(entry[0]) & 0x0F) > prev.size()) {
+        ordered = false;
+        break;
+      }
       DecodeInPlace(word, entry);
-      if (word.empty() || word[0] != first || std::string_view(word) < std::string_view(prev)) {
+      if (word.empty() || word[0] != first || std::string_view(word) < std::string_view(prev) ||
+          word.find('\0') != std::string::npos) {
         ordered = false;
         break;
       }
@@ -58,7 +65,9 @@ void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 2
       if (word.size() < 256) {
         if (group.ByLength.size() <= word.size()) group.ByLength.resize(word.size() + 1);
         LengthRun& run = group.ByLength[word.size()];
-        run.Rest.append(word, 1, std::string::npos);
+        const std::string_view rest = std::string_view(word).substr(1);
+        run.Key.push_back(KeyOf(rest));
+        if (rest.size() > kKeyBytes) run.Tail.append(rest.substr(kKeyBytes));
         run.Position.push_back(i);
       }
     }
@@ -69,11 +78,21 @@ void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 2
       continue;
     }
     group.Covered = true;
+    group.LastWord = word;
     group.RestartBytes.shrink_to_fit();
     group.RestartEnds.shrink_to_fit();
     for (LengthRun& run : group.ByLength) {
-      run.Rest.shrink_to_fit();
+      run.Key.shrink_to_fit();
+      run.Tail.shrink_to_fit();
       run.Position.shrink_to_fit();
+      if (run.Key.size() >= kDirectoryMin) {
+        run.Directory.resize(kBucketsPerByte * kBucketsPerByte + 1);
+        std::size_t next = 0;
+        for (std::size_t r = 0; r < run.Key.size(); ++r)
+          for (const std::size_t bucket = BucketOf(run.Key[r]); next <= bucket; ++next)
+            run.Directory[next] = static_cast<uint32_t>(r);
+        for (; next < run.Directory.size(); ++next) run.Directory[next] = static_cast<uint32_t>(run.Key.size());
+      }
     }
   }
   builtVersion_ = entries.Version();
@@ -87,6 +106,44 @@ bool TLookupIndex::IsCurrentFor(const TStringList& entries, const std::array<int
 
 bool TLookupIndex::Covers(unsigned char letter) const {
   return letter >= 'a' && letter <= 'z' && groups_[letter - 'a'].Covered;
+}
+
+uint64_t TLookupIndex::KeyOf(std::string_view rest) {
+  uint64_t key = 0;
+  for (std::size_t b = 0; b < kKeyBytes; ++b)
+    key = (key << 8) | (b < rest.size() ? static_cast<unsigned char>(rest[b]) : 0u);
+  return key;
+}
+
+std::size_t TLookupIndex::BucketOf(uint64_t key) {
+  const auto map = [](unsigned byte) -> std::size_t { return byte < 'a' ? 0 : byte <= 'z' ? byte - 'a' + 1 : 27; };
+  return map(static_cast<unsigned>(key >> 56)) * kBucketsPerByte + map(static_cast<unsigned>(key >> 48) & 0xFF);
+}
+
+void TLookupIndex::WordBefore(const TStringList& entries, const Group& group, int32_t position,
+                              const std::string& next, std::string& word) const {
+  const std::string_view entry = entries[position];
+  const std::size_t prefix = static_cast<unsigned char>(entry[0]) & 0x0F;
+  const std::string_view suffix = entry.substr(1);
+  // The next word shares its first bytes with this one.
+  const std::size_t known = static_cast<unsigned char>(entries[position + 1][0]) & 0x0F;
+  word.assign(next, 0, known);
+  word.resize(prefix + suffix.size());
+  std::copy(suffix.begin(), suffix.end(), word.begin() + static_cast<std::ptrdiff_t>(prefix));
+  // Bytes known to prefix come from the words before, each of which agrees
+  // with this one up to its own successor's prefix.
+  std::size_t need = prefix;
+  int steps = 0;
+  for (int32_t j = position - 1; need > known; --j) {
+    if (++steps > kRestartInterval) {
+      WordAt(entries, group, position, word);
+      return;
+    }
+    const std::string_view before = entries[j];
+    const std::size_t k = static_cast<unsigned char>(before[0]) & 0x0F;
+    for (std::size_t pos = std::max(known, k); pos < need; ++pos) word[pos] = before[1 + pos - k];
+    need = std::min(need, k);
+  }
 }
 
 void TLookupIndex::WordAt(const TStringList& entries, const Group& group, int32_t position, std::string& word) const {
@@ -105,24 +162,39 @@ void TLookupIndex::Find(const TStringList& entries, std::string_view target, uin
   int32_t stop = -1;
   if (lengthByte > 0 && lengthByte < group.ByLength.size()) {
     const LengthRun& run = group.ByLength[lengthByte];
-    const std::size_t width = lengthByte - 1u;
     const std::string_view rest = target.substr(1);
-    const std::size_t n = run.Position.size();
-    const char* base = run.Rest.data();
-    // Lower bound over the records: rest of record < rest of target.
-    std::size_t lo = 0, hi = n;
-    while (lo < hi) {
-      const std::size_t mid = lo + (hi - lo) / 2;
-      if (std::string_view(base + mid * width, width) < rest)
-        lo = mid + 1;
-      else
-        hi = mid;
+    const std::size_t width = lengthByte - 1u;
+    const std::size_t tailWidth = width > kKeyBytes ? width - kKeyBytes : 0;
+    const std::string_view restTail = rest.size() > kKeyBytes ? rest.substr(kKeyBytes) : std::string_view();
+    const uint64_t key = KeyOf(rest);
+    // Keys that differ order their words; equal keys mean equal first bytes
+    // and the tails decide.
+    const auto below = [&](std::size_t i) {
+      if (run.Key[i] != key) return run.Key[i] < key;
+      return std::string_view(run.Tail.data() + i * tailWidth, tailWidth) < restTail;
+    };
+    std::size_t lo = 0, n = run.Key.size();
+    if (!run.Directory.empty()) {
+      const std::size_t bucket = BucketOf(key);
+      lo = run.Directory[bucket];
+      n = run.Directory[bucket + 1] - lo;
     }
-    if (lo < n) {
+    while (n > 0) {
+      const std::size_t half = n / 2;
+      if (below(lo + half)) {
+        lo += half + 1;
+        n -= half + 1;
+      } else {
+        n = half;
+      }
+    }
+    if (lo < run.Key.size()) {
       stop = run.Position[lo];
-      end.Found = rest.size() == width && std::memcmp(base + lo * width, rest.data(), width) == 0;
       end.CurWord.assign(1, target[0]);
-      end.CurWord.append(base + lo * width, width);
+      for (std::size_t b = 0; b < std::min(width, kKeyBytes); ++b)
+        end.CurWord += static_cast<char>(run.Key[lo] >> (8 * (kKeyBytes - 1 - b)));
+      end.CurWord.append(run.Tail.data() + lo * tailWidth, tailWidth);
+      end.Found = end.CurWord.size() == target.size() && end.CurWord == target;
     }
   }
 
@@ -130,7 +202,7 @@ void TLookupIndex::Find(const TStringList& entries, std::string_view target, uin
     end.CurIndex = stop;
     SetMarks(entries[stop], end);
     if (stop > group.Begin)
-      WordAt(entries, group, stop - 1, end.PrevWord);
+      WordBefore(entries, group, stop - 1, end.CurWord, end.PrevWord);
     else
       end.PrevWord.clear();
     return;
@@ -140,7 +212,7 @@ void TLookupIndex::Find(const TStringList& entries, std::string_view target, uin
   end.CurWord.clear();
   if (group.End > group.Begin) {
     SetMarks(entries[group.End - 1], end);
-    WordAt(entries, group, group.End - 1, end.PrevWord);
+    end.PrevWord = group.LastWord;
   } else {
     end.PrevWord.clear();
   }
@@ -151,7 +223,10 @@ std::size_t TLookupIndex::ByteSize() const {
   for (const Group& group : groups_) {
     bytes += group.RestartBytes.capacity() + group.RestartEnds.capacity() * sizeof(uint32_t) +
              group.ByLength.capacity() * sizeof(LengthRun);
-    for (const LengthRun& run : group.ByLength) bytes += run.Rest.capacity() + run.Position.capacity() * sizeof(int32_t);
+    bytes += group.LastWord.capacity();
+    for (const LengthRun& run : group.ByLength)
+      bytes += run.Key.capacity() * sizeof(uint64_t) + run.Tail.capacity() + run.Position.capacity() * sizeof(int32_t) +
+               run.Directory.capacity() * sizeof(uint32_t);
   }
   return bytes;
 }

@@ -5,10 +5,12 @@
 // first word of the target's length that is not below the target. When every
 // word of a group begins with the group's letter and the group stands in
 // ascending byte order, the words of one length form a sorted run, and the
-// stop is their lower bound: a binary search over fixed-width records of
-// those words finds it. The walk's other leavings (the word before the stop,
-// the marks) come from the entries around it, decoded from the nearest
-// restart point, where a whole word is kept every few entries.
+// stop is their lower bound: a directory on the first two letters and a
+// binary search over fixed-width records of those words find it. The walk's
+// other leavings (the word before the stop, the marks) come from the entries
+// just before it: the stop's word gives the shared part, and the suffixes
+// before it the rest. A whole word is kept every few entries as a fallback
+// for long chains of shared parts.
 //
 // Groups that break the order are not covered; their lookups take the walk.
 #pragma once
@@ -45,30 +47,48 @@ class TLookupIndex {
   // True when lookups of words beginning with letter (a to z) may use Find.
   bool Covers(unsigned char letter) const;
   // The end of the walk of a lookup of target, whose first byte is a covered
-  // letter, over the words whose length is lengthByte.
+  // letter and which holds no zero byte, over the words whose length is
+  // lengthByte.
   void Find(const TStringList& entries, std::string_view target, uint8_t lengthByte, TWalkEnd& end) const;
   // Bytes held, for measuring.
   std::size_t ByteSize() const;
 
  private:
-  static constexpr int kRestartInterval = 16;
+  static constexpr int kRestartInterval = 32;
+  static constexpr std::size_t kKeyBytes = 8;
+  // Runs of at least this many words get a directory on their first two
+  // bytes after the letter.
+  static constexpr std::size_t kDirectoryMin = 512;
+  static constexpr std::size_t kBucketsPerByte = 28;  // below a, a to z, above z
 
+  // The words of one length in list order, their first letter left out: the
+  // first eight bytes of each as a number that orders as the bytes do (zero
+  // bytes fill a shorter word; covered words hold no zero byte), the bytes
+  // after them, and each word's position in the list.
   struct LengthRun {
-    // The words of one length, their first letter left out, each width bytes,
-    // in list order; and the position in the list of each.
-    std::string Rest;
+    std::vector<uint64_t> Key;
+    std::string Tail;
     std::vector<int32_t> Position;
+    // Directory[b]: the first record whose bucket is b or more; empty for
+    // small runs.
+    std::vector<uint32_t> Directory;
   };
   struct Group {
     bool Covered = false;
     int32_t Begin = 0;  // first entry of the group
     int32_t End = 0;    // one past its last entry
     std::vector<LengthRun> ByLength;  // indexed by word length
+    std::string LastWord;  // the word at End - 1
     // Whole words at Begin, Begin + interval, ...
     std::string RestartBytes;
     std::vector<uint32_t> RestartEnds;
   };
 
+  static uint64_t KeyOf(std::string_view rest);
+  static std::size_t BucketOf(uint64_t key);
+  // The word at position, given the word after it.
+  void WordBefore(const TStringList& entries, const Group& group, int32_t position, const std::string& next,
+                  std::string& word) const;
   // The word at position (inside the group), decoded from its restart point.
   void WordAt(const TStringList& entries, const Group& group, int32_t position, std::string& word) const;
 
