@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libsimpleini-dev
   wamerican fonts-liberation
+  clang libclang-rt-14-dev
 )
 packages+=("$@")
 

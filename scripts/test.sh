@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite: once as a
-# normal build, once under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Exits non-zero on any failure.
+# normal build, once under AddressSanitizer and UndefinedBehaviorSanitizer;
+# then builds the fuzz targets and runs each for a short while over its
+# corpus (TARNWISE_FUZZ_SECONDS, default 60; all targets at once). Exits
+# non-zero on any failure, a fuzz finding included.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -19,4 +21,8 @@ if [ "${TARNWISE_SKIP_SANITIZERS:-0}" != 1 ]; then
   export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   ctest --test-dir "$asan" --output-on-failure --parallel "$jobs"
+fi
+
+if [ "${TARNWISE_SKIP_FUZZ:-0}" != 1 ]; then
+  "$root/scripts/fuzz.sh" "${TARNWISE_FUZZ_SECONDS:-60}"
 fi
