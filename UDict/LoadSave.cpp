@@ -25,6 +25,7 @@ namespace {
 constexpr unsigned char kEntryBit = 0x80;
 constexpr unsigned char kPrefixMask = 0x0F;
 constexpr char kCtrlZ = 26;
+constexpr std::size_t kReadChunk = 1 << 16;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -66,18 +67,20 @@ bool IsCodedFile(const std::string& name) {
 // the letter index and the lookups can take it. The lines are split as a
 // string list splits them (CR, LF or CR LF; a NUL ends the text) and numbered
 // from 1, empty ones included; empty lines are skipped.
+//
+// The file is read a piece at a time and each line checked as it comes, so a
+// damaged file is refused at its first bad line without the rest being read.
 TStringList LoadCodedEntries(const std::string& name) {
   errno = 0;
   FilePtr file(std::fopen(name.c_str(), "rb"));
   if (!file) throw EStreamError(CannotOpenFileMessage(name, LastError()));
-  std::string data;
-  if (ReadAll(file.get(), data) != 0) throw EStreamError("Stream read error");
-  file.reset();
 
-  std::string_view text(data);
-  text = text.substr(0, text.find('\0'));
   TStringList entries;
-  entries.Reserve(0, text.size());
+  // The entries are the file's bytes less its line breaks: room for them all
+  // at once, taken by the system only as it is filled.
+  struct stat st {};
+  if (::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    entries.Reserve(0, static_cast<std::size_t>(st.st_size));
   std::string prevWord;
   int32_t lineNumber = 0;
   const auto take = [&](std::string_view entry) {
@@ -99,16 +102,45 @@ TStringList LoadCodedEntries(const std::string& name) {
     prevWord.append(suffix);
     entries.Add(entry);
   };
-  std::size_t start = 0;
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const char c = text[i];
-    if (c != '\r' && c != '\n') continue;
-    take(text.substr(start, i - start));
-    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-    start = i + 1;
+
+  std::string line;      // the bytes of a line not yet ended
+  bool afterCr = false;  // the last piece ended a line at a CR, which an LF may complete
+  bool atNul = false;
+  std::vector<char> chunk(kReadChunk);
+  errno = 0;
+  std::size_t got;
+  while (!atNul && (got = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) {
+    std::string_view piece(chunk.data(), got);
+    if (const std::size_t nul = piece.find('\0'); nul != piece.npos) {
+      piece = piece.substr(0, nul);
+      atNul = true;
+    }
+    std::size_t start = 0;
+    if (afterCr && !piece.empty() && piece[0] == '\n') start = 1;
+    afterCr = false;
+    for (std::size_t i = start; i < piece.size(); ++i) {
+      const char c = piece[i];
+      if (c != '\r' && c != '\n') continue;
+      if (line.empty()) {
+        take(piece.substr(start, i - start));
+      } else {
+        line.append(piece.substr(start, i - start));
+        take(line);
+        line.clear();
+      }
+      if (c == '\r') {
+        if (i + 1 < piece.size()) {
+          if (piece[i + 1] == '\n') ++i;
+        } else {
+          afterCr = true;
+        }
+      }
+      start = i + 1;
+    }
+    line.append(piece.substr(start));
   }
-  if (start < n) take(text.substr(start));
+  if (std::ferror(file.get())) throw EStreamError("Stream read error");
+  if (!line.empty()) take(line);
   entries.Shrink();
   return entries;
 }
