@@ -1,0 +1,358 @@
+// Faults that lose nothing, and bad input at scale: a save or a settings write
+// that fails part way leaves the old file whole, a load that fails leaves the
+// dictionary as it was, and damaged or outsized files are refused or loaded
+// without harm.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "UDict/UDict.h"
+#include "support/Child.h"
+#include "support/DicHelpers.h"
+#include "support/FakeUserInterface.h"
+#include "support/TempDir.h"
+#include "toolkit/Errors.h"
+#include "toolkit/IniFile.h"
+#include "toolkit/Paths.h"
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace {
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What a caller can see of a loaded dictionary.
+struct DicState {
+  std::vector<std::string> entries;
+  std::array<int32_t, 27> letterIndex;
+  int32_t maxWordLen;
+  bool loaded;
+  std::string fileName;
+  bool operator==(const DicState&) const = default;
+};
+
+DicState StateOf(const TDic& dic) {
+  return {Items(dic.Entries), dic.LetterIndex, dic.MaxWordLen, dic.Loaded, dic.DicFileName};
+}
+
+// A folder that the user "nobody" may enter and read but not write, inside a
+// test folder that anyone may enter.
+std::string ReadOnlyFolder(const TempDir& dir) {
+  std::filesystem::permissions(dir.Path(""), std::filesystem::perms::all);
+  const std::string folder = dir.Path("ro");
+  std::filesystem::create_directory(folder);
+  return folder;
+}
+
+void Protect(const std::string& folder) {
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                           std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                           std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+}
+
+void SkipIfLimitsFailed(const ChildResult& r) {
+  if (r.output.rfind("limits: ", 0) == 0) GTEST_SKIP() << r.output;
+}
+
+class Faults : public ::testing::Test {
+ protected:
+  TempDir dir;
+  FakeUserInterface ui;
+  TDic dic{false, dir.Path("")};
+
+  void LoadWords(const std::string& text) {
+    WriteFile(dir.Path("words.dic"), text);
+    dic.LoadDicFile(dir.Path("words.dic"));
+  }
+};
+
+// ---- Saves ------------------------------------------------------------------
+
+TEST_F(Faults, ASaveIntoAFolderThatCannotBeWrittenLeavesTheOldFile) {
+  LoadWords("ant bee cat");
+  const std::string folder = ReadOnlyFolder(dir);
+  const std::string old = "\x80" "old\r\n";
+  for (const char* name : {"out.dic", "out.txt"}) {
+    WriteFile(folder + "/" + name, old);
+    std::filesystem::permissions(folder + "/" + name, std::filesystem::perms::all);  // the file itself may be written
+  }
+  Protect(folder);
+  const auto before = FilesIn(folder);
+  struct Case {
+    const char* name;
+    std::string message;
+  } cases[] = {
+      {"out.dic", "exception: Cannot create file \"" + folder + "/out.dic\". Permission denied"},
+      {"out.txt", "exception: File access denied"},
+      {"new.dic", "exception: Cannot create file \"" + folder + "/new.dic\". Permission denied"},
+  };
+  for (const Case& c : cases) {
+    ui.AnswerNext(TModalResult::Yes);  // overwrite
+    const ChildResult r = RunInChild({.unprivileged = true}, [&] {
+      dic.SaveDicFile(folder + "/" + c.name);
+      return std::string("saved");
+    });
+    SkipIfLimitsFailed(r);
+    EXPECT_EQ(r.output, c.message) << c.name;
+  }
+  EXPECT_EQ(ReadFile(folder + "/out.dic"), old);
+  EXPECT_EQ(ReadFile(folder + "/out.txt"), old);
+  EXPECT_EQ(FilesIn(folder), before);
+  std::filesystem::permissions(folder, std::filesystem::perms::all);
+}
+
+// ---- Loads ------------------------------------------------------------------
+
+TEST_F(Faults, ALoadThatFailsLeavesTheDictionaryAsItWas) {
+  LoadWords("ant bee cat");
+  const DicState before = StateOf(dic);
+
+  std::filesystem::create_directory(dir.Path("folder.dic"));
+  dic.LoadDicFile(dir.Path("folder.dic"));
+  EXPECT_THAT(ui.messages, ElementsAre("Dictionary file " + dir.Path("folder.dic") + " not found"));
+  EXPECT_EQ(StateOf(dic), before);
+
+  // A file that may not be read, as plain text and coded.
+  std::filesystem::permissions(dir.Path(""), std::filesystem::perms::all);
+  for (const std::string& bytes : {std::string("dog emu"), CodedFile({"dog", "emu"})}) {
+    WriteFile(dir.Path("secret.dic"), bytes);
+    std::filesystem::permissions(dir.Path("secret.dic"), std::filesystem::perms::owner_read);
+    const ChildResult r = RunInChild({.unprivileged = true}, [&] {
+      std::string seen;
+      try {
+        dic.LoadDicFile(dir.Path("secret.dic"));
+        seen = "loaded";
+      } catch (const EInOutError& e) {
+        seen = e.what();
+      }
+      return seen + (StateOf(dic) == before ? " / kept" : " / changed") + (dic.IsWord("bee") ? " / bee" : "");
+    });
+    SkipIfLimitsFailed(r);
+    EXPECT_EQ(r.output, "File access denied / kept / bee");
+  }
+  EXPECT_EQ(StateOf(dic), before);
+}
+
+// A coded file is read a piece at a time; lines and line breaks that straddle
+// two pieces load as they would from one piece.
+TEST_F(Faults, CodedLinesAcrossReadPiecesLoadAsOne) {
+  constexpr std::size_t kPiece = 1 << 16;
+  for (std::size_t shift = 0; shift < 6; ++shift) {
+    for (const std::string breakText : {"\r\n", "\n", "\r", "\r\r", "\r\n\r\n"}) {
+      // The first entry's end, and the breaks after it, fall about the end of
+      // the first piece.
+      const std::string first = "\x80" + std::string(kPiece - 4 + shift, 'a');
+      const std::string bytes = first + breakText + "\x80" "b" + breakText + "\x80" "c\r\n\x81" "d";
+      TStringList model;
+      model.SetText(bytes);
+      std::vector<std::string> expected;
+      for (const std::string& item : Items(model))
+        if (!item.empty()) expected.push_back(item);
+      LoadWords(bytes);
+      EXPECT_THAT(Items(dic.Entries), ElementsAreArray(expected)) << shift << " " << breakText.size();
+
+      // A damaged last line is named by its number, empty lines counted.
+      WriteFile(dir.Path("bad.dic"), bytes + breakText + "\x80" "B");
+      model.SetText(bytes + breakText + "\x80" "B");
+      try {
+        dic.LoadDicFile(dir.Path("bad.dic"));
+        ADD_FAILURE() << "loaded";
+      } catch (const EDicFileDamaged& e) {
+        EXPECT_EQ(std::string(e.what()), "Dictionary file " + dir.Path("bad.dic") + " is damaged at line " +
+                                             std::to_string(model.Count()));
+      }
+    }
+  }
+  // A NUL at the start of the second piece ends the text there.
+  const std::string first = "\x80" + std::string(kPiece - 3, 'a') + "\r\n";
+  ASSERT_EQ(first.size(), kPiece);
+  LoadWords(first + std::string("\0\x80" "b\r\n", 5));
+  EXPECT_EQ(dic.Entries.Count(), 1);
+}
+
+// The bytes this process has read through the system so far.
+long long BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = -1;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+TEST_F(Faults, ADamagedCodedFileIsRefusedAtItsFirstBadLineUnread) {
+  LoadWords("ant bee cat");
+  const DicState before = StateOf(dic);
+  // After a word of two letters, 100,000 entries that take 15 bytes from the
+  // word before them, which is too short.
+  std::string bytes = "\x80" "ab\r\n";
+  for (int i = 0; i < 100000; ++i) bytes += "\x8F\r\n";
+  WriteFile(dir.Path("bad.dic"), bytes);
+  const long long readBefore = BytesRead();
+  try {
+    dic.LoadDicFile(dir.Path("bad.dic"));
+    FAIL() << "loaded";
+  } catch (const EDicFileDamaged& e) {
+    EXPECT_EQ(std::string(e.what()), "Dictionary file " + dir.Path("bad.dic") + " is damaged at line 2");
+  }
+  const long long readAfter = BytesRead();
+  if (readBefore >= 0 && readAfter >= 0) {
+    EXPECT_LT(readAfter - readBefore, static_cast<long long>(bytes.size() / 2));
+  }
+  EXPECT_EQ(StateOf(dic), before);
+
+  // After a word of 15 letters the same entries are repeats of it.
+  WriteFile(dir.Path("repeats.dic"), "\x80" "unconsciousness\r\n" + bytes.substr(5));
+  dic.LoadDicFile(dir.Path("repeats.dic"));
+  EXPECT_EQ(dic.Entries.Count(), 100001);
+  EXPECT_TRUE(dic.IsWord("unconsciousness"));
+}
+
+TEST_F(Faults, APlainLineOfTenMillionBytesLoads) {
+  constexpr std::size_t kLine = 10'000'000;
+  // Words of one to four letters between all sorts of separators, no line
+  // break anywhere.
+  std::mt19937 rng(7);
+  std::string line;
+  line.reserve(kLine + 8);
+  // The words met, by their number in base 27 (a word of up to four letters).
+  const auto number = [](std::string_view w) {
+    std::size_t n = 0;
+    for (const char c : w) n = n * 27 + static_cast<std::size_t>(c - 'a' + 1);
+    return n;
+  };
+  std::vector<bool> met(27 * 27 * 27 * 27);
+  const std::string separators = " ,.'-0\t\xE9;";
+  while (line.size() + 5 <= kLine) {
+    std::string word(1 + rng() % 4, 'a');
+    for (char& c : word) c = static_cast<char>('a' + rng() % 26);
+    line += word;
+    met[number(word)] = true;
+    line += separators[rng() % separators.size()];
+  }
+  line.resize(kLine, ' ');
+  LoadWords(line);
+  const std::vector<std::string> words = DecodedWords(dic.Entries);
+  EXPECT_EQ(words.size(), static_cast<std::size_t>(std::count(met.begin(), met.end(), true)));
+  EXPECT_TRUE(std::adjacent_find(words.begin(), words.end(), std::greater_equal<>()) == words.end());
+  EXPECT_TRUE(std::all_of(words.begin(), words.end(), [&](const std::string& w) { return met[number(w)]; }));
+  EXPECT_EQ(dic.MaxWordLen, 4);
+  EXPECT_TRUE(dic.IsWord(words.front()));
+  EXPECT_TRUE(dic.IsWord(words.back()));
+
+  // One word of ten million letters.
+  LoadWords(std::string(kLine, 'q'));
+  EXPECT_EQ(dic.Entries.Count(), 1);
+  EXPECT_EQ(dic.MaxWordLen, static_cast<int32_t>(kLine));
+  EXPECT_TRUE(dic.IsValidWord(std::string(kLine, 'q')));
+  EXPECT_FALSE(dic.IsWord(std::string(kLine, 'q')));  // beyond what a lookup's lengths reach
+  EXPECT_FALSE(dic.IsWord("q"));
+  dic.SaveDicFile(dir.Path("long.txt"));
+  EXPECT_EQ(ReadFile(dir.Path("long.txt")), std::string(kLine, 'q') + "\r\n");
+}
+
+// ---- Dic.ini ----------------------------------------------------------------
+
+class Settings : public Faults {
+ protected:
+  std::string Ini() const { return dir.Path("Dic.ini"); }
+  // A settings file that is more than a thousand bytes long.
+  std::string OldSettings() const {
+    return "; kept byte for byte\r\n[Files]\r\nLarge Dictionary=" + dir.Path("gone.dic") + "\r\n" +
+           std::string(1200, ';') + "\r\n";
+  }
+};
+
+TEST_F(Settings, AWriteThatFailsGivesTheMessageAndLeavesTheOldFile) {
+  WriteFile(dir.Path("chosen.dic"), "ant");
+  const std::string old = OldSettings();
+
+  // Past a file-size limit: the new file cannot be written out.
+  WriteFile(Ini(), old);
+  ui.ChooseNext(dir.Path("chosen.dic"));
+  ChildResult r = RunInChild({.fileSize = 1000}, [&] {
+    dic.LoadLargeDic();
+    return std::string(dic.Loaded ? "loaded" : "not loaded");
+  });
+  SkipIfLimitsFailed(r);
+  EXPECT_EQ(r.output, "exception: Unable to write to " + Ini());
+  EXPECT_EQ(ReadFile(Ini()), old);
+  EXPECT_THAT(FilesIn(dir.Path("")), ElementsAre("Dic.ini", "chosen.dic"));
+
+  // In a folder that cannot be written, with the file itself writable.
+  TempDir other;
+  const std::string folder = ReadOnlyFolder(other);
+  const std::string ini = folder + "/Dic.ini";
+  WriteFile(ini, old);
+  std::filesystem::permissions(ini, std::filesystem::perms::all);
+  Protect(folder);
+  TDic inFolder(false, folder);
+  ui.ChooseNext(dir.Path("chosen.dic"));
+  r = RunInChild({.unprivileged = true}, [&] {
+    inFolder.LoadLargeDic();
+    return std::string(inFolder.Loaded ? "loaded" : "not loaded");
+  });
+  SkipIfLimitsFailed(r);
+  EXPECT_EQ(r.output, "exception: Unable to write to " + ini);
+  EXPECT_EQ(ReadFile(ini), old);
+  EXPECT_THAT(FilesIn(folder), ElementsAre("Dic.ini"));
+  std::filesystem::permissions(folder, std::filesystem::perms::all);
+}
+
+TEST_F(Settings, GarbageGivesTheDefaults) {
+  for (const char* name : {"Small.Dic", "General.Dic", "Full.Dic"}) WriteFile(dir.Path(name), "ant");
+  std::string everyByte;
+  for (int i = 0; i < 4096; ++i) everyByte += static_cast<char>(i % 256);
+  std::mt19937 rng(11);
+  std::string noise(1 << 20, '\0');
+  for (char& c : noise) c = static_cast<char>(rng());
+  const std::string tenMillion(10'000'000, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"every byte", everyByte},
+      {"random bytes", noise},
+      {"zeros", std::string(1 << 20, '\0')},
+      {"line breaks only", std::string(1 << 20, '\n')},
+      {"one long line, no break", "[Files] Large Dictionary=" + tenMillion},
+      {"a setting with no section", "Large Dictionary=" + tenMillion},
+      {"a long key without a value", "[Files]\r\nLarge Dictionary" + tenMillion},
+      {"a long section name", "[" + tenMillion + "\r\nLarge Dictionary=x"},
+      {"a section that never closes", "[Files\x01\r\nLarge Dictionary=nowhere.dic"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(Ini(), c.bytes);
+    TDic fresh(false, dir.Path(""));
+    EXPECT_EQ(fresh.SmallDicFile, dir.Path("Small.Dic")) << c.what;
+    EXPECT_EQ(fresh.MediumDicFile, dir.Path("General.Dic")) << c.what;
+    EXPECT_EQ(fresh.LargeDicFile, dir.Path("Full.Dic")) << c.what;
+    fresh.LoadLargeDic();
+    EXPECT_EQ(fresh.DicFileName, dir.Path("Full.Dic")) << c.what;
+    EXPECT_THAT(ui.dialogs, IsEmpty()) << c.what;
+    EXPECT_EQ(ReadFile(Ini()), c.bytes) << c.what;  // reading never writes
+  }
+
+  // A value of ten million bytes names no file: the field is empty, and the
+  // large dictionary is asked for.
+  WriteFile(Ini(), "[Files]\nLarge Dictionary=" + tenMillion + "\n");
+  TDic fresh(false, dir.Path(""));
+  EXPECT_THAT(fresh.LargeDicFile, IsEmpty());
+  ui.ChooseNext(dir.Path("Full.Dic"));
+  fresh.LoadLargeDic();
+  EXPECT_TRUE(fresh.Loaded);
+  EXPECT_EQ(TIniFile(Ini()).ReadString("Files", "Large Dictionary", ""), dir.Path("Full.Dic"));
+}
+
+}  // namespace
