@@ -25,7 +25,13 @@ namespace {
 constexpr unsigned char kEntryBit = 0x80;
 constexpr unsigned char kPrefixMask = 0x0F;
 constexpr char kCtrlZ = 26;
+#ifdef TARNWISE_FUZZ_SMALL_READS
+// The fuzz build reads coded files in small pieces, so that its short inputs
+// put line breaks and NUL bytes at the ends of pieces.
+constexpr std::size_t kReadChunk = 7;
+#else
 constexpr std::size_t kReadChunk = 1 << 16;
+#endif
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }

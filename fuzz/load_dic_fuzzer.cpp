@@ -7,6 +7,7 @@
 // and the lookups take, and that save and load back unchanged.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "UDict/UDict.h"
 #include "fuzz/FuzzSupport.h"
@@ -58,10 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::vector<std::string> before = Items(dic.Entries);
   const auto indexBefore = dic.LetterIndex;
 
+  // A coded file's lines, as a string list splits the whole text.
+  const bool codedForm = size >= 2 && (data[0] & 0x80) && (data[0] & 0x0F) == 0 && data[1] >= 'a' && data[1] <= 'z';
+  TStringList lines;
+  lines.SetText(std::string_view(reinterpret_cast<const char*>(data), size));
+
   try {
     dic.LoadDicFile(path);
   } catch (const EDicFileDamaged& e) {
-    FUZZ_CHECK(std::string_view(e.what()).find(path) != std::string_view::npos);
+    FUZZ_CHECK(codedForm);
+    const std::string prefix = "Dictionary file " + path + " is damaged at line ";
+    const std::string message = e.what();
+    FUZZ_CHECK(message.rfind(prefix, 0) == 0);
+    const int line = std::atoi(message.c_str() + prefix.size());
+    FUZZ_CHECK(line >= 1 && line <= lines.Count() && !lines[line - 1].empty());
     FUZZ_CHECK(Items(dic.Entries) == before);
     FUZZ_CHECK(dic.LetterIndex == indexBefore);
     FUZZ_CHECK(dic.DicFileName == basePath && dic.MaxWordLen == 3);
@@ -70,6 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   FUZZ_CHECK(dic.Loaded && !dic.Modified && dic.DicFileName == path);
   CheckIndex(dic);
+  if (codedForm) {
+    std::vector<std::string> expected;
+    for (const std::string& line : Items(lines))
+      if (!line.empty()) expected.push_back(line);
+    FUZZ_CHECK(Items(dic.Entries) == expected);
+  }
 
   // The entries decode to words in order, each beginning with a letter.
   std::vector<std::string> words;
