@@ -113,6 +113,30 @@ TStringList LoadCodedEntries(const std::string& name) {
   return entries;
 }
 
+// Sorts words of the letters a to z into byte order. Each is sorted by its
+// first eight bytes as one number first (a shorter word padded with zeros,
+// which no letter equals, so the numbers order as the bytes do), which spares
+// most of the byte-by-byte comparisons.
+void SortWords(std::vector<std::string_view>& words) {
+  struct Keyed {
+    uint64_t key;
+    std::string_view word;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(words.size());
+  for (const std::string_view w : words) {
+    uint64_t key = 0;
+    for (std::size_t b = 0; b < 8; ++b) key = (key << 8) | (b < w.size() ? static_cast<unsigned char>(w[b]) : 0u);
+    keyed.push_back({key, w});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    const auto tail = [](std::string_view w) { return w.size() > 8 ? w.substr(8) : std::string_view(); };
+    return tail(a.word) < tail(b.word);
+  });
+  for (std::size_t i = 0; i < words.size(); ++i) words[i] = keyed[i].word;
+}
+
 // A plain file: every run of a to z, after A to Z have been lowered, is a
 // word; sorted, repeats dropped, front-coded.
 //
@@ -160,7 +184,7 @@ TStringList LoadPlainEntries(const std::string& name) {
     while (i < out && IsLetter(text[i])) ++i;
     words.push_back(std::string_view(text).substr(begin, i - begin));
   }
-  std::sort(words.begin(), words.end());
+  SortWords(words);
 
   TStringList entries;
   entries.Reserve(words.size(), text.size());

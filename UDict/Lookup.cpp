@@ -67,6 +67,19 @@ bool TDic::FindWordImpl(std::string word, bool& mark40, bool& mark20, bool& mark
   return found;
 }
 
+bool TDic::Contains(const std::string& word) {
+  const auto first = word.empty() ? 0 : static_cast<unsigned char>(word[0]);
+  if (first >= 'a' && first <= 'z' && word.size() < 256 && (SkipWordCheck || IsValidWord(word)) &&
+      word.find('\0') == std::string::npos) {
+    if (IndexStale) BuildLetterIndex();
+    const TLookupIndex* fast = CurrentLookupIndex();
+    bool plainLetters = true;
+    for (const char c : word) plainLetters = plainLetters && !(c >= 'A' && c <= 'Z');
+    if (fast->Covers(first) && plainLetters) return fast->Contains(word, static_cast<uint8_t>(word.size()));
+  }
+  return IsWord(word);
+}
+
 bool TDic::IsWord(std::string word) {
   bool mark40 = false, mark20 = false, mark10 = false;
   return FindWord(std::move(word), mark40, mark20, mark10);

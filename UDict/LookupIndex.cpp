@@ -108,6 +108,47 @@ bool TLookupIndex::Covers(unsigned char letter) const {
   return letter >= 'a' && letter <= 'z' && groups_[letter - 'a'].Covered;
 }
 
+std::size_t TLookupIndex::LowerBound(const LengthRun& run, std::string_view target, std::size_t width) {
+  const std::string_view rest = target.substr(1);
+  const std::size_t tailWidth = width > kKeyBytes ? width - kKeyBytes : 0;
+  const std::string_view restTail = rest.size() > kKeyBytes ? rest.substr(kKeyBytes) : std::string_view();
+  const uint64_t key = KeyOf(rest);
+  // Keys that differ order their words; equal keys mean equal first bytes
+  // and the tails decide.
+  const auto below = [&](std::size_t i) {
+    if (run.Key[i] != key) return run.Key[i] < key;
+    return std::string_view(run.Tail.data() + i * tailWidth, tailWidth) < restTail;
+  };
+  std::size_t lo = 0, n = run.Key.size();
+  if (!run.Directory.empty()) {
+    const std::size_t bucket = BucketOf(key);
+    lo = run.Directory[bucket];
+    n = run.Directory[bucket + 1] - lo;
+  }
+  while (n > 0) {
+    const std::size_t half = n / 2;
+    if (below(lo + half)) {
+      lo += half + 1;
+      n -= half + 1;
+    } else {
+      n = half;
+    }
+  }
+  return lo;
+}
+
+bool TLookupIndex::Contains(std::string_view target, uint8_t lengthByte) const {
+  const Group& group = groups_[static_cast<unsigned char>(target[0]) - 'a'];
+  if (target.size() != lengthByte || lengthByte >= group.ByLength.size()) return false;
+  const LengthRun& run = group.ByLength[lengthByte];
+  const std::size_t width = lengthByte - 1u;
+  const std::size_t lo = LowerBound(run, target, width);
+  if (lo >= run.Key.size() || run.Key[lo] != KeyOf(target.substr(1))) return false;
+  const std::size_t tailWidth = width > kKeyBytes ? width - kKeyBytes : 0;
+  return std::string_view(run.Tail.data() + lo * tailWidth, tailWidth) ==
+         (width > kKeyBytes ? target.substr(1 + kKeyBytes) : std::string_view());
+}
+
 uint64_t TLookupIndex::KeyOf(std::string_view rest) {
   uint64_t key = 0;
   for (std::size_t b = 0; b < kKeyBytes; ++b)
@@ -162,34 +203,11 @@ void TLookupIndex::Find(const TStringList& entries, std::string_view target, uin
   int32_t stop = -1;
   if (lengthByte > 0 && lengthByte < group.ByLength.size()) {
     const LengthRun& run = group.ByLength[lengthByte];
-    const std::string_view rest = target.substr(1);
     const std::size_t width = lengthByte - 1u;
-    const std::size_t tailWidth = width > kKeyBytes ? width - kKeyBytes : 0;
-    const std::string_view restTail = rest.size() > kKeyBytes ? rest.substr(kKeyBytes) : std::string_view();
-    const uint64_t key = KeyOf(rest);
-    // Keys that differ order their words; equal keys mean equal first bytes
-    // and the tails decide.
-    const auto below = [&](std::size_t i) {
-      if (run.Key[i] != key) return run.Key[i] < key;
-      return std::string_view(run.Tail.data() + i * tailWidth, tailWidth) < restTail;
-    };
-    std::size_t lo = 0, n = run.Key.size();
-    if (!run.Directory.empty()) {
-      const std::size_t bucket = BucketOf(key);
-      lo = run.Directory[bucket];
-      n = run.Directory[bucket + 1] - lo;
-    }
-    while (n > 0) {
-      const std::size_t half = n / 2;
-      if (below(lo + half)) {
-        lo += half + 1;
-        n -= half + 1;
-      } else {
-        n = half;
-      }
-    }
+    const std::size_t lo = LowerBound(run, target, width);
     if (lo < run.Key.size()) {
       stop = run.Position[lo];
+      const std::size_t tailWidth = width > kKeyBytes ? width - kKeyBytes : 0;
       end.CurWord.assign(1, target[0]);
       for (std::size_t b = 0; b < std::min(width, kKeyBytes); ++b)
         end.CurWord += static_cast<char>(run.Key[lo] >> (8 * (kKeyBytes - 1 - b)));

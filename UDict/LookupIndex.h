@@ -50,6 +50,8 @@ class TLookupIndex {
   // letter and which holds no zero byte, over the words whose length is
   // lengthByte.
   void Find(const TStringList& entries, std::string_view target, uint8_t lengthByte, TWalkEnd& end) const;
+  // Find's result alone.
+  bool Contains(std::string_view target, uint8_t lengthByte) const;
   // Bytes held, for measuring.
   std::size_t ByteSize() const;
 
@@ -86,6 +88,9 @@ class TLookupIndex {
 
   static uint64_t KeyOf(std::string_view rest);
   static std::size_t BucketOf(uint64_t key);
+  // The first record of run not below target (whose first byte is the
+  // run's letter).
+  static std::size_t LowerBound(const LengthRun& run, std::string_view target, std::size_t width);
   // The word at position, given the word after it.
   void WordBefore(const TStringList& entries, const Group& group, int32_t position, const std::string& next,
                   std::string& word) const;
