@@ -26,7 +26,6 @@ inline void SetMarks(std::string_view entry, TWalkEnd& end) {
 void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 27>& letterIndex) {
   const int32_t count = entries.Count();
   std::string word;
-  std::string prev;
   for (int letter = 0; letter < 26; ++letter) {
     Group& group = groups_[letter];
     group = Group();
@@ -44,20 +43,18 @@ void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 2
         ordered = false;
         break;
       }
-      prev.swap(word);
-      word = prev;
       // Covered entries share no more than the word before them has, so a
-      // word's bytes can be traced back through the suffixes before it.
-      if ((static_cast<unsigned char>(entry[0]) & 0x0F) > prev.size()) {
+      // word's bytes can be traced back through the suffixes before it. The
+      // word and the one before share their first prefix bytes, so their
+      // order is that of what follows.
+      const std::size_t prefix = static_cast<unsigned char>(entry[0]) & 0x0F;
+      const std::string_view suffix = entry.substr(1);
+      if (prefix > word.size() || suffix < std::string_view(word).substr(prefix) ||
+          suffix.find('\0') != std::string_view::npos || (prefix == 0 && (suffix.empty() || suffix[0] != first))) {
         ordered = false;
         break;
       }
       DecodeInPlace(word, entry);
-      if (word.empty() || word[0] != first || std::string_view(word) < std::string_view(prev) ||
-          word.find('\0') != std::string::npos) {
-        ordered = false;
-        break;
-      }
       if ((i - begin) % kRestartInterval == 0) {
         group.RestartBytes += word;
         group.RestartEnds.push_back(static_cast<uint32_t>(group.RestartBytes.size()));
