@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "cli/Passage.h"
 #include "search/Candidates.h"
@@ -11,6 +10,38 @@
 namespace {
 
 void PutPosition(TOutput& out, const TTextPosition& p) { out.Put(p.Line).Put(':').Put(p.Column); }
+
+// Where a byte of the cleaned text stood in the passage, found by stepping
+// from the byte asked about last. The runs ask about positions that move
+// steadily one way, so a whole pass costs one walk over the passage, and no
+// table of positions is kept.
+class TOriginCursor {
+ public:
+  // passage holds at least one byte that is no separator.
+  explicit TOriginCursor(std::string_view passage) : passage_(passage), offset_(passage.size()) { Back(); }
+
+  // The passage offset of the cleaned text's byte at index.
+  std::size_t At(std::size_t index) {
+    for (; index_ < index; ++index_) Back();
+    for (; index_ > index; --index_) Ahead();
+    return offset_;
+  }
+
+ private:
+  // The cleaned text is the passage reversed: its next byte stands before.
+  void Back() {
+    do --offset_;
+    while (IsSeparator(passage_[offset_]));
+  }
+  void Ahead() {
+    do ++offset_;
+    while (IsSeparator(passage_[offset_]));
+  }
+
+  std::string_view passage_;
+  std::size_t offset_;
+  std::size_t index_ = 0;
+};
 
 }  // namespace
 
@@ -25,11 +56,14 @@ void RunSearch(std::string input, const TSearchOptions& options, const TRunFilte
   }
   std::string().swap(input);
 
-  std::vector<std::size_t> origin;
-  const std::string clean = CleanReversed(text, options.Where ? &origin : nullptr);
-  std::string().swap(text);
+  const std::string clean = CleanReversed(text);
+  // The passage stays only for the positions.
+  if (!map) std::string().swap(text);
 
   const std::size_t m = clean.size();
+  // One cursor for each end of the run: each moves one way through a pass.
+  std::optional<TOriginCursor> first, last;
+  if (map && m > 0) first.emplace(text), last.emplace(text);
   std::string run;
   for (const bool forward : {false, true}) {
     if (forward && !options.Forward) break;
@@ -51,9 +85,9 @@ void RunSearch(std::string input, const TSearchOptions& options, const TRunFilte
           // The cleaned text is reversed: its later bytes stand earlier in
           // the passage.
           out.Put('\t');
-          PutPosition(out, map->Locate(origin[start + length - 1]));
+          PutPosition(out, map->Locate(first->At(start + length - 1)));
           out.Put('-');
-          PutPosition(out, map->Locate(origin[start]));
+          PutPosition(out, map->Locate(last->At(start)));
         }
         out.Put('\n');
       }

@@ -69,14 +69,15 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
             TSearchOptions unused;
             return ParseLengths(text, unused);
           },
-          "LEN|MIN-MAX", "length"));
+          "", "length"))
+      ->type_name("LEN|MIN-MAX");
   command.add_flag("--forward", args.Forward,
                    "Search the passage in its own reading direction too; every line is prefixed by reverse "
                    "or forward and a tab, all reverse results first");
   command.add_flag("--where", args.Where,
                    "End each line with a tab and L1:C1-L2:C2, the line and column of the run's first and "
                    "last character in the input");
-  command.add_option("FILE", args.File, "The passage; standard input when absent or -");
+  command.add_option("FILE", args.File, "The passage; standard input when absent or -")->type_name("");
 }
 
 TSearchOptions SearchOptions(const TSearchArgs& args) {
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Finds words hidden in reverse in a passage, and works with dictionary files.", "tarnwise-cli"};
   app.failure_message(UsageFailure);  // before the subcommands, which copy it
   app.require_subcommand(1);
+  app.footer("Exit status: 0 on success, 1 on an error, 2 on a usage error.\n");
 
   TSearchArgs listArgs;
   CLI::App* list = app.add_subcommand("list", "Every run of the passage's reversed letters, one a line, in order");
@@ -107,26 +109,27 @@ int main(int argc, char** argv) {
   AddSearchOptions(*find, findArgs);
   find->add_option("-d,--dict", findArgs.Dict,
                    "Dictionary file, plain or coded; without it, the large dictionary named in Dic.ini "
-                   "beside the program, or Full.Dic there");
+                   "beside the program, or Full.Dic there")
+      ->type_name("DICT");
 
   CLI::App* dic = app.add_subcommand("dic", "Work with dictionary files");
   dic->require_subcommand(1);
   std::string dictPath;
   CLI::App* words = dic->add_subcommand("words", "Every word of the dictionary, one a line, in dictionary order");
-  words->add_option("DICT", dictPath, "Dictionary file")->required();
+  words->add_option("DICT", dictPath, "Dictionary file")->required()->type_name("");
   CLI::App* stats = dic->add_subcommand("stats", "Entry count, longest word, mark counts and letter index");
-  stats->add_option("DICT", dictPath, "Dictionary file")->required();
+  stats->add_option("DICT", dictPath, "Dictionary file")->required()->type_name("");
   std::vector<std::string> lookupWords;
   CLI::App* lookup =
       dic->add_subcommand("lookup", "For each WORD: yes and its marks 40, 20, 10 as digits, or no");
-  lookup->add_option("DICT", dictPath, "Dictionary file")->required();
-  lookup->add_option("WORD", lookupWords, "Words to look up")->required();
+  lookup->add_option("DICT", dictPath, "Dictionary file")->required()->type_name("");
+  lookup->add_option("WORD", lookupWords, "Words to look up")->required()->type_name("");
   std::string convertOut;
   bool force = false;
   CLI::App* convert = dic->add_subcommand(
       "convert", "Load IN, plain or coded, and write OUT: plain text when OUT ends in .txt, coded otherwise");
-  convert->add_option("IN", dictPath, "Dictionary file to read")->required();
-  convert->add_option("OUT", convertOut, "Dictionary file to write")->required();
+  convert->add_option("IN", dictPath, "Dictionary file to read")->required()->type_name("");
+  convert->add_option("OUT", convertOut, "Dictionary file to write")->required()->type_name("");
   convert->add_flag("--force", force, "Replace OUT when it exists");
 
   try {

@@ -126,4 +126,48 @@ TEST(CliList, DefaultPuzzleGivesTheWindowsList) {
   EXPECT_EQ(Lines(RunCli({"list", "--where", path}).Out)[209], "anemone\t2:24-2:30");
 }
 
+// "L:C" of every byte of a text in which a byte is a character.
+std::vector<std::string> BytePositions(const std::string& text) {
+  std::vector<std::string> positions;
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    positions.push_back(std::to_string(line) + ":" + std::to_string(column));
+    const bool lineEnd = text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+    column = lineEnd ? 1 : column + 1;
+    line += lineEnd ? 1 : 0;
+  }
+  return positions;
+}
+
+// Every length, both directions, with positions, against the extraction and
+// the positions its cleaning reports: the forward runs are those of the
+// passage turned round.
+TEST(CliList, WhereAgreesWithTheCleanedTextsOrigins) {
+  const std::string passages[] = {
+      ReadFile(TestDataPath("default-puzzle.txt")),
+      "..a-b\r\rc, d\n\n'e'f\r\ngh - i. \tj\n",
+  };
+  for (const std::string& passage : passages) {
+    SCOPED_TRACE(passage);
+    const std::vector<std::string> at = BytePositions(passage);
+    const std::string turned(passage.rbegin(), passage.rend());
+    std::string expected;
+    for (const bool forward : {false, true}) {
+      std::vector<std::size_t> origin;
+      CleanReversed(forward ? turned : passage, &origin);
+      // A byte's offset in the passage, for a byte of the cleaned text.
+      const auto offset = [&](std::size_t k) { return forward ? passage.size() - 1 - origin[k] : origin[k]; };
+      for (int n = 2; n <= 10; ++n) {
+        const auto runs = ExtractCandidates(forward ? turned : passage, n);
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+          const std::size_t a = offset(i + n - 1), b = offset(i);
+          expected += std::string(forward ? "forward" : "reverse") + "\t" + std::to_string(n) + "\t" + runs[i] +
+                      "\t" + at[std::min(a, b)] + "-" + at[std::max(a, b)] + "\n";
+        }
+      }
+    }
+    EXPECT_EQ(RunCli({"list", "-n", "2-10", "--forward", "--where"}, passage).Out, expected);
+  }
+}
+
 }  // namespace
