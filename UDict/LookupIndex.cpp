@@ -26,6 +26,8 @@ inline void SetMarks(std::string_view entry, TWalkEnd& end) {
 void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 27>& letterIndex) {
   const int32_t count = entries.Count();
   std::string word;
+  std::vector<uint64_t> hashes;  // of the words in records, for the filter
+  hashes.reserve(static_cast<std::size_t>(count));
   for (int letter = 0; letter < 26; ++letter) {
     Group& group = groups_[letter];
     group = Group();
@@ -36,6 +38,7 @@ void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 2
     if (begin < 0 || end < begin || end > count) continue;
     const char first = static_cast<char>('a' + letter);
     bool ordered = true;
+    const std::size_t firstHash = hashes.size();
     word.clear();
     for (int32_t i = begin; i < end && ordered; ++i) {
       const std::string_view entry = entries[i];
@@ -66,9 +69,11 @@ void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 2
         run.Key.push_back(KeyOf(rest));
         if (rest.size() > kKeyBytes) run.Tail.append(rest.substr(kKeyBytes));
         run.Position.push_back(i);
+        hashes.push_back(HashOf(word));
       }
     }
     if (!ordered) {
+      hashes.resize(firstHash);
       group = Group();
       group.Begin = begin;
       group.End = end;
@@ -92,6 +97,9 @@ void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 2
       }
     }
   }
+  // The filter over every word of the covered groups.
+  filter_.assign(std::max<std::size_t>(1, (hashes.size() * kFilterBitsPerWord + 63) / 64), 0);
+  for (const uint64_t hash : hashes) filter_[FilterSlot(hash)] |= FilterBits(hash);
   builtVersion_ = entries.Version();
   builtIndex_ = letterIndex;
   built_ = true;
@@ -134,9 +142,33 @@ std::size_t TLookupIndex::LowerBound(const LengthRun& run, std::string_view targ
   return lo;
 }
 
+uint64_t TLookupIndex::HashOf(std::string_view word) {
+  uint64_t hash = 0x243F6A8885A308D3ull ^ word.size();
+  for (std::size_t i = 0; i < word.size(); i += 8) {
+    uint64_t chunk = 0;
+    for (std::size_t b = i; b < std::min(word.size(), i + 8); ++b)
+      chunk = (chunk << 8) | static_cast<unsigned char>(word[b]);
+    hash = (hash ^ chunk) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
+  }
+  hash *= 0xBF58476D1CE4E5B9ull;
+  return hash ^ (hash >> 31);
+}
+
+std::size_t TLookupIndex::FilterSlot(uint64_t hash) const {
+  return static_cast<std::size_t>((static_cast<unsigned __int128>(hash >> 32) * filter_.size()) >> 32);
+}
+
+uint64_t TLookupIndex::FilterBits(uint64_t hash) {
+  return (1ull << (hash & 63)) | (1ull << ((hash >> 6) & 63)) | (1ull << ((hash >> 12) & 63));
+}
+
 bool TLookupIndex::Contains(std::string_view target, uint8_t lengthByte) const {
   const Group& group = groups_[static_cast<unsigned char>(target[0]) - 'a'];
   if (target.size() != lengthByte || lengthByte >= group.ByLength.size()) return false;
+  const uint64_t hash = HashOf(target);
+  const uint64_t bits = FilterBits(hash);
+  if ((filter_[FilterSlot(hash)] & bits) != bits) return false;
   const LengthRun& run = group.ByLength[lengthByte];
   const std::size_t width = lengthByte - 1u;
   const std::size_t lo = LowerBound(run, target, width);
@@ -234,7 +266,7 @@ void TLookupIndex::Find(const TStringList& entries, std::string_view target, uin
 }
 
 std::size_t TLookupIndex::ByteSize() const {
-  std::size_t bytes = sizeof *this;
+  std::size_t bytes = sizeof *this + filter_.capacity() * sizeof(uint64_t);
   for (const Group& group : groups_) {
     bytes += group.RestartBytes.capacity() + group.RestartEnds.capacity() * sizeof(uint32_t) +
              group.ByLength.capacity() * sizeof(LengthRun);

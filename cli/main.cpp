@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
       // The valid-word filter's two questions, on the run lower-cased.
       const TRunFilter isWord = [&dictionary](std::string& run) {
         run = AsciiLowerCase(std::move(run));
-        return dictionary.IsValidWord(run) && dictionary.IsWord(run);
+        return dictionary.IsValidWord(run) && dictionary.Contains(run);
       };
       RunSearch(std::move(passage), SearchOptions(findArgs), isWord, out);
     } else if (convert->parsed()) {
