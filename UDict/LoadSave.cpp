@@ -113,28 +113,24 @@ TStringList LoadCodedEntries(const std::string& name) {
   return entries;
 }
 
-// Sorts words of the letters a to z into byte order. Each is sorted by its
-// first eight bytes as one number first (a shorter word padded with zeros,
-// which no letter equals, so the numbers order as the bytes do), which spares
-// most of the byte-by-byte comparisons.
-void SortWords(std::vector<std::string_view>& words) {
-  struct Keyed {
-    uint64_t key;
-    std::string_view word;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(words.size());
-  for (const std::string_view w : words) {
-    uint64_t key = 0;
-    for (std::size_t b = 0; b < 8; ++b) key = (key << 8) | (b < w.size() ? static_cast<unsigned char>(w[b]) : 0u);
-    keyed.push_back({key, w});
-  }
-  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    if (a.key != b.key) return a.key < b.key;
-    const auto tail = [](std::string_view w) { return w.size() > 8 ? w.substr(8) : std::string_view(); };
-    return tail(a.word) < tail(b.word);
+// A word of a plain file: where it stands in the cleaned text, and its first
+// eight bytes as one number (a shorter word padded with zeros, which no
+// letter equals, so the numbers order as the bytes do). Sorting by the
+// number first spares most byte-by-byte comparisons.
+struct TPlainWord {
+  uint64_t Key;
+  uint32_t Begin;
+  uint32_t Length;
+};
+
+void SortWords(std::vector<TPlainWord>& words, std::string_view text) {
+  std::sort(words.begin(), words.end(), [text](const TPlainWord& a, const TPlainWord& b) {
+    if (a.Key != b.Key) return a.Key < b.Key;
+    const auto tail = [text](const TPlainWord& w) {
+      return w.Length > 8 ? text.substr(w.Begin + 8, w.Length - 8) : std::string_view();
+    };
+    return tail(a) < tail(b);
   });
-  for (std::size_t i = 0; i < words.size(); ++i) words[i] = keyed[i].word;
 }
 
 // A plain file: every run of a to z, after A to Z have been lowered, is a
@@ -174,25 +170,29 @@ TStringList LoadPlainEntries(const std::string& name) {
   }
   text.resize(out);
 
-  std::vector<std::string_view> words;
+  if (out > UINT32_MAX) throw EInOutError(InOutErrorMessage(EFBIG));
+  std::vector<TPlainWord> words;
   for (std::size_t i = 0; i < out;) {
     if (!IsLetter(text[i])) {
       ++i;
       continue;
     }
     const std::size_t begin = i;
-    while (i < out && IsLetter(text[i])) ++i;
-    words.push_back(std::string_view(text).substr(begin, i - begin));
+    uint64_t key = 0;
+    for (; i < out && IsLetter(text[i]); ++i)
+      if (i - begin < 8) key |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * (7 - (i - begin)));
+    words.push_back({key, static_cast<uint32_t>(begin), static_cast<uint32_t>(i - begin)});
   }
-  SortWords(words);
+  SortWords(words, text);
 
   TStringList entries;
-  entries.Reserve(words.size(), text.size());
+  entries.Reserve(words.size(), 0);
   std::string prevWord;  // no word is empty, so the first never equals it
   std::string word;
-  for (const std::string_view w : words) {
-    if (w == prevWord) continue;  // a repeat, whatever its length
-    word.assign(w);
+  for (const TPlainWord& w : words) {
+    const std::string_view view = std::string_view(text).substr(w.Begin, w.Length);
+    if (view == prevWord) continue;  // a repeat, whatever its length
+    word.assign(view);
     entries.Add(EncodeEntry(prevWord, word, false, false, false));
     prevWord.swap(word);
   }
