@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   TSearchArgs findArgs;
   CLI::App* find = app.add_subcommand("find", "The runs that are words of the dictionary, lower-cased, in order");
   AddSearchOptions(*find, findArgs);
-  find->add_option("-d,--dict", findArgs.Dict,
+  CLI::Option* dictOption = find->add_option("-d,--dict", findArgs.Dict,
                    "Dictionary file, plain or coded; without it, the large dictionary named in Dic.ini "
                    "beside the program, or Full.Dic there")
       ->type_name("DICT");
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     } else if (find->parsed()) {
       std::string passage = ReadInput(findArgs.File);
       TDic dictionary(false);
-      if (findArgs.Dict.empty())
+      if (dictOption->count() == 0)
         LoadLargeDictionary(dictionary);
       else
         LoadDictionary(dictionary, findArgs.Dict);

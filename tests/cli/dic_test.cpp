@@ -112,6 +112,21 @@ TEST(CliDic, MissingDictionaryIsAnError) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path("out.dic")));
 }
 
+TEST(CliDic, DamagedDictionaryIsAnError) {
+  TempDir dir;
+  WriteFile(dir.Path("damaged.dic"), "\x80" "bee\r\n\x80" "ant\r\n");  // out of order
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"dic", "words", dir.Path("damaged.dic")},
+           {"find", "-d", dir.Path("damaged.dic"), "-"},
+       }) {
+    SCOPED_TRACE(args[1]);
+    const TCliRun run = RunCli(args, "tnaeeb");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_THAT(run.Err, ::testing::StartsWith("tarnwise-cli: Dictionary file " + dir.Path("damaged.dic")));
+    EXPECT_EQ(run.Out, "");
+  }
+}
+
 TEST(CliDic, ConvertWritesTheFormTheNameAsks) {
   TempDir dir;
   WriteFile(dir.Path("in.txt"), "been bee\r\ncab an and ant an\r\n");

@@ -52,10 +52,15 @@ TEST(CliFind, ValidWordsOfThePassage) {
 TEST(CliFind, MissingDictionaryIsAnError) {
   TempDir dir;
   const std::string missing = dir.Path("none.dic");
-  const TCliRun run = RunCli({"find", "-d", missing}, "some passage");
+  TCliRun run = RunCli({"find", "-d", missing}, "some passage");
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "tarnwise-cli: Dictionary file " + missing + " not found\n");
   EXPECT_EQ(run.Out, "");
+
+  // An empty name is a name, not the default dictionary: nobody is asked.
+  run = RunCli({"find", "-d", ""}, "some passage");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "tarnwise-cli: Dictionary file  not found\n");
 }
 
 // Without -d, the large dictionary is found as the window finds it: through
