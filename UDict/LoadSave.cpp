@@ -113,23 +113,31 @@ TStringList LoadCodedEntries(const std::string& name) {
   return entries;
 }
 
-// A word of a plain file: where it stands in the cleaned text, and its first
-// eight bytes as one number (a shorter word padded with zeros, which no
-// letter equals, so the numbers order as the bytes do). Sorting by the
-// number first spares most byte-by-byte comparisons.
+// A word of a plain file: where it starts in the cleaned text (it runs on to
+// the next byte that is no letter), and its first eight bytes as one number
+// (a shorter word padded with zeros, which no letter equals, so the numbers
+// order as the bytes do), kept as two halves to keep the record at twelve
+// bytes. Sorting by the number first spares most byte-by-byte comparisons.
 struct TPlainWord {
-  uint64_t Key;
+  uint32_t KeyHigh;
+  uint32_t KeyLow;
   uint32_t Begin;
-  uint32_t Length;
+
+  uint64_t Key() const { return (static_cast<uint64_t>(KeyHigh) << 32) | KeyLow; }
 };
+
+std::string_view WordAt(std::string_view text, uint32_t begin) {
+  std::size_t end = begin;
+  while (end < text.size() && IsLetter(text[end])) ++end;
+  return text.substr(begin, end - begin);
+}
 
 void SortWords(std::vector<TPlainWord>& words, std::string_view text) {
   std::sort(words.begin(), words.end(), [text](const TPlainWord& a, const TPlainWord& b) {
-    if (a.Key != b.Key) return a.Key < b.Key;
-    const auto tail = [text](const TPlainWord& w) {
-      return w.Length > 8 ? text.substr(w.Begin + 8, w.Length - 8) : std::string_view();
-    };
-    return tail(a) < tail(b);
+    if (a.Key() != b.Key()) return a.Key() < b.Key();
+    // Equal keys: both words share their first eight bytes, or are equal.
+    const std::string_view wa = WordAt(text, a.Begin), wb = WordAt(text, b.Begin);
+    return wa.size() > 8 && wb.size() > 8 ? wa.substr(8) < wb.substr(8) : wa.size() < wb.size();
   });
 }
 
@@ -181,7 +189,7 @@ TStringList LoadPlainEntries(const std::string& name) {
     uint64_t key = 0;
     for (; i < out && IsLetter(text[i]); ++i)
       if (i - begin < 8) key |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * (7 - (i - begin)));
-    words.push_back({key, static_cast<uint32_t>(begin), static_cast<uint32_t>(i - begin)});
+    words.push_back({static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key), static_cast<uint32_t>(begin)});
   }
   SortWords(words, text);
 
@@ -190,7 +198,7 @@ TStringList LoadPlainEntries(const std::string& name) {
   std::string prevWord;  // no word is empty, so the first never equals it
   std::string word;
   for (const TPlainWord& w : words) {
-    const std::string_view view = std::string_view(text).substr(w.Begin, w.Length);
+    const std::string_view view = WordAt(text, w.Begin);
     if (view == prevWord) continue;  // a repeat, whatever its length
     word.assign(view);
     entries.Add(EncodeEntry(prevWord, word, false, false, false));

@@ -75,14 +75,19 @@ bool TDic::FindWordImpl(std::string word, bool& mark40, bool& mark20, bool& mark
 }
 
 bool TDic::Contains(const std::string& word) {
-  const auto first = word.empty() ? 0 : static_cast<unsigned char>(word[0]);
-  if (first >= 'a' && first <= 'z' && word.size() < 256 && (SkipWordCheck || IsValidText(word, MaxWordLen)) &&
-      word.find('\0') == std::string::npos) {
+  // The quick route takes words of the letters a to z (any bytes but zero
+  // when the word check is skipped) that a covered group may hold.
+  bool quick = !word.empty() && word.size() < 256 && word[0] >= 'a' && word[0] <= 'z' &&
+               (SkipWordCheck || static_cast<int64_t>(word.size()) <= MaxWordLen);
+  for (std::size_t i = 0; quick && i < word.size(); ++i) {
+    const char c = word[i];
+    quick = SkipWordCheck ? c != '\0' : c >= 'a' && c <= 'z';
+  }
+  if (quick) {
     if (IndexStale) BuildLetterIndex();
     const TLookupIndex* fast = CurrentLookupIndex();
-    bool plainLetters = true;
-    for (const char c : word) plainLetters = plainLetters && !(c >= 'A' && c <= 'Z');
-    if (fast->Covers(first) && plainLetters) return fast->Contains(word, static_cast<uint8_t>(word.size()));
+    const auto first = static_cast<unsigned char>(word[0]);
+    if (fast->Covers(first)) return fast->Contains(word, static_cast<uint8_t>(word.size()));
   }
   return IsWord(word);
 }

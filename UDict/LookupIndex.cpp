@@ -146,8 +146,7 @@ uint64_t TLookupIndex::HashOf(std::string_view word) {
   uint64_t hash = 0x243F6A8885A308D3ull ^ word.size();
   for (std::size_t i = 0; i < word.size(); i += 8) {
     uint64_t chunk = 0;
-    for (std::size_t b = i; b < std::min(word.size(), i + 8); ++b)
-      chunk = (chunk << 8) | static_cast<unsigned char>(word[b]);
+    std::memcpy(&chunk, word.data() + i, std::min<std::size_t>(8, word.size() - i));
     hash = (hash ^ chunk) * 0x9E3779B97F4A7C15ull;
     hash ^= hash >> 29;
   }

@@ -151,10 +151,11 @@ int main(int argc, char** argv) {
         LoadLargeDictionary(dictionary);
       else
         LoadDictionary(dictionary, findArgs.Dict);
-      // The valid-word filter's two questions, on the run lower-cased.
+      // The valid-word filter's two questions, on the run lower-cased: the
+      // lookup asks the word check itself, and nothing reads the walk after.
       const TRunFilter isWord = [&dictionary](std::string& run) {
         run = AsciiLowerCase(std::move(run));
-        return dictionary.IsValidWord(run) && dictionary.Contains(run);
+        return dictionary.Contains(run);
       };
       RunSearch(std::move(passage), SearchOptions(findArgs), isWord, out);
     } else if (convert->parsed()) {
