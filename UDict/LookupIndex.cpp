@@ -1,6 +1,8 @@
 #include "UDict/LookupIndex.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstring>
 
 namespace {
@@ -23,83 +25,97 @@ inline void SetMarks(std::string_view entry, TWalkEnd& end) {
 
 }  // namespace
 
-void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 27>& letterIndex) {
+void TLookupIndex::BuildGroup(const TStringList& entries, int letter, int32_t begin, int32_t end,
+                              std::vector<uint64_t>& hashes) {
   const int32_t count = entries.Count();
   std::string word;
-  std::vector<uint64_t> hashes;  // of the words in records, for the filter
-  hashes.reserve(static_cast<std::size_t>(count));
-  for (int letter = 0; letter < 26; ++letter) {
-    Group& group = groups_[letter];
-    group = Group();
-    const int32_t begin = letterIndex[letter];
-    const int32_t end = letter < 25 ? letterIndex[letter + 1] : count;
-    group.Begin = begin;
-    group.End = end;
-    if (begin < 0 || end < begin || end > count) continue;
-    const char first = static_cast<char>('a' + letter);
-    bool ordered = true;
-    const std::size_t firstHash = hashes.size();
-    word.clear();
-    for (int32_t i = begin; i < end && ordered; ++i) {
-      const std::string_view entry = entries[i];
-      if (entry.empty()) {
-        ordered = false;
-        break;
-      }
-      // Covered entries share no more than the word before them has, so a
-      // word's bytes can be traced back through the suffixes before it. The
-      // word and the one before share their first prefix bytes, so their
-      // order is that of what follows.
-      const std::size_t prefix = static_cast<unsigned char>(entry[0]) & 0x0F;
-      const std::string_view suffix = entry.substr(1);
-      if (prefix > word.size() || suffix < std::string_view(word).substr(prefix) ||
-          suffix.find('\0') != std::string_view::npos || (prefix == 0 && (suffix.empty() || suffix[0] != first))) {
-        ordered = false;
-        break;
-      }
-      DecodeInPlace(word, entry);
-      if ((i - begin) % kRestartInterval == 0) {
-        group.RestartBytes += word;
-        group.RestartEnds.push_back(static_cast<uint32_t>(group.RestartBytes.size()));
-      }
-      if (word.size() < 256) {
-        if (group.ByLength.size() <= word.size()) group.ByLength.resize(word.size() + 1);
-        LengthRun& run = group.ByLength[word.size()];
-        const std::string_view rest = std::string_view(word).substr(1);
-        run.Key.push_back(KeyOf(rest));
-        if (rest.size() > kKeyBytes) run.Tail.append(rest.substr(kKeyBytes));
-        run.Position.push_back(i);
-        hashes.push_back(HashOf(word));
-      }
+  Group& group = groups_[letter];
+  group = Group();
+  group.Begin = begin;
+  group.End = end;
+  if (begin < 0 || end < begin || end > count) return;
+  const char first = static_cast<char>('a' + letter);
+  bool ordered = true;
+  word.clear();
+  for (int32_t i = begin; i < end && ordered; ++i) {
+    const std::string_view entry = entries[i];
+    if (entry.empty()) {
+      ordered = false;
+      break;
     }
-    if (!ordered) {
-      hashes.resize(firstHash);
-      group = Group();
-      group.Begin = begin;
-      group.End = end;
-      continue;
+    // Covered entries share no more than the word before them has, so a
+    // word's bytes can be traced back through the suffixes before it. The
+    // word and the one before share their first prefix bytes, so their
+    // order is that of what follows.
+    const std::size_t prefix = static_cast<unsigned char>(entry[0]) & 0x0F;
+    const std::string_view suffix = entry.substr(1);
+    if (prefix > word.size() || suffix < std::string_view(word).substr(prefix) ||
+        suffix.find('\0') != std::string_view::npos || (prefix == 0 && (suffix.empty() || suffix[0] != first))) {
+      ordered = false;
+      break;
     }
-    group.Covered = true;
-    group.LastWord = word;
-    group.RestartBytes.shrink_to_fit();
-    group.RestartEnds.shrink_to_fit();
-    for (LengthRun& run : group.ByLength) {
-      run.Key.shrink_to_fit();
-      run.Tail.shrink_to_fit();
-      run.Position.shrink_to_fit();
-      if (run.Key.size() >= kDirectoryMin) {
-        run.Directory.resize(kBucketsPerByte * kBucketsPerByte + 1);
-        std::size_t next = 0;
-        for (std::size_t r = 0; r < run.Key.size(); ++r)
-          for (const std::size_t bucket = BucketOf(run.Key[r]); next <= bucket; ++next)
-            run.Directory[next] = static_cast<uint32_t>(r);
-        for (; next < run.Directory.size(); ++next) run.Directory[next] = static_cast<uint32_t>(run.Key.size());
-      }
+    DecodeInPlace(word, entry);
+    if ((i - begin) % kRestartInterval == 0) {
+      group.RestartBytes += word;
+      group.RestartEnds.push_back(static_cast<uint32_t>(group.RestartBytes.size()));
+    }
+    if (word.size() < 256) {
+      if (group.ByLength.size() <= word.size()) group.ByLength.resize(word.size() + 1);
+      LengthRun& run = group.ByLength[word.size()];
+      const std::string_view rest = std::string_view(word).substr(1);
+      run.Key.push_back(KeyOf(rest));
+      if (rest.size() > kKeyBytes) run.Tail.append(rest.substr(kKeyBytes));
+      run.Position.push_back(i);
+      hashes.push_back(HashOf(word));
     }
   }
-  // The filter over every word of the covered groups.
-  filter_.assign(std::max<std::size_t>(1, (hashes.size() * kFilterBitsPerWord + 63) / 64), 0);
-  for (const uint64_t hash : hashes) filter_[FilterSlot(hash)] |= FilterBits(hash);
+  if (!ordered) {
+    hashes.clear();
+    group = Group();
+    group.Begin = begin;
+    group.End = end;
+    return;
+  }
+  group.Covered = true;
+  group.LastWord = word;
+  group.RestartBytes.shrink_to_fit();
+  group.RestartEnds.shrink_to_fit();
+  for (LengthRun& run : group.ByLength) {
+    run.Key.shrink_to_fit();
+    run.Tail.shrink_to_fit();
+    run.Position.shrink_to_fit();
+    if (run.Key.size() >= kDirectoryMin) {
+      run.Directory.resize(kBucketsPerByte * kBucketsPerByte + 1);
+      std::size_t next = 0;
+      for (std::size_t r = 0; r < run.Key.size(); ++r)
+        for (const std::size_t bucket = BucketOf(run.Key[r]); next <= bucket; ++next)
+          run.Directory[next] = static_cast<uint32_t>(r);
+      for (; next < run.Directory.size(); ++next) run.Directory[next] = static_cast<uint32_t>(run.Key.size());
+    }
+  }
+}
+
+void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 27>& letterIndex) {
+  // The groups are independent of each other: a few threads build them side
+  // by side, each letter by one thread, and the filter is laid over all.
+  const int32_t count = entries.Count();
+  std::array<std::vector<uint64_t>, 26> hashes;  // of each group's words in records
+  std::atomic<int> nextLetter{0};
+  const auto work = [&] {
+    for (int letter; (letter = nextLetter++) < 26;)
+      BuildGroup(entries, letter, letterIndex[letter], letter < 25 ? letterIndex[letter + 1] : count, hashes[letter]);
+  };
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  {
+    std::vector<std::jthread> threads;
+    for (unsigned t = 1; t < workers && count >= kParallelMin; ++t) threads.emplace_back(work);
+    work();
+  }
+  std::size_t words = 0;
+  for (const auto& h : hashes) words += h.size();
+  filter_.assign(std::max<std::size_t>(1, (words * kFilterBitsPerWord + 63) / 64), 0);
+  for (const auto& h : hashes)
+    for (const uint64_t hash : h) filter_[FilterSlot(hash)] |= FilterBits(hash);
   builtVersion_ = entries.Version();
   builtIndex_ = letterIndex;
   built_ = true;

@@ -91,6 +91,11 @@ class TLookupIndex {
     std::vector<uint32_t> RestartEnds;
   };
 
+  // Lists below this many entries are built on the calling thread alone.
+  static constexpr int32_t kParallelMin = 50000;
+  // Builds the group of one letter over entries begin to end, and gives the
+  // hashes of its words for the filter.
+  void BuildGroup(const TStringList& entries, int letter, int32_t begin, int32_t end, std::vector<uint64_t>& hashes);
   static uint64_t KeyOf(std::string_view rest);
   static uint64_t HashOf(std::string_view word);
   // The filter's word for a hash, and the bits that the hash sets in it.

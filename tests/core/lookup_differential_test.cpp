@@ -163,3 +163,30 @@ TEST(FilterValidWords, LeavesTheDictionaryAsLookupsOneByOneWould) {
     EXPECT_EQ(quick.SavedRange, slow.SavedRange);
   }
 }
+
+// Over a cleaned text, the filter finds the same words at the runs they came
+// from, and leaves the dictionary the same way.
+TEST(FindValidRuns, MatchesTheFilterOverTheRuns) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 50; ++round) {
+    TDic byRuns(false, "/nonexistent/");
+    Fill(byRuns, rng, round % 3 == 2);
+    byRuns.BuildLetterIndex();
+    TDic byList = byRuns;
+    const std::string clean = RandomWord(rng, "abcdeAz1", 200);
+    const int n = 1 + static_cast<int>(rng() % 6);
+    std::vector<std::string> runs;
+    for (std::size_t i = 0; i + n <= clean.size(); ++i) runs.push_back(clean.substr(i, n));
+    const std::vector<std::string> expected = FilterValidWords(runs, byList);
+    std::vector<std::string> found;
+    for (const std::size_t start : FindValidRuns(clean, n, byRuns)) {
+      std::string w = clean.substr(start, n);
+      for (char& ch : w) ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
+      found.push_back(w);
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(byRuns.CurIndex, byList.CurIndex);
+    EXPECT_EQ(byRuns.CurWord, byList.CurWord);
+    EXPECT_EQ(byRuns.PrevWord, byList.PrevWord);
+  }
+}
