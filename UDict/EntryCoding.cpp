@@ -26,7 +26,7 @@ std::string EncodeEntry(const std::string& prevWord, const std::string& word, bo
   return entry;
 }
 
-std::string DecodeEntry(const std::string& prevWord, const std::string& entry, bool& mark40, bool& mark20,
+std::string DecodeEntry(const std::string& prevWord, std::string_view entry, bool& mark40, bool& mark20,
                         bool& mark10) {
   const auto header = static_cast<unsigned char>(entry.at(0));
   const std::size_t prefix = std::min<std::size_t>(header & kPrefixMask, prevWord.size());
@@ -36,7 +36,7 @@ std::string DecodeEntry(const std::string& prevWord, const std::string& entry, b
   std::string word;
   word.reserve(prefix + entry.size() - 1);
   word.append(prevWord, 0, prefix);
-  word.append(entry, 1, std::string::npos);
+  word.append(entry.substr(1));
   return word;
 }
 

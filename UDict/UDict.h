@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "toolkit/Dialogs.h"
 #include "toolkit/StringList.h"
@@ -26,7 +28,7 @@
 std::string EncodeEntry(const std::string& prevWord, const std::string& word, bool mark40, bool mark20, bool mark10);
 // The word of an entry (at least one byte) decoded against prevWord; writes
 // all three marks from the header.
-std::string DecodeEntry(const std::string& prevWord, const std::string& entry, bool& mark40, bool& mark20,
+std::string DecodeEntry(const std::string& prevWord, std::string_view entry, bool& mark40, bool& mark20,
                         bool& mark10);
 // The next run of the letters a to z in line from position (counting from 1)
 // on. Moves position past the run, or to 0 when none is left; a position of
@@ -34,6 +36,13 @@ std::string DecodeEntry(const std::string& prevWord, const std::string& entry, b
 std::string NextAlphaRun(const std::string& line, int32_t& position);
 
 // ---- The dictionary object --------------------------------------------------
+
+// A coded dictionary file that the letter index and the lookups cannot take:
+// "Dictionary file NAME is damaged at line N".
+class EDicFileDamaged : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class TDicForm;
 
@@ -90,6 +99,9 @@ class TDic {
   bool IsValidWord(std::string word);
   bool FindWord(std::string word, bool& mark40, bool& mark20, bool& mark10);
   bool IsWord(std::string word);
+
+  // The path of "Dic.ini": DicDir followed by its name.
+  std::string SettingsFileName() const;
 };
 
 // The module's two dictionaries, created in this order when the program

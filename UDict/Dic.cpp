@@ -1,0 +1,37 @@
+// The dictionary object's construction, its settings in "Dic.ini", and the
+// module's two dictionaries.
+#include "UDict/UDict.h"
+#include "toolkit/IniFile.h"
+#include "toolkit/Paths.h"
+
+namespace {
+
+constexpr const char* kSettingsName = "Dic.ini";
+constexpr const char* kFilesSection = "Files";
+
+// The configured path, or the empty string when no file exists there.
+std::string ExistingFile(const TIniFile& ini, const char* key, const std::string& def) {
+  std::string path = ini.ReadString(kFilesSection, key, def);
+  return FileExists(path) ? path : std::string();
+}
+
+}  // namespace
+
+TDic::TDic(bool skipWordCheck) : TDic(skipWordCheck, ExecutableDir()) {}
+
+TDic::TDic(bool skipWordCheck, const std::string& dicDir)
+    : SkipWordCheck(skipWordCheck), DicDir(IncludeTrailingPathDelimiter(dicDir)) {
+  // The members' initialisers have done the rest: every slot 0, CurIndex -1,
+  // IndexStale set, nothing loaded. Reading never creates the settings file.
+  const TIniFile ini(DicDir + kSettingsName);
+  SmallDicFile = ExistingFile(ini, "Small Dictionary", DicDir + "Small.Dic");
+  MediumDicFile = ExistingFile(ini, "Medium Dictionary", DicDir + "General.Dic");
+  LargeDicFile = ExistingFile(ini, "Large Dictionary", DicDir + "Full.Dic");
+}
+
+std::string TDic::SettingsFileName() const { return DicDir + kSettingsName; }
+
+// Made when the program starts, before the window, in this order; never
+// freed, so that nothing is saved or asked when the program ends.
+TDic* Dic1 = new TDic(false);
+TDic* Dic2 = new TDic(false);

@@ -1,0 +1,271 @@
+// Loading a dictionary from a coded or a plain file, and saving it in either
+// form.
+//
+// A load gathers the new entries apart and puts them in place only once the
+// whole file has been read (and, for a coded file, checked), so a load that
+// fails leaves the dictionary exactly as it was. A save writes a new file and
+// renames it over the old one only when every byte is written.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "UDict/UDict.h"
+#include "toolkit/AtomicFile.h"
+#include "toolkit/Errors.h"
+#include "toolkit/IniFile.h"
+#include "toolkit/Paths.h"
+#include "toolkit/Text.h"
+
+namespace {
+
+constexpr unsigned char kEntryBit = 0x80;
+constexpr unsigned char kPrefixMask = 0x0F;
+constexpr char kCtrlZ = 26;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
+
+int LastError() { return errno != 0 ? errno : EIO; }
+
+// Reads the rest of an open file; 0, or the errno value of the failure.
+int ReadAll(std::FILE* file, std::string& out) {
+  struct stat st {};
+  if (::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    out.reserve(static_cast<std::size_t>(st.st_size));
+  errno = 0;
+  char chunk[1 << 16];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) out.append(chunk, got);
+  return std::ferror(file) ? LastError() : 0;
+}
+
+// The format test. A coded file's first entry has prefix count 0 and a word
+// that begins with a letter, so its first two bytes are a header byte with
+// the low four bits clear and one of a to z. Anything else (an empty first
+// line, a byte-order mark, an accented letter) is plain text.
+bool IsCodedFile(const std::string& name) {
+  errno = 0;
+  FilePtr file(std::fopen(name.c_str(), "rb"));
+  if (!file) throw EInOutError(InOutErrorMessage(LastError()));
+  unsigned char head[2] = {0, 0};
+  errno = 0;
+  const std::size_t got = std::fread(head, 1, 2, file.get());
+  if (got < 2 && std::ferror(file.get())) throw EInOutError("I/O error " + std::to_string(LastError()));
+  return got == 2 && (head[0] & kEntryBit) && (head[0] & kPrefixMask) == 0 && IsLetter(static_cast<char>(head[1]));
+}
+
+// A coded file: every line one entry, taken as it stands, after a check that
+// the letter index and the lookups can take it. The lines are split as a
+// string list splits them (CR, LF or CR LF; a NUL ends the text) and numbered
+// from 1, empty ones included; empty lines are skipped.
+TStringList LoadCodedEntries(const std::string& name) {
+  errno = 0;
+  FilePtr file(std::fopen(name.c_str(), "rb"));
+  if (!file) throw EStreamError(CannotOpenFileMessage(name, LastError()));
+  std::string data;
+  if (ReadAll(file.get(), data) != 0) throw EStreamError("Stream read error");
+  file.reset();
+
+  std::string_view text(data);
+  text = text.substr(0, text.find('\0'));
+  TStringList entries;
+  entries.Reserve(0, text.size());
+  std::string prevWord;
+  int32_t lineNumber = 0;
+  const auto take = [&](std::string_view entry) {
+    ++lineNumber;
+    if (entry.empty()) return;
+    const auto damaged = [&] {
+      throw EDicFileDamaged("Dictionary file " + name + " is damaged at line " + std::to_string(lineNumber));
+    };
+    const auto header = static_cast<unsigned char>(entry[0]);
+    if (!(header & kEntryBit)) damaged();
+    const std::size_t prefix = header & kPrefixMask;
+    if (prefix > prevWord.size()) damaged();
+    const std::string_view suffix = entry.substr(1);
+    if (prefix == 0 && (suffix.empty() || !IsLetter(suffix[0]))) damaged();
+    // The word and the one above share their first prefix bytes, so their
+    // order is that of what follows.
+    if (suffix < std::string_view(prevWord).substr(prefix)) damaged();
+    prevWord.resize(prefix);
+    prevWord.append(suffix);
+    entries.Add(entry);
+  };
+  std::size_t start = 0;
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    take(text.substr(start, i - start));
+    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) take(text.substr(start));
+  entries.Shrink();
+  return entries;
+}
+
+// A plain file: every run of a to z, after A to Z have been lowered, is a
+// word; sorted, repeats dropped, front-coded.
+//
+// Lines end at LF or CR LF; a CR not followed by LF is dropped and the line
+// goes on. Ctrl-Z at the start of a line ends the file; inside a line it
+// ends that line. The text is cleaned in place into lower-case letters and
+// blanks, so the words are views into it.
+TStringList LoadPlainEntries(const std::string& name) {
+  errno = 0;
+  FilePtr file(std::fopen(name.c_str(), "rb"));
+  if (!file) throw EInOutError(InOutErrorMessage(LastError()));
+  std::string text;
+  if (const int error = ReadAll(file.get(), text)) throw EInOutError("I/O error " + std::to_string(error));
+  file.reset();
+
+  std::size_t out = 0;
+  bool lineStart = true;
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const char c = text[i];
+    if (c == '\n' || (c == '\r' && i + 1 < n && text[i + 1] == '\n')) {
+      text[out++] = ' ';
+      i += c == '\r' ? 2 : 1;
+      lineStart = true;
+    } else if (c == '\r') {
+      ++i;
+    } else if (c == kCtrlZ) {
+      if (lineStart) break;
+      while (i < n && text[i] != '\n') ++i;  // the LF (of LF or CR LF) ends the line
+    } else {
+      text[out++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : IsLetter(c) ? c : ' ';
+      ++i;
+      lineStart = false;
+    }
+  }
+  text.resize(out);
+
+  std::vector<std::string_view> words;
+  for (std::size_t i = 0; i < out;) {
+    if (!IsLetter(text[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t begin = i;
+    while (i < out && IsLetter(text[i])) ++i;
+    words.push_back(std::string_view(text).substr(begin, i - begin));
+  }
+  std::sort(words.begin(), words.end());
+
+  TStringList entries;
+  entries.Reserve(words.size(), 0);
+  std::string prevWord;  // no word is empty, so the first never equals it
+  std::string word;
+  for (const std::string_view w : words) {
+    if (w == prevWord) continue;  // a repeat, whatever its length
+    word.assign(w);
+    entries.Add(EncodeEntry(prevWord, word, false, false, false));
+    prevWord.swap(word);
+  }
+  entries.Shrink();
+  return entries;
+}
+
+}  // namespace
+
+void TDic::LoadDicFile(const std::string& fileName) {
+  if (Loaded && Modified && QuerySave() == TModalResult::Cancel) return;
+  std::string name = fileName;
+  if (name.empty()) {
+    if (!DicForm) EnsureDicForm();
+    DicForm->OpenDialog1.Execute();  // a cancel leaves the last name confirmed
+    name = DicForm->OpenDialog1.FileName;
+  }
+  if (!FileExists(name)) {
+    ShowMessage("Dictionary file " + name + " not found");
+    return;
+  }
+  const bool coded = IsCodedFile(name);
+  TBusyCursor busy;
+  TStringList loaded = coded ? LoadCodedEntries(name) : LoadPlainEntries(name);
+  Entries = std::move(loaded);
+  BuildLetterIndex();
+  Loaded = true;
+  Modified = false;
+  DicFileName = name;
+}
+
+void TDic::LoadLargeDic() {
+  TIniFile ini(SettingsFileName());
+  LargeDicFile = ini.ReadString("Files", "Large Dictionary", DicDir + "Full.Dic");
+  if (!FileExists(LargeDicFile)) {
+    if (!DicForm) EnsureDicForm();
+    TOpenDialog& dialog = DicForm->OpenDialog1;
+    dialog.Title = "Select Large dictionary";
+    dialog.InitialDir = DicDir;
+    if (dialog.Execute()) {
+      LargeDicFile = dialog.FileName;
+      ini.WriteString("Files", "Large Dictionary", LargeDicFile);
+    }
+  }
+  LoadDicFile(LargeDicFile);
+}
+
+TModalResult TDic::QuerySave() {
+  const TModalResult answer = Confirm("Save " + DicFileName + "?", TConfirmButtons::YesNoCancel);
+  if (answer == TModalResult::Yes) SaveDicFile(DicFileName);
+  return answer;
+}
+
+void TDic::SaveDicFile(const std::string& fileName) {
+  if (FileExists(fileName) && Confirm("Overwrite " + fileName + "?", TConfirmButtons::YesNo) != TModalResult::Yes)
+    return;
+  TAtomicFile file(fileName);
+  TAtomicFile::TCommitStep step;
+  if (AsciiLowerCase(ExtractFileExt(fileName)) == ".txt") {
+    // Plain text: one word a line, in the dictionary's order.
+    if (const int error = file.Create()) throw EInOutError(InOutErrorMessage(error));
+    std::string buffer;
+    const auto flush = [&] {
+      if (const int error = file.Write(buffer)) throw EInOutError("I/O error " + std::to_string(error));
+      buffer.clear();
+    };
+    const auto put = [&](std::string_view word) {
+      buffer.append(word);
+      buffer.append("\r\n");
+      if (buffer.size() >= (1u << 16)) flush();
+    };
+    bool mark = false;
+    if (MaxWordLen > 255) {
+      // The walk's length bounds are bytes and would lose the longer words:
+      // write every entry's word in list order instead.
+      std::string word;
+      for (int32_t i = 0; i < Entries.Count(); ++i) {
+        const std::string_view entry = Entries[i];
+        word = entry.empty() ? std::string() : DecodeEntry(word, entry, mark, mark, mark);
+        if (!word.empty()) put(word);
+      }
+    } else {
+      SetRange('a', 1, 'z', static_cast<uint8_t>(MaxWordLen));
+      std::string word;
+      while (GetNextWord(word, mark, mark, mark)) put(word);
+    }
+    flush();
+    if (const int error = file.Commit(step))
+      throw EInOutError(step == TAtomicFile::TCommitStep::Rename ? InOutErrorMessage(error)
+                                                                 : "I/O error " + std::to_string(error));
+  } else {
+    // Coded: every entry as it stands, each followed by CR LF, as one block.
+    if (const int error = file.Create()) throw EStreamError(CannotCreateFileMessage(fileName, error));
+    if (file.Write(Entries.Text()) != 0) throw EStreamError("Stream write error");
+    if (const int error = file.Commit(step))
+      throw EStreamError(step == TAtomicFile::TCommitStep::Rename ? CannotCreateFileMessage(fileName, error)
+                                                                  : "Stream write error");
+  }
+  Modified = false;
+}

@@ -1,0 +1,107 @@
+// The letter index over the coded entries, and the range walk: a cursor that
+// moves forward through Entries and delivers the words whose first letter and
+// length lie within the range.
+//
+// The walk is the plain reference form: it decodes every entry from the start
+// of its first letter's group. Whatever the entries hold, nothing here reads
+// outside an entry or outside the 27 slots.
+#include <algorithm>
+
+#include "UDict/UDict.h"
+
+namespace {
+
+constexpr int kFirstSlot = 'a';       // slot 0
+constexpr int kLastSlot = 'a' + 26;   // "{", the slot after z
+constexpr unsigned char kPrefixMask = 0x0F;
+
+bool IsLetter(unsigned char c) { return c >= 'a' && c <= 'z'; }
+
+// The word of an entry decoded against prevWord; an empty entry, which has no
+// header, decodes to the empty word with no marks.
+std::string DecodeAny(const std::string& prevWord, std::string_view entry, bool& mark40, bool& mark20,
+                      bool& mark10) {
+  if (entry.empty()) {
+    mark40 = mark20 = mark10 = false;
+    return {};
+  }
+  return DecodeEntry(prevWord, entry, mark40, mark20, mark10);
+}
+
+}  // namespace
+
+void TDic::BuildLetterIndex() {
+  LetterIndex.fill(-1);
+  int previous = kFirstSlot - 1;
+  int current = kFirstSlot;
+  MaxWordLen = 0;
+  Mark40Count = Mark20Count = Mark10Count = 0;
+  EntryCount = Entries.Count();
+  const auto setSlots = [this](int from, int to, int32_t value) {
+    for (int c = std::max(from, kFirstSlot); c <= std::min(to, kLastSlot); ++c) LetterIndex[c - kFirstSlot] = value;
+  };
+  for (int32_t i = 0; i < EntryCount; ++i) {
+    const std::string_view entry = Entries[i];
+    if (entry.empty()) continue;  // no header: nothing to count or index
+    const auto header = static_cast<unsigned char>(entry[0]);
+    if (header & 0x40) ++Mark40Count;
+    if (header & 0x20) ++Mark20Count;
+    if (header & 0x10) ++Mark10Count;
+    const int prefix = header & kPrefixMask;
+    const int64_t length = prefix + static_cast<int64_t>(entry.size()) - 1;
+    if (length > MaxWordLen) MaxWordLen = static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX));
+    if (prefix == 0 && entry.size() > 1) current = static_cast<unsigned char>(entry[1]);
+    if (current != previous) {
+      setSlots(previous + 1, current, i);
+      previous = current;
+    }
+  }
+  setSlots(current + 1, kLastSlot, EntryCount);
+  IndexStale = false;
+}
+
+void TDic::SetRange(unsigned char first, uint8_t minLen, unsigned char last, uint8_t maxLen) {
+  // Only a to z have slots; any other letter, a capital included, gives an
+  // empty walk and leaves the range as it was.
+  if (!IsLetter(first) || !IsLetter(last)) {
+    CurIndex = Entries.Count();
+    return;
+  }
+  RangeFirst = first;
+  RangeLast = last;
+  RangeMinLen = minLen;
+  RangeMaxLen = maxLen;
+  StartLetter = RangeFirst;
+  StartMinLen = RangeMinLen;
+  if (IndexStale) BuildLetterIndex();
+  CurIndex = LetterIndex[RangeFirst - kFirstSlot] - 1;
+  PrevWord.clear();
+  CurWord.clear();
+}
+
+bool TDic::GetNextWord(std::string& word, bool& mark40, bool& mark20, bool& mark10) {
+  for (;;) {
+    PrevWord = std::move(CurWord);
+    CurWord.clear();
+    if (CurIndex < INT32_MAX) ++CurIndex;
+    const int32_t count = Entries.Count();
+    const int32_t end = RangeLast >= 'a' && RangeLast <= 'y' ? LetterIndex[RangeLast + 1 - kFirstSlot] : count;
+    if (CurIndex >= end) return false;
+    if (CurIndex < 0 || CurIndex >= count) return false;
+    CurWord = DecodeAny(PrevWord, Entries[CurIndex], mark40, mark20, mark10);
+    if (!CurWord.empty() && static_cast<unsigned char>(CurWord[0]) > RangeLast) return false;
+    if (CurWord.size() >= RangeMinLen && CurWord.size() <= RangeMaxLen) {
+      word = CurWord;
+      return true;
+    }
+  }
+}
+
+void TDic::SaveRange() { SavedRange = {RangeFirst, RangeLast, RangeMinLen, RangeMaxLen}; }
+
+void TDic::RestoreRange() {
+  RangeFirst = SavedRange[0];
+  RangeLast = SavedRange[1];
+  RangeMinLen = SavedRange[2];
+  RangeMaxLen = SavedRange[3];
+}

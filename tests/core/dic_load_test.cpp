@@ -1,0 +1,316 @@
+// Loading dictionary files, plain and coded.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "UDict/UDict.h"
+#include "support/DicHelpers.h"
+#include "support/FakeUserInterface.h"
+#include "support/TempDir.h"
+#include "toolkit/Errors.h"
+#include "toolkit/Paths.h"
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace {
+
+class Load : public ::testing::Test {
+ protected:
+  TempDir dir;
+  FakeUserInterface ui;
+  TDic dic{false, dir.Path("")};
+
+  // Loads a file holding these bytes; gives the decoded words.
+  std::vector<std::string> LoadBytes(const std::string& bytes, const std::string& name = "words.dic") {
+    WriteFile(dir.Path(name), bytes);
+    dic.LoadDicFile(dir.Path(name));
+    return DecodedWords(dic.Entries);
+  }
+};
+
+TEST_F(Load, PlainFileGivesSortedLowerCaseWordsWithoutRepeats) {
+  EXPECT_THAT(LoadBytes("Zebra dog\r\nCAT, cat; dog's\n\nant"), ElementsAre("ant", "cat", "dog", "s", "zebra"));
+  EXPECT_THAT(Items(dic.Entries), ElementsAre("\x80" "ant", "\x80" "cat", "\x80" "dog", "\x80" "s", "\x80" "zebra"));
+  EXPECT_TRUE(dic.Loaded);
+  EXPECT_FALSE(dic.Modified);
+  EXPECT_EQ(dic.DicFileName, dir.Path("words.dic"));
+  EXPECT_EQ(dic.MaxWordLen, 5);
+  EXPECT_TRUE(dic.IsWord("zebra"));
+  EXPECT_THAT(ui.busyCalls, ElementsAre(true, false));
+}
+
+TEST_F(Load, CodedFileGoesInLineForLine) {
+  const std::string coded = CodedFile({"cat", "catch", "cater", "dog"});
+  EXPECT_THAT(LoadBytes(coded), ElementsAre("cat", "catch", "cater", "dog"));
+  EXPECT_THAT(Items(dic.Entries), ElementsAre("\x80" "cat", "\x83" "ch", "\x83" "er", "\x80" "dog"));
+  EXPECT_TRUE(dic.IsWord("cater"));
+}
+
+TEST_F(Load, MissingFileShowsTheMessageAndKeepsTheDictionary) {
+  LoadBytes("ant bee");
+  const std::string missing = dir.Path("missing.dic");
+  dic.LoadDicFile(missing);
+  EXPECT_THAT(ui.messages, ElementsAre("Dictionary file " + missing + " not found"));
+  EXPECT_THAT(DecodedWords(dic.Entries), ElementsAre("ant", "bee"));
+  EXPECT_EQ(dic.DicFileName, dir.Path("words.dic"));
+  EXPECT_TRUE(dic.IsWord("bee"));
+  EXPECT_THAT(ui.busyCalls, ElementsAre(true, false));  // the failed load left the cursor alone
+}
+
+TEST_F(Load, PlainLineRules) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"don't", {"don", "t"}},
+      {"a\nb c", {"a", "b", "c"}},
+      {"x2y-z caf\xE9s", {"caf", "s", "x", "y", "z"}},  // digits, hyphens and bytes of 128 or more separate
+      {"ab\r\ncd\nef", {"ab", "cd", "ef"}},
+      {"ab\rcd", {"abcd"}},                     // a lone CR is dropped and the line goes on
+      {std::string("ab\0cd", 5), {"ab", "cd"}},  // NUL is just another separator in a plain file
+      {"one\x1Atwo\r\nthree", {"one", "three"}},  // Ctrl-Z inside a line ends the line
+      {"one\r\n\x1Atwo\nthree", {"one"}},      // at the start of a line it ends the file
+      {"\xEF\xBB\xBFhello world", {"hello", "world"}},  // a byte-order mark
+      {"\xE9t\xE9 long", {"long", "t"}},         // an accented first letter
+      {"\x81" "abc", {"abc"}},                    // a header byte whose prefix count is not 0
+      {"\x80" "Abc", {"abc"}},                    // a header byte before a capital
+      {"\r\n\x80" "abc", {"abc"}},              // an empty first line
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_THAT(LoadBytes(c.bytes), ElementsAreArray(c.words)) << c.bytes;
+  EXPECT_TRUE(dic.Loaded);
+  EXPECT_EQ(dic.MaxWordLen, 0);
+}
+
+TEST_F(Load, RepeatsAreDroppedAtEveryLength) {
+  const std::string w16 = "internationalist", w17 = w16 + "s", w30(30, 'q');
+  EXPECT_THAT(LoadBytes(w17 + " " + w16 + "\n" + w30 + " " + w17 + " " + w30 + " " + w16),
+              ElementsAre(w16, w17, w30));
+  EXPECT_THAT(Items(dic.Entries), ElementsAre("\x80" + w16, "\x8F" "ts", "\x80" + w30));
+}
+
+TEST_F(Load, CodedLineEnds) {
+  const std::string lf = "\x80" "cat\n\x83" "ch\n\x83" "er\n\x80" "dog";  // no final break
+  const std::vector<std::string> words = {"cat", "catch", "cater", "dog"};
+  EXPECT_THAT(LoadBytes(lf), ElementsAreArray(words));
+  EXPECT_THAT(LoadBytes(CodedFile(words)), ElementsAreArray(words));
+  EXPECT_THAT(LoadBytes("\x80" "cat\r\n\r\n\x83" "ch\r\r\x80" "dog\r\n"), ElementsAre("cat", "catch", "dog"));
+  EXPECT_THAT(LoadBytes(std::string("\x80" "cat\r\n\x80" "dog\0\x80" "ant\r\n", 17)), ElementsAre("cat", "dog"));
+  // Marks, repeats and odd bytes inside a word load as they stand.
+  EXPECT_THAT(LoadBytes("\x90" "caf\xE9\n\xE4\n\x80" "don't"), ElementsAre("caf\xE9", "caf\xE9", "don't"));
+  EXPECT_EQ(dic.Mark10Count, 1);
+  EXPECT_EQ(dic.Mark40Count + dic.Mark20Count, 2);
+  EXPECT_FALSE(dic.IsWord("caf\xE9"));
+}
+
+TEST_F(Load, DamagedCodedFileIsRefusedAndNothingIsLost) {
+  LoadBytes("ant bee");
+  const auto before = dic.LetterIndex;
+  struct Case {
+    std::string bytes;
+    int line;
+  } cases[] = {
+      {"\x80" "ab\r\nxyz", 2},             // header bit 7 clear
+      {"\x80" "ab\n\x83" "c", 2},          // prefix count above the previous word's length
+      {"\x80" "ab\n\x80" "1x", 2},         // a word that does not begin with a letter
+      {"\x80" "ab\n\x80" "Ab", 2},
+      {"\x80" "ab\n\x80", 2},              // an empty word
+      {"\x80" "b\n\x80" "a", 2},           // out of order
+      {"\x80" "ab\n\x82" "c\n\x81", 3},  // a below abc
+      {"\x80" "ab\n\n\r\n\x80" "a", 4},  // empty lines are counted
+      {"\x80" "ab\r\r\x80" "a", 3},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir.Path("bad.dic"), c.bytes);
+    try {
+      dic.LoadDicFile(dir.Path("bad.dic"));
+      ADD_FAILURE() << "loaded " << c.bytes;
+    } catch (const EDicFileDamaged& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Dictionary file " + dir.Path("bad.dic") + " is damaged at line " + std::to_string(c.line));
+    }
+    EXPECT_THAT(DecodedWords(dic.Entries), ElementsAre("ant", "bee"));
+    EXPECT_EQ(dic.DicFileName, dir.Path("words.dic"));
+    EXPECT_EQ(dic.LetterIndex, before);
+    EXPECT_EQ(dic.MaxWordLen, 3);
+    EXPECT_FALSE(ui.Busy());
+  }
+}
+
+// Cut a coded file at every length and flip every byte: each load either
+// succeeds with entries that the index and lookups can take, or is refused
+// with the dictionary unchanged.
+TEST_F(Load, DamageIsCaughtOrHarmless) {
+  const std::string good = CodedFile({"an", "and", "ant", "bee", "been", "cab", "internationalist",
+                                      "internationalists"});
+  std::vector<std::string> variants;
+  for (std::size_t n = 0; n <= good.size(); ++n) variants.push_back(good.substr(0, n));
+  for (std::size_t i = 0; i < good.size(); ++i)
+    for (unsigned char flip : {0x01, 0x08, 0x20, 0x80}) {
+      std::string bad = good;
+      bad[i] = static_cast<char>(bad[i] ^ flip);
+      variants.push_back(bad);
+    }
+  int refused = 0, loaded = 0;
+  for (const std::string& bytes : variants) {
+    LoadBytes("zzz");
+    WriteFile(dir.Path("v.dic"), bytes);
+    try {
+      dic.LoadDicFile(dir.Path("v.dic"));
+    } catch (const EDicFileDamaged&) {
+      EXPECT_THAT(DecodedWords(dic.Entries), ElementsAre("zzz"));
+      ++refused;
+      continue;
+    }
+    ++loaded;
+    const std::vector<std::string> words = DecodedWords(dic.Entries);
+    EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
+    for (const std::string& w : words)
+      if (w.size() <= 255 && w.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos)
+        EXPECT_TRUE(dic.IsWord(w)) << w;
+  }
+  EXPECT_GT(refused, 20);
+  EXPECT_GT(loaded, 20);
+}
+
+TEST_F(Load, UnreadableFileRaisesAndKeepsTheDictionary) {
+  // Reading this file from its start fails with EIO.
+  if (!FileExists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  LoadBytes("ant");
+  try {
+    dic.LoadDicFile("/proc/self/mem");
+    FAIL() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(std::string(e.what()), "I/O error 5");
+  }
+  EXPECT_THAT(DecodedWords(dic.Entries), ElementsAre("ant"));
+  EXPECT_FALSE(ui.Busy());
+}
+
+// With no name the dialog of the hidden form asks for one.
+class LoadByDialog : public Load {
+ protected:
+  void SetUp() override {
+    if (!DicForm) EnsureDicForm();
+    DicForm->OpenDialog1 = TDicForm().OpenDialog1;  // as first made
+  }
+};
+
+TEST_F(LoadByDialog, ACancelledDialogLoadsTheNameItHolds) {
+  dic.LoadDicFile("");
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].title, "Select a dictionary");
+  EXPECT_EQ(ui.dialogs[0].filter, "Dictionaries (*.dic)|*.dic|Text files (*.txt)|*.txt|Any file (*.*)|*.*");
+  EXPECT_EQ(ui.dialogs[0].defaultExt, "dic");
+  EXPECT_THAT(ui.messages, ElementsAre("Dictionary file  not found"));
+  EXPECT_FALSE(dic.Loaded);
+
+  WriteFile(dir.Path("chosen.dic"), "ant");
+  ui.ChooseNext(dir.Path("chosen.dic"));
+  dic.LoadDicFile("");
+  EXPECT_EQ(dic.DicFileName, dir.Path("chosen.dic"));
+  // Cancelled again: the last name confirmed is loaded.
+  WriteFile(dir.Path("chosen.dic"), "bee");
+  dic.LoadDicFile("");
+  EXPECT_THAT(DecodedWords(dic.Entries), ElementsAre("bee"));
+}
+
+TEST_F(Load, AChangedDictionaryIsOfferedForSavingFirst) {
+  LoadBytes("ant");
+  WriteFile(dir.Path("next.dic"), "bee");
+  dic.Modified = true;
+  ui.AnswerNext(TModalResult::Cancel);
+  dic.LoadDicFile(dir.Path("next.dic"));
+  ASSERT_EQ(ui.questions.size(), 1u);
+  EXPECT_EQ(ui.questions[0].text, "Save " + dir.Path("words.dic") + "?");
+  EXPECT_EQ(ui.questions[0].buttons, TConfirmButtons::YesNoCancel);
+  EXPECT_THAT(DecodedWords(dic.Entries), ElementsAre("ant"));
+  EXPECT_TRUE(dic.Modified);
+
+  ui.AnswerNext(TModalResult::No);
+  dic.LoadDicFile(dir.Path("next.dic"));
+  EXPECT_THAT(DecodedWords(dic.Entries), ElementsAre("bee"));
+  EXPECT_EQ(ReadFile(dir.Path("words.dic")), "ant");  // not saved
+  EXPECT_FALSE(dic.Modified);
+}
+
+// The large dictionary is found through Dic.ini, or asked for.
+class LargeDic : public Load {
+ protected:
+  void SetUp() override {
+    if (!DicForm) EnsureDicForm();
+    DicForm->OpenDialog1 = TDicForm().OpenDialog1;
+  }
+  std::string Ini() const { return dir.Path("Dic.ini"); }
+};
+
+TEST_F(LargeDic, LoadsTheConfiguredFile) {
+  WriteFile(dir.Path("big.dic"), "ant");
+  WriteFile(Ini(), "[Files]\r\nLarge Dictionary=" + dir.Path("big.dic") + "\r\n");
+  dic.LoadLargeDic();
+  EXPECT_TRUE(dic.Loaded);
+  EXPECT_EQ(dic.LargeDicFile, dir.Path("big.dic"));
+  EXPECT_THAT(ui.dialogs, IsEmpty());
+}
+
+TEST_F(LargeDic, LoadsFullDicByDefault) {
+  WriteFile(dir.Path("Full.Dic"), "ant");
+  dic.LoadLargeDic();
+  EXPECT_EQ(dic.DicFileName, dir.Path("Full.Dic"));
+  EXPECT_FALSE(FileExists(Ini()));
+}
+
+TEST_F(LargeDic, ACancelledChoiceWritesNothing) {
+  dic.LoadLargeDic();
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].title, "Select Large dictionary");
+  EXPECT_EQ(ui.dialogs[0].initialDir, dic.DicDir);
+  EXPECT_THAT(ui.messages, ElementsAre("Dictionary file " + dir.Path("Full.Dic") + " not found"));
+  EXPECT_FALSE(dic.Loaded);
+  EXPECT_FALSE(FileExists(Ini()));
+  EXPECT_EQ(DicForm->OpenDialog1.Title, "Select Large dictionary");  // stays so
+}
+
+TEST_F(LargeDic, AChosenFileIsWrittenBackBeforeTheLoad) {
+  const std::string before = "; keep me\r\n[files]\r\nLarge Dictionary=" + dir.Path("gone.dic") + "\r\nx=y\r\n";
+  WriteFile(Ini(), before);
+  ui.ChooseNext(dir.Path("also-missing.dic"));
+  dic.LoadLargeDic();
+  EXPECT_EQ(ReadFile(Ini()), "; keep me\r\n[files]\r\nLarge Dictionary=" + dir.Path("also-missing.dic") +
+                                 "\r\nx=y\r\n");
+  EXPECT_EQ(dic.LargeDicFile, dir.Path("also-missing.dic"));
+  EXPECT_THAT(ui.messages, ElementsAre("Dictionary file " + dir.Path("also-missing.dic") + " not found"));
+
+  WriteFile(dir.Path("here.dic"), "ant");
+  ui.ChooseNext(dir.Path("here.dic"));
+  dic.LoadLargeDic();
+  EXPECT_TRUE(dic.Loaded);
+  EXPECT_EQ(TDic(false, dir.Path("")).LargeDicFile, dir.Path("here.dic"));
+}
+
+TEST_F(LargeDic, AnUnwritableSettingsFileStopsTheLoad) {
+  std::filesystem::create_directory(Ini());  // a folder cannot be written as a file
+  WriteFile(dir.Path("here.dic"), "ant");
+  ui.ChooseNext(dir.Path("here.dic"));
+  try {
+    dic.LoadLargeDic();
+    FAIL() << "no error";
+  } catch (const EIniFileError& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + Ini());
+  }
+  EXPECT_FALSE(dic.Loaded);
+}
+
+TEST_F(LargeDic, ARefusedFileKeepsTheNameChosen) {
+  WriteFile(dir.Path("bad.dic"), "\x80" "b\r\n\x80" "a\r\n");
+  ui.ChooseNext(dir.Path("bad.dic"));
+  EXPECT_THROW(dic.LoadLargeDic(), EDicFileDamaged);
+  EXPECT_EQ(dic.LargeDicFile, dir.Path("bad.dic"));
+  EXPECT_FALSE(dic.Loaded);
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// The letter index and the range walk over coded entries.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "UDict/UDict.h"
+#include "support/DicHelpers.h"
+#include "support/TempDir.h"
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace {
+
+// A dictionary holding the words, coded in the order given, indexed.
+std::unique_ptr<TDic> DicOf(const std::vector<std::string>& words) {
+  static TempDir dir;  // no Dic.ini and no default files
+  auto dic = std::make_unique<TDic>(false, dir.Path(""));
+  dic->Entries = CodedEntries(words);
+  dic->BuildLetterIndex();
+  return dic;
+}
+
+std::array<int32_t, 27> Slots(std::initializer_list<std::pair<char, int32_t>> from) {
+  // Each pair sets its letter's slot and every slot after it.
+  std::array<int32_t, 27> slots{};
+  for (auto [letter, value] : from)
+    for (int c = letter; c <= '{'; ++c) slots[c - 'a'] = value;
+  return slots;
+}
+
+TEST(LetterIndex, WorkedExample) {
+  auto dic = DicOf({"an", "and", "ant", "bee", "been", "cab"});
+  EXPECT_THAT(Items(dic->Entries), ElementsAre("\x80" "an", "\x82" "d", "\x82" "t", "\x80" "bee", "\x83" "n",
+                                               "\x80" "cab"));
+  EXPECT_EQ(dic->LetterIndex, Slots({{'a', 0}, {'b', 3}, {'c', 5}, {'d', 6}}));
+  EXPECT_EQ(dic->MaxWordLen, 4);
+  EXPECT_EQ(dic->EntryCount, 6);
+  EXPECT_EQ(dic->Mark40Count + dic->Mark20Count + dic->Mark10Count, 0);
+  EXPECT_FALSE(dic->IndexStale);
+}
+
+TEST(LetterIndex, LettersWithoutWordsShareTheNextSlot) {
+  auto dic = DicOf({"an", "cab"});
+  EXPECT_EQ(dic->LetterIndex, Slots({{'a', 0}, {'b', 1}, {'d', 2}}));
+  EXPECT_THAT(Walk(*dic, 'b', 1, 'b', 10), IsEmpty());
+}
+
+TEST(LetterIndex, EmptyListAndMarkCounts) {
+  auto empty = DicOf({});
+  EXPECT_EQ(empty->LetterIndex, Slots({{'a', -1}, {'b', 0}}));
+  EXPECT_EQ(empty->MaxWordLen, 0);
+  EXPECT_THAT(Walk(*empty, 'a', 0, 'z', 255), IsEmpty());
+
+  auto marked = DicOf({});
+  marked->Entries.Add("\xD0" "dog");   // 40 and 10
+  marked->Entries.Add("\xA2" "t");     // 20: dot
+  marked->Entries.Add("\xF0" "zebra");  // all three
+  marked->BuildLetterIndex();
+  EXPECT_EQ(marked->Mark40Count, 2);
+  EXPECT_EQ(marked->Mark20Count, 2);
+  EXPECT_EQ(marked->Mark10Count, 2);
+  EXPECT_EQ(marked->MaxWordLen, 5);
+  EXPECT_EQ(marked->LetterIndex, Slots({{'a', 0}, {'e', 2}, {'{', 3}}));
+}
+
+TEST(RangeWalk, DeliversTheRangeInListOrder) {
+  auto dic = DicOf({"an", "and", "ant", "bee", "been", "cab"});
+  struct Case {
+    unsigned char first;
+    uint8_t minLen;
+    unsigned char last;
+    uint8_t maxLen;
+    std::vector<std::string> words;
+  } cases[] = {
+      {'a', 3, 'a', 3, {"and", "ant"}},
+      {'b', 1, 'c', 10, {"bee", "been", "cab"}},
+      {'a', 1, 'z', 4, {"an", "and", "ant", "bee", "been", "cab"}},
+      {'c', 1, 'c', 255, {"cab"}},           // the last letter group is walked to its end
+      {'c', 1, 'a', 255, {}},                // first after last
+      {'a', 4, 'z', 3, {}},                  // minimum above maximum
+      {'d', 1, 'z', 255, {}},                // past the last group
+  };
+  for (const Case& c : cases)
+    EXPECT_THAT(Walk(*dic, c.first, c.minLen, c.last, c.maxLen), ElementsAreArray(c.words))
+        << c.first << int(c.minLen) << c.last << int(c.maxLen);
+}
+
+TEST(RangeWalk, StartsWhereTheLetterBeginsAndHandsOutMarks) {
+  auto dic = DicOf({});
+  dic->Entries.Add("\x80" "cat");
+  dic->Entries.Add("\xC3" "ch");  // catch, Mark40
+  dic->Entries.Add("\x80" "dog");
+  dic->BuildLetterIndex();
+  dic->SetRange('c', 5, 'c', 5);
+  EXPECT_EQ(dic->CurIndex, -1);
+  EXPECT_EQ(dic->StartLetter, 'c');
+  EXPECT_EQ(dic->StartMinLen, 5);
+  std::string word = "before";
+  bool m40 = false, m20 = true, m10 = true;
+  ASSERT_TRUE(dic->GetNextWord(word, m40, m20, m10));
+  EXPECT_EQ(word, "catch");
+  EXPECT_TRUE(m40);
+  EXPECT_FALSE(m20);
+  EXPECT_FALSE(m10);
+  // At the end the caller's word stays; the walk stops at d's slot.
+  EXPECT_FALSE(dic->GetNextWord(word, m40, m20, m10));
+  EXPECT_EQ(word, "catch");
+  EXPECT_EQ(dic->CurIndex, 2);
+  EXPECT_FALSE(dic->GetNextWord(word, m40, m20, m10));
+}
+
+TEST(RangeWalk, NonLetterBoundsGiveAnEmptyWalkAndKeepTheRange) {
+  auto dic = DicOf({"an", "bee"});
+  dic->SetRange('a', 1, 'b', 9);
+  for (unsigned char bad : std::string("1{`AZ\xE9\0", 7)) {
+    dic->SetRange(bad, 2, 'z', 3);
+    EXPECT_EQ(dic->CurIndex, 2);
+    EXPECT_EQ(dic->RangeFirst, 'a');
+    EXPECT_EQ(dic->RangeLast, 'b');
+    EXPECT_EQ(dic->RangeMinLen, 1);
+    EXPECT_EQ(dic->RangeMaxLen, 9);
+    std::string word = "kept";
+    bool m = false;
+    EXPECT_FALSE(dic->GetNextWord(word, m, m, m));
+    EXPECT_EQ(word, "kept");
+    dic->SetRange('a', 1, bad, 9);
+    EXPECT_FALSE(dic->GetNextWord(word, m, m, m));
+  }
+}
+
+TEST(RangeWalk, BuildsAStaleIndexFirst) {
+  TempDir dir;
+  TDic dic(false, dir.Path(""));
+  dic.Entries = CodedEntries({"ant", "bee"});
+  ASSERT_TRUE(dic.IndexStale);
+  EXPECT_THAT(Walk(dic, 'b', 1, 'b', 9), ElementsAre("bee"));
+  EXPECT_FALSE(dic.IndexStale);
+}
+
+TEST(RangeWalk, WordsOver255LettersAreNeverDelivered) {
+  const std::string longWord(256, 'q');
+  auto dic = DicOf({"q", longWord});
+  EXPECT_EQ(dic->MaxWordLen, 256);
+  EXPECT_THAT(Walk(*dic, 'q', 0, 'q', 255), ElementsAre("q"));
+  EXPECT_THAT(Walk(*dic, 'q', 0, 'q', 0), IsEmpty());  // 256 as a byte is 0
+}
+
+TEST(RangeWalk, SaveAndRestoreKeepTheBoundsOnly) {
+  auto dic = DicOf({"an", "and"});
+  dic->SetRange('a', 2, 'b', 7);
+  dic->SaveRange();
+  EXPECT_EQ(dic->SavedRange, (std::array<uint8_t, 4>{'a', 'b', 2, 7}));
+  dic->SetRange('c', 1, 'd', 3);
+  dic->RestoreRange();
+  EXPECT_EQ(dic->RangeFirst, 'a');
+  EXPECT_EQ(dic->RangeLast, 'b');
+  EXPECT_EQ(dic->RangeMinLen, 2);
+  EXPECT_EQ(dic->RangeMaxLen, 7);
+}
+
+// Entries put in by hand may break every rule; the walk and the build must
+// still read nothing outside an entry or the slots (the sanitizer build
+// checks this) and deliver only what the rules give.
+TEST(RangeWalk, OddEntriesAreWalkedSafely) {
+  auto dic = DicOf({});
+  for (const char* entry : {"", "\x80", "\x8F" "x", "\x80" "Zed", "\x80" "\xFF" "ff", "\x05" "raw", "\x80" "apt",
+                            "\x80" "{", "\x80" "bat"})
+    dic->Entries.Add(entry);
+  dic->BuildLetterIndex();
+  for (int32_t slot : dic->LetterIndex) {
+    EXPECT_GE(slot, 0);
+    EXPECT_LE(slot, dic->Entries.Count());
+  }
+  for (unsigned char first = 'a'; first <= 'z'; ++first)
+    for (unsigned char last = first; last <= 'z'; ++last) Walk(*dic, first, 0, last, 255);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#include "support/DicHelpers.h"
+
+std::vector<std::string> Items(const TStringList& list) {
+  std::vector<std::string> items;
+  for (int i = 0; i < list.Count(); ++i) items.emplace_back(list[i]);
+  return items;
+}
+
+std::vector<std::string> DecodedWords(const TStringList& entries) {
+  std::vector<std::string> words;
+  std::string word;
+  bool m40, m20, m10;
+  for (int i = 0; i < entries.Count(); ++i) {
+    word = DecodeEntry(word, entries[i], m40, m20, m10);
+    words.push_back(word);
+  }
+  return words;
+}
+
+TStringList CodedEntries(const std::vector<std::string>& words) {
+  TStringList entries;
+  std::string prev;
+  for (const std::string& w : words) {
+    entries.Add(EncodeEntry(prev, w, false, false, false));
+    prev = w;
+  }
+  return entries;
+}
+
+std::string CodedFile(const std::vector<std::string>& words) { return CodedEntries(words).Text(); }
+
+std::vector<std::string> Walk(TDic& dic, unsigned char first, uint8_t minLen, unsigned char last, uint8_t maxLen) {
+  dic.SetRange(first, minLen, last, maxLen);
+  std::vector<std::string> words;
+  std::string word;
+  bool m40, m20, m10;
+  while (dic.GetNextWord(word, m40, m20, m10)) words.push_back(word);
+  return words;
+}

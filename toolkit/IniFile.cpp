@@ -1,0 +1,169 @@
+#include "toolkit/IniFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "toolkit/AtomicFile.h"
+#include "toolkit/Errors.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The whole file, or false with errno set.
+bool ReadAll(const std::string& path, std::string& out) {
+  errno = 0;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return false;
+  std::string data;
+  char chunk[1 << 14];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) data.append(chunk, got);
+  if (std::ferror(file.get())) return false;
+  out = std::move(data);
+  return true;
+}
+
+// A line of the file: its text runs from begin to end, the next line starts
+// at next (end plus the length of the line break, which may be none).
+struct Line {
+  std::size_t begin, end, next;
+};
+
+std::vector<Line> SplitLines(std::string_view text) {
+  std::vector<Line> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    const std::size_t end = i;
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    lines.push_back({start, end, i + 1});
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back({start, text.size(), text.size()});
+  return lines;
+}
+
+std::string_view Trim(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return value.substr(1, value.size() - 2);
+  return value;
+}
+
+// Where a key stands in the file, and where a missing one would go.
+struct Place {
+  bool sectionFound = false;
+  std::size_t insertAfter = 0;  // line index: the first matching section's last setting, or its header
+  bool keyFound = false;
+  std::size_t keyLine = 0;
+  std::string_view keyText;  // the key as the file spells it
+  std::string_view value;
+};
+
+Place Locate(std::string_view text, const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+  Place place;
+  bool inSection = false;
+  bool inFirstSection = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = Trim(text.substr(lines[i].begin, lines[i].end - lines[i].begin));
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    if (line.front() == '[') {
+      std::string_view name = line.substr(1);
+      name = Trim(name.substr(0, name.find(']')));
+      inSection = SameName(name, section);
+      inFirstSection = inSection && !place.sectionFound;
+      if (inFirstSection) {
+        place.sectionFound = true;
+        place.insertAfter = i;
+      }
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (!inSection || eq == std::string_view::npos) continue;
+    if (inFirstSection) place.insertAfter = i;
+    const std::string_view name = Trim(line.substr(0, eq));
+    if (!place.keyFound && SameName(name, key)) {
+      place.keyFound = true;
+      place.keyLine = i;
+      place.keyText = name;
+      place.value = Unquote(Trim(line.substr(eq + 1)));
+    }
+  }
+  return place;
+}
+
+bool HoldsLineBreak(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != s.npos; }
+
+}  // namespace
+
+TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
+  if (!ReadAll(fileName_, text_)) text_.clear();
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, const std::string& def) const {
+  const Place place = Locate(text_, SplitLines(text_), section, key);
+  return place.keyFound ? std::string(place.value) : def;
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  const std::string failure = "Unable to write to " + fileName_;
+  if (HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value)) throw EIniFileError(failure);
+
+  // Start from the file as it is now, so that nothing written since it was
+  // read is lost.
+  std::string text;
+  if (!ReadAll(fileName_, text)) {
+    if (errno != ENOENT) throw EIniFileError(failure);
+    text.clear();
+  }
+  const std::vector<Line> lines = SplitLines(text);
+  const Place place = Locate(text, lines, section, key);
+
+  std::string eol = "\n";
+  if (const std::size_t at = text.find_first_of("\r\n"); at != std::string::npos)
+    eol = text.compare(at, 2, "\r\n") == 0 ? "\r\n" : text.substr(at, 1);
+  // Quotes keep blanks at either end, and a value that is itself quoted.
+  std::string stored(value);
+  if (!value.empty() && (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' ||
+                         value.back() == '\t' || (value.size() >= 2 && value.front() == '"' && value.back() == '"')))
+    stored = '"' + stored + '"';
+
+  std::string updated;
+  if (place.keyFound) {
+    const Line& line = lines[place.keyLine];
+    updated = text.substr(0, line.begin) + std::string(place.keyText) + "=" + stored + text.substr(line.end);
+  } else if (place.sectionFound) {
+    const Line& line = lines[place.insertAfter];
+    const std::string setting = std::string(key) + "=" + stored;
+    const std::string insert = line.next == line.end ? eol + setting : setting + eol;
+    updated = text.substr(0, line.next) + insert + text.substr(line.next);
+  } else {
+    updated = text;
+    if (!updated.empty() && updated.back() != '\n' && updated.back() != '\r') updated += eol;
+    updated += "[" + std::string(section) + "]" + eol + std::string(key) + "=" + stored + eol;
+  }
+
+  TAtomicFile file(fileName_);
+  TAtomicFile::TCommitStep step;
+  if (file.Create() != 0 || file.Write(updated) != 0 || file.Commit(step) != 0) throw EIniFileError(failure);
+  text_ = std::move(updated);
+}

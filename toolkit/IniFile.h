@@ -1,0 +1,36 @@
+// The settings file: an INI text file of [Section] lines and key=value lines.
+//
+// Section and key names match without regard to the case of A to Z; spaces
+// and tabs around names and values are ignored, and a value held in double
+// quotes loses them. Lines that begin with ";" or "#", and lines that are
+// neither a section nor a setting, are kept but mean nothing. The first
+// setting of a name counts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class TIniFile {
+ public:
+  // Reads the file as it stands now; a file that is missing or cannot be read
+  // reads as empty. Never creates the file.
+  explicit TIniFile(std::string fileName);
+
+  const std::string& FileName() const { return fileName_; }
+
+  // The value of key in section; def only when the file, the section or the
+  // key is missing (a key with an empty value gives the empty string).
+  std::string ReadString(std::string_view section, std::string_view key, const std::string& def) const;
+
+  // Sets key in section. Replaces that key's line, or adds the line (and the
+  // section, and the file) when it is missing; every other byte of the file
+  // stays as it was. The file is replaced whole by a new one, so a failure
+  // leaves the old file intact. Throws EIniFileError "Unable to write to "
+  // followed by the file name when the file cannot be written, or when the
+  // value holds a line break or NUL, which a line cannot carry.
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+ private:
+  std::string fileName_;
+  std::string text_;  // the file's bytes as last read or written
+};
