@@ -93,6 +93,8 @@ TForm1::TForm1(QWidget* parent, double pixelsPerInch) : QWidget(parent), ui_(std
   const QString home = HomePageUrl();
   StaticText1->setText(u"\u00A9 2025 The Tarnwise authors \u00B7 "_qs + QUrl(home).toDisplayString());
   ScaleToScreen(pixelsPerInch);
+  // The window's top-left corner on the screen, as designed.
+  move(314, 194);
 
   connect(StaticText1, &TStaticText::clicked, this, Guarded([this] { StaticText1Click(); }));
   connect(ListBtn, &QPushButton::clicked, this, Guarded([this] { ListBtnClick(); }));

@@ -118,6 +118,12 @@ void TSpinEdit::keyPressEvent(QKeyEvent* event) {
     default:
       break;
   }
+  // Control keys: a key with Ctrl (Ctrl+V pastes, Ctrl+A selects all) stands
+  // for a control character, whatever text the platform gives it.
+  if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
+    QAbstractSpinBox::keyPressEvent(event);
+    return;
+  }
   const QString typed = event->text();
   const QString decimal = locale().decimalPoint();
   bool accepted = true;
