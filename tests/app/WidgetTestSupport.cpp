@@ -107,7 +107,21 @@ void PressKeyOnNextModal(int key) {
 
 std::vector<std::string> ItemsOf(const TListBox& list) { return list.Items().Items(); }
 
+namespace {
+
+// The offscreen platform's remark on every shown window says nothing about
+// the program.
+QtMessageHandler previousHandler = nullptr;
+
+void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.contains(QStringLiteral("does not support propagateSizeHints"))) return;
+  if (previousHandler) previousHandler(type, context, message);
+}
+
+}  // namespace
+
 int RunWidgetTests(int argc, char** argv, QObject& tests) {
+  previousHandler = qInstallMessageHandler(QuietOffscreen);
   TApplication application(argc, argv);
   TQtUserInterface ui;
   userInterface = &ui;
