@@ -120,8 +120,11 @@ void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
 
 }  // namespace
 
+void QuietOffscreenRemarks() {
+  if (!previousHandler) previousHandler = qInstallMessageHandler(QuietOffscreen);
+}
+
 int RunWidgetTests(int argc, char** argv, QObject& tests) {
-  previousHandler = qInstallMessageHandler(QuietOffscreen);
   TApplication application(argc, argv);
   TQtUserInterface ui;
   userInterface = &ui;

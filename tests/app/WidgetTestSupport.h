@@ -61,6 +61,10 @@ void PressKeyOnNextModal(int key);
 // The items of a list box, in order, as 8-bit text.
 std::vector<std::string> ItemsOf(const class TListBox& list);
 
+// Keeps the offscreen platform's remark on every shown window out of the
+// test log; called from initTestCase, once QtTest has its own handler.
+void QuietOffscreenRemarks();
+
 // The tests' main: the application object and the Qt user interface of the
 // program, then the test object's slots.
 int RunWidgetTests(int argc, char** argv, QObject& tests);

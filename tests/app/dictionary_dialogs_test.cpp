@@ -4,6 +4,7 @@
 // box through the top-level handler; the confirmation dialog and the hidden
 // form's life.
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -74,6 +75,7 @@ class TDictionaryDialogsTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { QuietOffscreenRemarks(); }
   void cleanup() {
     QVERIFY2(NoAnswerLeft(), "a dialog that was expected did not show");
     TakeSeenDialogs();
@@ -161,6 +163,23 @@ class TDictionaryDialogsTest : public QObject {
     QTest::mouseClick(form->ListBtn, Qt::LeftButton);
     QTest::mouseClick(form->ValidWordBtn, Qt::LeftButton);
     QCOMPARE(ItemsOf(*form->ListBox2), std::vector<std::string>{"anemone"});
+  }
+
+  void unwritableSettingsStopTheLoadWithAnErrorBox() {
+    TempDir dir;
+    WriteFile(dir.Path("mine.dic"), "anemone\n");
+    // "Dic.ini" is a folder: it reads as missing and cannot be written.
+    QVERIFY(QDir().mkpath(Q(dir.Path("Dic.ini"))));
+    TDic1Scope scope(dir.Path(""));
+    auto form = MakeWindow();
+    AnswerOpenDialog(Q(dir.Path("mine.dic")));
+    PressOnNextMessageBox(QMessageBox::Ok);
+    QTest::mouseClick(form->ValidWordBtn, Qt::LeftButton);
+    const auto seen = TakeSeenDialogs();
+    QCOMPARE(seen.size(), std::size_t{2});
+    QCOMPARE(seen[1].title, QStringLiteral("Tarnwise"));
+    QCOMPARE(seen[1].text, Q("Unable to write to " + dir.Path("Dic.ini") + "."));
+    QVERIFY(!Dic1->Loaded);
   }
 
   void errorBoxAddsAFullStopAfterALaterCharacter_data() {

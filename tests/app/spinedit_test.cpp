@@ -65,6 +65,7 @@ class TSpinEditTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { QuietOffscreenRemarks(); }
   void valueIsTheIntegerTheTextSpells_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value");

@@ -73,6 +73,7 @@ class TWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { QuietOffscreenRemarks(); }
   void cleanup() { QVERIFY2(NoAnswerLeft(), "a dialog that was expected did not show"); }
 
   void startsWithItsDefaults() {
