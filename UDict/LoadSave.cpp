@@ -163,7 +163,7 @@ TStringList LoadPlainEntries(const std::string& name) {
   std::sort(words.begin(), words.end());
 
   TStringList entries;
-  entries.Reserve(words.size(), 0);
+  entries.Reserve(words.size(), text.size());
   std::string prevWord;  // no word is empty, so the first never equals it
   std::string word;
   for (const std::string_view w : words) {

@@ -169,9 +169,11 @@ TEST_F(Load, DamageIsCaughtOrHarmless) {
     ++loaded;
     const std::vector<std::string> words = DecodedWords(dic.Entries);
     EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
-    for (const std::string& w : words)
-      if (w.size() <= 255 && w.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos)
+    for (const std::string& w : words) {
+      if (w.size() <= 255 && w.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos) {
         EXPECT_TRUE(dic.IsWord(w)) << w;
+      }
+    }
   }
   EXPECT_GT(refused, 20);
   EXPECT_GT(loaded, 20);

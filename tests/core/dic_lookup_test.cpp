@@ -129,7 +129,6 @@ TEST_F(Lookup, TargetsOver255LettersAreNeverFound) {
 // The word check lowers accented capitals, the lookup only A to Z: a capital
 // that the check accepts is looked for unchanged, and never found.
 TEST_F(Lookup, TheLookupLowersOnlyAToZ) {
-  Hold({"caf\xE9"});
   TDic skip(true, dir.Path(""));
   skip.Entries = CodedEntries({"caf\xE9"});
   skip.BuildLetterIndex();

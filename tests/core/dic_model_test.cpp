@@ -1,0 +1,105 @@
+// The dictionary checked against a simple model: a sorted set of words.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "UDict/UDict.h"
+#include "support/DicHelpers.h"
+#include "support/FakeUserInterface.h"
+#include "support/TempDir.h"
+#include "toolkit/Paths.h"
+
+using ::testing::ElementsAreArray;
+
+namespace {
+
+// The words a plain file holds: every run of a to z once A to Z are lowered.
+std::set<std::string> ModelWords(const std::string& text) {
+  std::set<std::string> words;
+  std::string word;
+  for (char c : text + "\n") {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c >= 'a' && c <= 'z') {
+      word += c;
+    } else if (!word.empty()) {
+      words.insert(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
+TEST(DicModel, WalksAndLookupsMatchASortedSet) {
+  std::mt19937 random(20240601);
+  const std::string letters = "abcdeqz";
+  std::vector<std::string> written;
+  for (int i = 0; i < 3000; ++i) {
+    std::string word;
+    const int length = 1 + static_cast<int>(random() % 20);
+    for (int k = 0; k < length; ++k) word += letters[random() % (k == 0 ? letters.size() : 3)];
+    if (random() % 5 == 0) word[0] = static_cast<char>(word[0] - 32);  // a capital
+    written.push_back(word);
+    if (random() % 4 == 0) written.push_back(word);  // a repeat
+  }
+  std::string text;
+  for (const std::string& w : written) text += w + (random() % 3 ? " " : "\r\n");
+  const std::set<std::string> model = ModelWords(text);
+
+  TempDir dir;
+  FakeUserInterface ui;
+  WriteFile(dir.Path("words.txt"), text);
+  TDic dic(false, dir.Path(""));
+  dic.LoadDicFile(dir.Path("words.txt"));
+  ASSERT_THAT(DecodedWords(dic.Entries), ElementsAreArray(model));
+
+  for (unsigned char first : {'a', 'b', 'c', 'e', 'q', 'z'})
+    for (unsigned char last : {'a', 'c', 'd', 'q', 'y', 'z'})
+      for (auto [minLen, maxLen] : {std::pair<uint8_t, uint8_t>{1, 20}, {3, 3}, {5, 9}, {17, 255}, {0, 0}}) {
+        std::vector<std::string> expected;
+        for (const std::string& w : model)
+          if (w[0] >= first && w[0] <= last && w.size() >= minLen && w.size() <= maxLen) expected.push_back(w);
+        EXPECT_THAT(Walk(dic, first, minLen, last, maxLen), ElementsAreArray(expected))
+            << first << last << int(minLen) << int(maxLen);
+      }
+
+  for (const std::string& w : model) ASSERT_TRUE(dic.IsWord(w)) << w;
+  for (int i = 0; i < 2000; ++i) {
+    std::string probe;
+    const int length = 1 + static_cast<int>(random() % 21);
+    for (int k = 0; k < length; ++k) probe += letters[random() % letters.size()];
+    EXPECT_EQ(dic.IsWord(probe), model.count(probe) == 1) << probe;
+  }
+}
+
+// Debian's word list: about a hundred thousand words, with capitals and
+// apostrophes.
+TEST(DicModel, AFullWordListLoadsSavesAndReloads) {
+  const std::string list = "/usr/share/dict/american-english";
+  if (!FileExists(list)) GTEST_SKIP() << list << " is not installed";
+  const std::set<std::string> model = ModelWords(ReadFile(list));
+  ASSERT_GT(model.size(), 50000u);
+
+  TempDir dir;
+  FakeUserInterface ui;
+  TDic dic(false, dir.Path(""));
+  dic.LoadDicFile(list);
+  ASSERT_THAT(DecodedWords(dic.Entries), ElementsAreArray(model));
+  EXPECT_TRUE(dic.IsWord("anemone"));
+  EXPECT_TRUE(dic.IsWord("Zyuganov"));
+  EXPECT_FALSE(dic.IsWord("anemones's"));
+  EXPECT_FALSE(dic.IsWord("anemonf"));
+
+  for (const char* name : {"full.dic", "full.txt"}) {
+    dic.SaveDicFile(dir.Path(name));
+    TDic again(false, dir.Path(""));
+    again.LoadDicFile(dir.Path(name));
+    EXPECT_EQ(again.Entries.Text(), dic.Entries.Text()) << name;
+    EXPECT_EQ(again.LetterIndex, dic.LetterIndex) << name;
+    EXPECT_EQ(again.MaxWordLen, dic.MaxWordLen) << name;
+    EXPECT_TRUE(again.IsWord("anemone")) << name;
+  }
+}
+
+}  // namespace
