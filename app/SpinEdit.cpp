@@ -36,10 +36,6 @@ TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
   auto* style = new TSpinRepeatStyle;
   style->setParent(this);
   setStyle(style);
-  setAccelerated(false);
-  setWrapping(false);
-  setKeyboardTracking(true);
-  setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
 }
 
 std::optional<int> TSpinEdit::ParseInteger(const QString& text) {
@@ -82,8 +78,6 @@ QValidator::State TSpinEdit::validate(QString&, int&) const {
 }
 
 void TSpinEdit::fixup(QString&) const {}
-
-QSize TSpinEdit::sizeHint() const { return QAbstractSpinBox::sizeHint(); }
 
 QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
   // Both arrows always work; a step at a bound leaves the bound.

@@ -36,7 +36,6 @@ class TSpinEdit : public QAbstractSpinBox {
   void stepBy(int steps) override;
   QValidator::State validate(QString& input, int& pos) const override;
   void fixup(QString& input) const override;
-  QSize sizeHint() const override;
 
  protected:
   StepEnabled stepEnabled() const override;
