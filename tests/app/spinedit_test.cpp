@@ -1,6 +1,7 @@
 // The word-length spin edit: its value, the bounds on leaving it and on
 // stepping, the keys it takes, pasting and the auto-repeat of its arrows.
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -161,19 +162,26 @@ class TSpinEditTest : public QObject {
 
   void holdingAnArrowRepeatsAfter400ThenEvery100Milliseconds() {
     TSpinWindow w;
+    w.spin->setMaxValue(100);  // room for every step of the hold
     w.SetText(QStringLiteral("2"));
     const QPoint up = w.spin->ButtonCentre(QStyle::SC_SpinBoxUp);
+    QElapsedTimer clock;
     QTest::mousePress(w.spin, Qt::LeftButton, {}, up);
+    clock.start();
     QCOMPARE(w.Text(), QStringLiteral("3"));
     QTest::qWait(300);
     QCOMPARE(w.Text(), QStringLiteral("3"));  // no repeat before 400 ms
-    QTest::qWait(350);
-    // Steps at 0, 400, 500 and 600 ms: 6, give or take a timer's slip.
+    QTest::qWait(1100);
     const int held = w.spin->Value();
+    const qint64 elapsed = clock.elapsed();
     QTest::mouseRelease(w.spin, Qt::LeftButton, {}, up);
-    QVERIFY2(held >= 5 && held <= 7, qPrintable(QString::number(held)));
+    // One step at the press, one at 400 ms, then one every 100 ms; a busy
+    // machine may lose a tick or two, never gain one.
+    const int expected = 3 + 1 + static_cast<int>((elapsed - 400) / 100);
+    QVERIFY2(held <= expected && held >= expected - 2,
+             qPrintable(QStringLiteral("%1 after %2 ms").arg(held).arg(elapsed)));
     QTest::qWait(250);
-    QCOMPARE(w.spin->Value(), held);  // the repeat ends with the press
+    QCOMPARE(w.spin->Value(), held);  // the repeat ends with the release
   }
 
   void typingTakesDigitsSignsSeparatorAndControlKeys_data() {
