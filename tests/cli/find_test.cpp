@@ -94,6 +94,20 @@ TEST(CliFind, LargeDictionaryBesideTheProgram) {
   EXPECT_EQ(run.Err, "tarnwise-cli: Dictionary file " + dir.Path("gone.dic") + " not found\n");
 }
 
+#ifdef TARNWISE_SHIPPED_DIC
+// Installed beside the shipped Full.Dic, find solves the default puzzle with
+// no dictionary named.
+TEST(CliFind, DefaultPuzzleWithTheShippedDictionary) {
+  TempDir dir;
+  const std::string program = dir.Path("tarnwise-cli");
+  std::filesystem::copy_file(CliPath(), program);
+  std::filesystem::copy_file(TARNWISE_SHIPPED_DIC, dir.Path("Full.Dic"));
+  const TCliRun run = RunCli(TCliCall{{"find", TestDataPath("default-puzzle.txt")}, "", program, {}, dir.Path("")});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_THAT(Lines(run.Out), Contains("anemone"));
+}
+#endif
+
 // The default puzzle against Debian's word list, coded with the program's
 // own convert: anemone is found, and every length gives what the window's
 // filter gives.
