@@ -2,6 +2,7 @@
 
 #include <QStyledItemDelegate>
 
+#include "search/Candidates.h"
 #include "toolkit/Text.h"
 
 TListBoxModel::TListBoxModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -14,15 +15,54 @@ QVariant TListBoxModel::data(const QModelIndex& index, int role) const {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+std::size_t TListBoxModel::RunCount() const {
+  if (!runText_) return 0;
+  return allRuns_ ? CandidateCount(runText_->size(), static_cast<int>(runLength_)) : runStarts_.size();
+}
+
+std::string TListBoxModel::Item(int index) const {
+  const auto i = static_cast<std::size_t>(index);
+  const std::size_t runs = RunCount();
+  if (i >= runs) return items_.at(i - runs);
+  std::string run = runText_->substr(allRuns_ ? i : runStarts_[i], runLength_);
+  return lowerCase_ ? AsciiLowerCase(std::move(run)) : run;
+}
+
+std::vector<std::string> TListBoxModel::Items() const {
+  std::vector<std::string> items;
+  items.reserve(static_cast<std::size_t>(Count()));
+  for (int i = 0; i < Count(); ++i) items.push_back(Item(i));
+  return items;
+}
+
 void TListBoxModel::Clear() {
   beginResetModel();
+  runText_.reset();
+  runStarts_.clear();
   items_.clear();
   endResetModel();
 }
 
-void TListBoxModel::Assign(std::vector<std::string> items) {
+void TListBoxModel::AssignRuns(std::shared_ptr<const std::string> text, std::size_t length) {
   beginResetModel();
-  items_ = std::move(items);
+  runText_ = std::move(text);
+  runLength_ = length;
+  allRuns_ = true;
+  runStarts_.clear();
+  lowerCase_ = false;
+  items_.clear();
+  endResetModel();
+}
+
+void TListBoxModel::AssignRuns(std::shared_ptr<const std::string> text, std::size_t length,
+                               std::vector<std::size_t> starts, bool lowerCase) {
+  beginResetModel();
+  runText_ = std::move(text);
+  runLength_ = length;
+  allRuns_ = false;
+  runStarts_ = std::move(starts);
+  lowerCase_ = lowerCase;
+  items_.clear();
   endResetModel();
 }
 

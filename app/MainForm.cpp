@@ -170,8 +170,10 @@ void TForm1::StaticText1Click() {
 void TForm1::ListBtnClick() {
   const int wordLength = WordLength->Value();
   const QString plain = Memo2->toPlainText();
-  std::vector<std::string> candidates = ExtractCandidates(PassageOf(plain), wordLength);
-  ListBox1->Items().Assign(std::move(candidates));
+  // The list shows the runs of the cleaned text; it makes each row's string
+  // only when the row is shown.
+  ListBox1->Items().AssignRuns(std::make_shared<const std::string>(CleanReversed(PassageOf(plain))),
+                               static_cast<std::size_t>(wordLength));
   auto source = std::make_shared<TRunSource>();
   source->text = plain;
   source->wordLength = wordLength;
@@ -183,18 +185,13 @@ void TForm1::ValidWordBtnClick() {
   ListBox2->Items().Clear();
   validRows_.clear();
   if (!Dic1->Loaded) return;
-  const std::vector<std::string>& candidates = ListBox1->Items().Items();
-  std::vector<std::string> valid = FilterValidWords(candidates, *Dic1);
-  // Each valid word is the lower-cased form of a candidate, in order, and any
-  // candidate of that form passes the filter alike, so the first one not yet
-  // taken is the one it came from.
-  validRows_.reserve(valid.size());
-  std::size_t next = 0;
-  for (const std::string& word : valid) {
-    while (next < candidates.size() && AsciiLowerCase(candidates[next]) != word) ++next;
-    validRows_.push_back(next < candidates.size() ? static_cast<int>(next++) : -1);
-  }
-  ListBox2->Items().Assign(std::move(valid));
+  const TListBoxModel& candidates = ListBox1->Items();
+  if (!candidates.RunText()) return;  // nothing listed yet
+  // ListBox1's row i is the run that starts at i, so each valid word's start
+  // is also the row it came from.
+  std::vector<std::size_t> starts = FindValidRuns(*candidates.RunText(), static_cast<int>(candidates.RunLength()), *Dic1);
+  validRows_.assign(starts.begin(), starts.end());
+  ListBox2->Items().AssignRuns(candidates.RunText(), candidates.RunLength(), std::move(starts), true);
   validSource_ = candidateSource_;
 }
 
