@@ -91,7 +91,7 @@ TForm1::TForm1(QWidget* parent, double pixelsPerInch) : QWidget(parent), ui_(std
   setAutoFillBackground(true);
 
   const QString home = HomePageUrl();
-  StaticText1->setText(u"\u00A9 2025 The Tarnwise authors \u00B7 "_qs + QUrl(home).toDisplayString());
+  StaticText1->setText(u"\u00A9 2026 The Tarnwise authors \u00B7 "_qs + QUrl(home).toDisplayString());
   ScaleToScreen(pixelsPerInch);
   // The window's top-left corner on the screen, as designed.
   move(314, 194);

@@ -89,7 +89,7 @@ class TWindowTest : public QObject {
     QCOMPARE(form->ValidWordBtn->text(), QStringLiteral("Find valid words"));
     QCOMPARE(form->Label1->text(), QStringLiteral("Word Length"));
     QVERIFY(form->Label1->wordWrap());
-    QVERIFY(form->StaticText1->text().contains(QStringLiteral("2025")));
+    QVERIFY(form->StaticText1->text().contains(QStringLiteral("2026")));
     QVERIFY(form->StaticText1->text().contains(QStringLiteral("authors")));
     QVERIFY(form->StaticText1->text().contains(QUrl(TForm1::HomePageUrl()).toDisplayString()));
     for (QPlainTextEdit* memo : {form->Memo1, form->Memo2}) {
