@@ -151,6 +151,34 @@ TStringList LoadCodedEntries(const std::string& name) {
   return entries;
 }
 
+// A word of a plain file: where it starts in the cleaned text (it runs on to
+// the next byte that is no letter), and its first eight bytes as one number
+// (a shorter word padded with zeros, which no letter equals, so the numbers
+// order as the bytes do), kept as two halves to keep the record at twelve
+// bytes. Sorting by the number first spares most byte-by-byte comparisons.
+struct TPlainWord {
+  uint32_t KeyHigh;
+  uint32_t KeyLow;
+  uint32_t Begin;
+
+  uint64_t Key() const { return (static_cast<uint64_t>(KeyHigh) << 32) | KeyLow; }
+};
+
+std::string_view WordAt(std::string_view text, uint32_t begin) {
+  std::size_t end = begin;
+  while (end < text.size() && IsLetter(text[end])) ++end;
+  return text.substr(begin, end - begin);
+}
+
+void SortWords(std::vector<TPlainWord>& words, std::string_view text) {
+  std::sort(words.begin(), words.end(), [text](const TPlainWord& a, const TPlainWord& b) {
+    if (a.Key() != b.Key()) return a.Key() < b.Key();
+    // Equal keys: both words share their first eight bytes, or are equal.
+    const std::string_view wa = WordAt(text, a.Begin), wb = WordAt(text, b.Begin);
+    return wa.size() > 8 && wb.size() > 8 ? wa.substr(8) < wb.substr(8) : wa.size() < wb.size();
+  });
+}
+
 // A plain file: every run of a to z, after A to Z have been lowered, is a
 // word; sorted, repeats dropped, front-coded.
 //
@@ -188,25 +216,29 @@ TStringList LoadPlainEntries(const std::string& name) {
   }
   text.resize(out);
 
-  std::vector<std::string_view> words;
+  if (out > UINT32_MAX) throw EInOutError(InOutErrorMessage(EFBIG));
+  std::vector<TPlainWord> words;
   for (std::size_t i = 0; i < out;) {
     if (!IsLetter(text[i])) {
       ++i;
       continue;
     }
     const std::size_t begin = i;
-    while (i < out && IsLetter(text[i])) ++i;
-    words.push_back(std::string_view(text).substr(begin, i - begin));
+    uint64_t key = 0;
+    for (; i < out && IsLetter(text[i]); ++i)
+      if (i - begin < 8) key |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * (7 - (i - begin)));
+    words.push_back({static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key), static_cast<uint32_t>(begin)});
   }
-  std::sort(words.begin(), words.end());
+  SortWords(words, text);
 
   TStringList entries;
-  entries.Reserve(words.size(), text.size());
+  entries.Reserve(words.size(), 0);
   std::string prevWord;  // no word is empty, so the first never equals it
   std::string word;
-  for (const std::string_view w : words) {
-    if (w == prevWord) continue;  // a repeat, whatever its length
-    word.assign(w);
+  for (const TPlainWord& w : words) {
+    const std::string_view view = WordAt(text, w.Begin);
+    if (view == prevWord) continue;  // a repeat, whatever its length
+    word.assign(view);
     entries.Add(EncodeEntry(prevWord, word, false, false, false));
     prevWord.swap(word);
   }

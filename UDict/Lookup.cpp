@@ -3,14 +3,21 @@
 #include "UDict/UDict.h"
 #include "toolkit/Text.h"
 
-bool TDic::IsValidWord(std::string word) {
-  word = AnsiLowerCase(std::move(word));
-  if (word.empty()) return false;
-  if (static_cast<int64_t>(word.size()) > MaxWordLen) return false;
+namespace {
+
+// The word check on the bytes as they stand. Windows-1252 lower-casing turns
+// a byte into one of a to z exactly when it is a letter a to z or A to Z (the
+// accented capitals lower to accented letters), so no lowered copy is needed.
+bool IsValidText(std::string_view word, int32_t maxWordLen) {
+  if (word.empty() || static_cast<int64_t>(word.size()) > maxWordLen) return false;
   for (const char c : word)
-    if (c < 'a' || c > 'z') return false;
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
   return true;
 }
+
+}  // namespace
+
+bool TDic::IsValidWord(std::string word) { return IsValidText(word, MaxWordLen); }
 
 bool TDic::FindWord(std::string word, bool& mark40, bool& mark20, bool& mark10) {
   return FindWordImpl(std::move(word), mark40, mark20, mark10, false);
@@ -30,7 +37,7 @@ const TLookupIndex* TDic::CurrentLookupIndex() {
 bool TDic::FindWordImpl(std::string word, bool& mark40, bool& mark20, bool& mark10, bool walkOnly) {
   const std::string target = AsciiLowerCase(std::move(word));
   if (target.empty()) return false;
-  if (!SkipWordCheck && !IsValidWord(target)) return false;
+  if (!SkipWordCheck && !IsValidText(target, MaxWordLen)) return false;
   const auto first = static_cast<unsigned char>(target[0]);
   const auto length = static_cast<uint8_t>(target.size());  // the low 8 bits
   SaveRange();
@@ -65,6 +72,24 @@ bool TDic::FindWordImpl(std::string word, bool& mark40, bool& mark20, bool& mark
   }
   RestoreRange();
   return found;
+}
+
+bool TDic::Contains(const std::string& word) {
+  // The quick route takes words of the letters a to z (any bytes but zero
+  // when the word check is skipped) that a covered group may hold.
+  bool quick = !word.empty() && word.size() < 256 && word[0] >= 'a' && word[0] <= 'z' &&
+               (SkipWordCheck || static_cast<int64_t>(word.size()) <= MaxWordLen);
+  for (std::size_t i = 0; quick && i < word.size(); ++i) {
+    const char c = word[i];
+    quick = SkipWordCheck ? c != '\0' : c >= 'a' && c <= 'z';
+  }
+  if (quick) {
+    if (IndexStale) BuildLetterIndex();
+    const TLookupIndex* fast = CurrentLookupIndex();
+    const auto first = static_cast<unsigned char>(word[0]);
+    if (fast->Covers(first)) return fast->Contains(word, static_cast<uint8_t>(word.size()));
+  }
+  return IsWord(word);
 }
 
 bool TDic::IsWord(std::string word) {

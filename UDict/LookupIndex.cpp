@@ -1,6 +1,8 @@
 #include "UDict/LookupIndex.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstring>
 
 namespace {
@@ -23,78 +25,97 @@ inline void SetMarks(std::string_view entry, TWalkEnd& end) {
 
 }  // namespace
 
-void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 27>& letterIndex) {
+void TLookupIndex::BuildGroup(const TStringList& entries, int letter, int32_t begin, int32_t end,
+                              std::vector<uint64_t>& hashes) {
   const int32_t count = entries.Count();
   std::string word;
-  std::string prev;
-  for (int letter = 0; letter < 26; ++letter) {
-    Group& group = groups_[letter];
-    group = Group();
-    const int32_t begin = letterIndex[letter];
-    const int32_t end = letter < 25 ? letterIndex[letter + 1] : count;
-    group.Begin = begin;
-    group.End = end;
-    if (begin < 0 || end < begin || end > count) continue;
-    const char first = static_cast<char>('a' + letter);
-    bool ordered = true;
-    word.clear();
-    for (int32_t i = begin; i < end && ordered; ++i) {
-      const std::string_view entry = entries[i];
-      if (entry.empty()) {
-        ordered = false;
-        break;
-      }
-      prev.swap(word);
-      word = prev;
-      // Covered entries share no more than the word before them has, so a
-      // word's bytes can be traced back through the suffixes before it.
-      if ((static_cast<unsigned char>(entry[0]) & 0x0F) > prev.size()) {
-        ordered = false;
-        break;
-      }
-      DecodeInPlace(word, entry);
-      if (word.empty() || word[0] != first || std::string_view(word) < std::string_view(prev) ||
-          word.find('\0') != std::string::npos) {
-        ordered = false;
-        break;
-      }
-      if ((i - begin) % kRestartInterval == 0) {
-        group.RestartBytes += word;
-        group.RestartEnds.push_back(static_cast<uint32_t>(group.RestartBytes.size()));
-      }
-      if (word.size() < 256) {
-        if (group.ByLength.size() <= word.size()) group.ByLength.resize(word.size() + 1);
-        LengthRun& run = group.ByLength[word.size()];
-        const std::string_view rest = std::string_view(word).substr(1);
-        run.Key.push_back(KeyOf(rest));
-        if (rest.size() > kKeyBytes) run.Tail.append(rest.substr(kKeyBytes));
-        run.Position.push_back(i);
-      }
+  Group& group = groups_[letter];
+  group = Group();
+  group.Begin = begin;
+  group.End = end;
+  if (begin < 0 || end < begin || end > count) return;
+  const char first = static_cast<char>('a' + letter);
+  bool ordered = true;
+  word.clear();
+  for (int32_t i = begin; i < end && ordered; ++i) {
+    const std::string_view entry = entries[i];
+    if (entry.empty()) {
+      ordered = false;
+      break;
     }
-    if (!ordered) {
-      group = Group();
-      group.Begin = begin;
-      group.End = end;
-      continue;
+    // Covered entries share no more than the word before them has, so a
+    // word's bytes can be traced back through the suffixes before it. The
+    // word and the one before share their first prefix bytes, so their
+    // order is that of what follows.
+    const std::size_t prefix = static_cast<unsigned char>(entry[0]) & 0x0F;
+    const std::string_view suffix = entry.substr(1);
+    if (prefix > word.size() || suffix < std::string_view(word).substr(prefix) ||
+        suffix.find('\0') != std::string_view::npos || (prefix == 0 && (suffix.empty() || suffix[0] != first))) {
+      ordered = false;
+      break;
     }
-    group.Covered = true;
-    group.LastWord = word;
-    group.RestartBytes.shrink_to_fit();
-    group.RestartEnds.shrink_to_fit();
-    for (LengthRun& run : group.ByLength) {
-      run.Key.shrink_to_fit();
-      run.Tail.shrink_to_fit();
-      run.Position.shrink_to_fit();
-      if (run.Key.size() >= kDirectoryMin) {
-        run.Directory.resize(kBucketsPerByte * kBucketsPerByte + 1);
-        std::size_t next = 0;
-        for (std::size_t r = 0; r < run.Key.size(); ++r)
-          for (const std::size_t bucket = BucketOf(run.Key[r]); next <= bucket; ++next)
-            run.Directory[next] = static_cast<uint32_t>(r);
-        for (; next < run.Directory.size(); ++next) run.Directory[next] = static_cast<uint32_t>(run.Key.size());
-      }
+    DecodeInPlace(word, entry);
+    if ((i - begin) % kRestartInterval == 0) {
+      group.RestartBytes += word;
+      group.RestartEnds.push_back(static_cast<uint32_t>(group.RestartBytes.size()));
+    }
+    if (word.size() < 256) {
+      if (group.ByLength.size() <= word.size()) group.ByLength.resize(word.size() + 1);
+      LengthRun& run = group.ByLength[word.size()];
+      const std::string_view rest = std::string_view(word).substr(1);
+      run.Key.push_back(KeyOf(rest));
+      if (rest.size() > kKeyBytes) run.Tail.append(rest.substr(kKeyBytes));
+      run.Position.push_back(i);
+      hashes.push_back(HashOf(word));
     }
   }
+  if (!ordered) {
+    hashes.clear();
+    group = Group();
+    group.Begin = begin;
+    group.End = end;
+    return;
+  }
+  group.Covered = true;
+  group.LastWord = word;
+  group.RestartBytes.shrink_to_fit();
+  group.RestartEnds.shrink_to_fit();
+  for (LengthRun& run : group.ByLength) {
+    run.Key.shrink_to_fit();
+    run.Tail.shrink_to_fit();
+    run.Position.shrink_to_fit();
+    if (run.Key.size() >= kDirectoryMin) {
+      run.Directory.resize(kBucketsPerByte * kBucketsPerByte + 1);
+      std::size_t next = 0;
+      for (std::size_t r = 0; r < run.Key.size(); ++r)
+        for (const std::size_t bucket = BucketOf(run.Key[r]); next <= bucket; ++next)
+          run.Directory[next] = static_cast<uint32_t>(r);
+      for (; next < run.Directory.size(); ++next) run.Directory[next] = static_cast<uint32_t>(run.Key.size());
+    }
+  }
+}
+
+void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 27>& letterIndex) {
+  // The groups are independent of each other: a few threads build them side
+  // by side, each letter by one thread, and the filter is laid over all.
+  const int32_t count = entries.Count();
+  std::array<std::vector<uint64_t>, 26> hashes;  // of each group's words in records
+  std::atomic<int> nextLetter{0};
+  const auto work = [&] {
+    for (int letter; (letter = nextLetter++) < 26;)
+      BuildGroup(entries, letter, letterIndex[letter], letter < 25 ? letterIndex[letter + 1] : count, hashes[letter]);
+  };
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  {
+    std::vector<std::jthread> threads;
+    for (unsigned t = 1; t < workers && count >= kParallelMin; ++t) threads.emplace_back(work);
+    work();
+  }
+  std::size_t words = 0;
+  for (const auto& h : hashes) words += h.size();
+  filter_.assign(std::max<std::size_t>(1, (words * kFilterBitsPerWord + 63) / 64), 0);
+  for (const auto& h : hashes)
+    for (const uint64_t hash : h) filter_[FilterSlot(hash)] |= FilterBits(hash);
   builtVersion_ = entries.Version();
   builtIndex_ = letterIndex;
   built_ = true;
@@ -106,6 +127,70 @@ bool TLookupIndex::IsCurrentFor(const TStringList& entries, const std::array<int
 
 bool TLookupIndex::Covers(unsigned char letter) const {
   return letter >= 'a' && letter <= 'z' && groups_[letter - 'a'].Covered;
+}
+
+std::size_t TLookupIndex::LowerBound(const LengthRun& run, std::string_view target, std::size_t width) {
+  const std::string_view rest = target.substr(1);
+  const std::size_t tailWidth = width > kKeyBytes ? width - kKeyBytes : 0;
+  const std::string_view restTail = rest.size() > kKeyBytes ? rest.substr(kKeyBytes) : std::string_view();
+  const uint64_t key = KeyOf(rest);
+  // Keys that differ order their words; equal keys mean equal first bytes
+  // and the tails decide.
+  const auto below = [&](std::size_t i) {
+    if (run.Key[i] != key) return run.Key[i] < key;
+    return std::string_view(run.Tail.data() + i * tailWidth, tailWidth) < restTail;
+  };
+  std::size_t lo = 0, n = run.Key.size();
+  if (!run.Directory.empty()) {
+    const std::size_t bucket = BucketOf(key);
+    lo = run.Directory[bucket];
+    n = run.Directory[bucket + 1] - lo;
+  }
+  while (n > 0) {
+    const std::size_t half = n / 2;
+    if (below(lo + half)) {
+      lo += half + 1;
+      n -= half + 1;
+    } else {
+      n = half;
+    }
+  }
+  return lo;
+}
+
+uint64_t TLookupIndex::HashOf(std::string_view word) {
+  uint64_t hash = 0x243F6A8885A308D3ull ^ word.size();
+  for (std::size_t i = 0; i < word.size(); i += 8) {
+    uint64_t chunk = 0;
+    std::memcpy(&chunk, word.data() + i, std::min<std::size_t>(8, word.size() - i));
+    hash = (hash ^ chunk) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
+  }
+  hash *= 0xBF58476D1CE4E5B9ull;
+  return hash ^ (hash >> 31);
+}
+
+std::size_t TLookupIndex::FilterSlot(uint64_t hash) const {
+  return static_cast<std::size_t>((static_cast<unsigned __int128>(hash >> 32) * filter_.size()) >> 32);
+}
+
+uint64_t TLookupIndex::FilterBits(uint64_t hash) {
+  return (1ull << (hash & 63)) | (1ull << ((hash >> 6) & 63)) | (1ull << ((hash >> 12) & 63));
+}
+
+bool TLookupIndex::Contains(std::string_view target, uint8_t lengthByte) const {
+  const Group& group = groups_[static_cast<unsigned char>(target[0]) - 'a'];
+  if (target.size() != lengthByte || lengthByte >= group.ByLength.size()) return false;
+  const uint64_t hash = HashOf(target);
+  const uint64_t bits = FilterBits(hash);
+  if ((filter_[FilterSlot(hash)] & bits) != bits) return false;
+  const LengthRun& run = group.ByLength[lengthByte];
+  const std::size_t width = lengthByte - 1u;
+  const std::size_t lo = LowerBound(run, target, width);
+  if (lo >= run.Key.size() || run.Key[lo] != KeyOf(target.substr(1))) return false;
+  const std::size_t tailWidth = width > kKeyBytes ? width - kKeyBytes : 0;
+  return std::string_view(run.Tail.data() + lo * tailWidth, tailWidth) ==
+         (width > kKeyBytes ? target.substr(1 + kKeyBytes) : std::string_view());
 }
 
 uint64_t TLookupIndex::KeyOf(std::string_view rest) {
@@ -162,34 +247,11 @@ void TLookupIndex::Find(const TStringList& entries, std::string_view target, uin
   int32_t stop = -1;
   if (lengthByte > 0 && lengthByte < group.ByLength.size()) {
     const LengthRun& run = group.ByLength[lengthByte];
-    const std::string_view rest = target.substr(1);
     const std::size_t width = lengthByte - 1u;
-    const std::size_t tailWidth = width > kKeyBytes ? width - kKeyBytes : 0;
-    const std::string_view restTail = rest.size() > kKeyBytes ? rest.substr(kKeyBytes) : std::string_view();
-    const uint64_t key = KeyOf(rest);
-    // Keys that differ order their words; equal keys mean equal first bytes
-    // and the tails decide.
-    const auto below = [&](std::size_t i) {
-      if (run.Key[i] != key) return run.Key[i] < key;
-      return std::string_view(run.Tail.data() + i * tailWidth, tailWidth) < restTail;
-    };
-    std::size_t lo = 0, n = run.Key.size();
-    if (!run.Directory.empty()) {
-      const std::size_t bucket = BucketOf(key);
-      lo = run.Directory[bucket];
-      n = run.Directory[bucket + 1] - lo;
-    }
-    while (n > 0) {
-      const std::size_t half = n / 2;
-      if (below(lo + half)) {
-        lo += half + 1;
-        n -= half + 1;
-      } else {
-        n = half;
-      }
-    }
+    const std::size_t lo = LowerBound(run, target, width);
     if (lo < run.Key.size()) {
       stop = run.Position[lo];
+      const std::size_t tailWidth = width > kKeyBytes ? width - kKeyBytes : 0;
       end.CurWord.assign(1, target[0]);
       for (std::size_t b = 0; b < std::min(width, kKeyBytes); ++b)
         end.CurWord += static_cast<char>(run.Key[lo] >> (8 * (kKeyBytes - 1 - b)));
@@ -219,7 +281,7 @@ void TLookupIndex::Find(const TStringList& entries, std::string_view target, uin
 }
 
 std::size_t TLookupIndex::ByteSize() const {
-  std::size_t bytes = sizeof *this;
+  std::size_t bytes = sizeof *this + filter_.capacity() * sizeof(uint64_t);
   for (const Group& group : groups_) {
     bytes += group.RestartBytes.capacity() + group.RestartEnds.capacity() * sizeof(uint32_t) +
              group.ByLength.capacity() * sizeof(LengthRun);

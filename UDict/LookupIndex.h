@@ -12,6 +12,11 @@
 // before it the rest. A whole word is kept every few entries as a fallback
 // for long chains of shared parts.
 //
+// A question that needs no cursor, only whether the word is there, asks a
+// small filter first: one 64-bit word of it, chosen by the word's hash, has
+// three bits set for every word of the covered groups, so most words that are
+// not there are turned away without a search.
+//
 // Groups that break the order are not covered; their lookups take the walk.
 #pragma once
 
@@ -50,6 +55,8 @@ class TLookupIndex {
   // letter and which holds no zero byte, over the words whose length is
   // lengthByte.
   void Find(const TStringList& entries, std::string_view target, uint8_t lengthByte, TWalkEnd& end) const;
+  // Find's result alone.
+  bool Contains(std::string_view target, uint8_t lengthByte) const;
   // Bytes held, for measuring.
   std::size_t ByteSize() const;
 
@@ -84,8 +91,20 @@ class TLookupIndex {
     std::vector<uint32_t> RestartEnds;
   };
 
+  // Lists below this many entries are built on the calling thread alone.
+  static constexpr int32_t kParallelMin = 50000;
+  // Builds the group of one letter over entries begin to end, and gives the
+  // hashes of its words for the filter.
+  void BuildGroup(const TStringList& entries, int letter, int32_t begin, int32_t end, std::vector<uint64_t>& hashes);
   static uint64_t KeyOf(std::string_view rest);
+  static uint64_t HashOf(std::string_view word);
+  // The filter's word for a hash, and the bits that the hash sets in it.
+  std::size_t FilterSlot(uint64_t hash) const;
+  static uint64_t FilterBits(uint64_t hash);
   static std::size_t BucketOf(uint64_t key);
+  // The first record of run not below target (whose first byte is the
+  // run's letter).
+  static std::size_t LowerBound(const LengthRun& run, std::string_view target, std::size_t width);
   // The word at position, given the word after it.
   void WordBefore(const TStringList& entries, const Group& group, int32_t position, const std::string& next,
                   std::string& word) const;
@@ -93,6 +112,9 @@ class TLookupIndex {
   void WordAt(const TStringList& entries, const Group& group, int32_t position, std::string& word) const;
 
   std::array<Group, 26> groups_;
+  // Seven bits a word: about one word in fourteen that is not there passes.
+  static constexpr std::size_t kFilterBitsPerWord = 7;
+  std::vector<uint64_t> filter_;
   uint64_t builtVersion_ = 0;
   bool built_ = false;
   std::array<int32_t, 27> builtIndex_{};

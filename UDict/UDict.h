@@ -101,6 +101,11 @@ class TDic {
   bool IsValidWord(std::string word);
   bool FindWord(std::string word, bool& mark40, bool& mark20, bool& mark10);
   bool IsWord(std::string word);
+  // IsWord's answer by the quickest route. Where that route is the walk, the
+  // walk's cursor moves as IsWord moves it, so a caller that asks many words
+  // and leaves the dictionary to others ends with IsWord of the last word,
+  // which leaves the cursor exactly as a run of IsWord calls would.
+  bool Contains(const std::string& word);
   // FindWord by the plain walk alone, the reference that FindWord's faster
   // route is measured against: the same result, marks and cursor.
   bool FindWordByWalk(std::string word, bool& mark40, bool& mark20, bool& mark10);

@@ -125,6 +125,24 @@ void BM_LoadCoded(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadCoded)->Unit(benchmark::kMillisecond);
 
+// A coded load and the first lookup, which builds the lookup structures;
+// reports the bytes held a word against the coded file's own bytes a word.
+void BM_LoadCodedAndFirstLookup(benchmark::State& state) {
+  const std::string& coded = CodedPath();
+  std::size_t bytes = 0, words = 0;
+  for (auto _ : state) {
+    TDic dic(false, ScratchDir());
+    dic.LoadDicFile(coded);
+    benchmark::DoNotOptimize(dic.IsWord("anemone"));
+    bytes = dic.MemoryBytes();
+    words = static_cast<std::size_t>(dic.Entries.Count());
+  }
+  state.counters["bytes_per_word"] = static_cast<double>(bytes) / static_cast<double>(words);
+  state.counters["file_bytes_per_word"] =
+      static_cast<double>(std::filesystem::file_size(coded)) / static_cast<double>(words);
+}
+BENCHMARK(BM_LoadCodedAndFirstLookup)->Unit(benchmark::kMillisecond);
+
 // Lookups of words of one length: the dictionary's own words (hits), and the
 // same words with their last letter changed (mostly misses).
 void BM_Lookup(benchmark::State& state) {

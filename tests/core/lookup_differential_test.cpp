@@ -7,6 +7,7 @@
 #include <random>
 
 #include "UDict/UDict.h"
+#include "search/ValidWords.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ void Fill(TDic& dic, std::mt19937& rng, bool spoiled) {
     }
     if (rng() % 2) words.insert(words.begin() + rng() % words.size(), "Zebra");
     if (rng() % 3 == 0) words.insert(words.begin() + rng() % words.size(), "");
+    if (rng() % 4 == 0) words.insert(words.begin() + rng() % words.size(), std::string("ab\0c", 4));
   }
   std::string prev;
   dic.Entries.Clear();
@@ -99,6 +101,7 @@ std::vector<std::string> Targets(TDic& dic, std::mt19937& rng) {
   targets.push_back(std::string(256, 'b'));
   targets.push_back(std::string(257, 'b'));
   targets.push_back("b" + std::string(258, 'a'));
+  targets.push_back(std::string("ab\0c", 4));
   return targets;
 }
 
@@ -120,6 +123,7 @@ TEST(FindWord, GivesExactlyWhatTheWalkGives) {
       const Snapshot a = Lookup(fast, target, false, marks);
       const Snapshot b = Lookup(walk, target, true, marks);
       ASSERT_EQ(a, b) << "round " << round << " target " << target;
+      ASSERT_EQ(fast.Contains(target), b.found) << "round " << round << " target " << target;
       fastLookups += a.found;
     }
     // Entries changed after lookups: the faster route must notice.
@@ -132,3 +136,57 @@ TEST(FindWord, GivesExactlyWhatTheWalkGives) {
 }
 
 }  // namespace
+
+// The filter answers each candidate quickly, and leaves the dictionary as
+// asking IsWord of each candidate in turn would.
+TEST(FilterValidWords, LeavesTheDictionaryAsLookupsOneByOneWould) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 100; ++round) {
+    TDic quick(false, "/nonexistent/");
+    Fill(quick, rng, round % 3 == 2);
+    quick.BuildLetterIndex();
+    TDic slow = quick;
+    std::vector<std::string> candidates;
+    for (int i = 0; i < 50; ++i) candidates.push_back(RandomWord(rng, "abcdeABz1", 1 + rng() % 8));
+    std::vector<std::string> expected;
+    for (const std::string& c : candidates) {
+      std::string w = c;
+      for (char& ch : w) ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
+      if (slow.IsValidWord(w) && slow.IsWord(w)) expected.push_back(w);
+    }
+    EXPECT_EQ(FilterValidWords(candidates, quick), expected);
+    EXPECT_EQ(quick.CurIndex, slow.CurIndex);
+    EXPECT_EQ(quick.CurWord, slow.CurWord);
+    EXPECT_EQ(quick.PrevWord, slow.PrevWord);
+    EXPECT_EQ(quick.StartLetter, slow.StartLetter);
+    EXPECT_EQ(quick.StartMinLen, slow.StartMinLen);
+    EXPECT_EQ(quick.SavedRange, slow.SavedRange);
+  }
+}
+
+// Over a cleaned text, the filter finds the same words at the runs they came
+// from, and leaves the dictionary the same way.
+TEST(FindValidRuns, MatchesTheFilterOverTheRuns) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 50; ++round) {
+    TDic byRuns(false, "/nonexistent/");
+    Fill(byRuns, rng, round % 3 == 2);
+    byRuns.BuildLetterIndex();
+    TDic byList = byRuns;
+    const std::string clean = RandomWord(rng, "abcdeAz1", 200);
+    const int n = 1 + static_cast<int>(rng() % 6);
+    std::vector<std::string> runs;
+    for (std::size_t i = 0; i + n <= clean.size(); ++i) runs.push_back(clean.substr(i, n));
+    const std::vector<std::string> expected = FilterValidWords(runs, byList);
+    std::vector<std::string> found;
+    for (const std::size_t start : FindValidRuns(clean, n, byRuns)) {
+      std::string w = clean.substr(start, n);
+      for (char& ch : w) ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
+      found.push_back(w);
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(byRuns.CurIndex, byList.CurIndex);
+    EXPECT_EQ(byRuns.CurWord, byList.CurWord);
+    EXPECT_EQ(byRuns.PrevWord, byList.PrevWord);
+  }
+}

@@ -1,0 +1,78 @@
+#include "cli/DicCommands.h"
+
+#include <cstdint>
+
+#include "cli/Passage.h"
+#include "toolkit/Paths.h"
+
+namespace {
+
+std::string ExistsMessage(const std::string& output) { return output + " exists (use --force to replace it)"; }
+
+}  // namespace
+
+void LoadDictionary(TDic& dic, const std::string& path) {
+  dic.LoadDicFile(path);
+  if (!dic.Loaded) throw EAlreadyReported();
+}
+
+void LoadLargeDictionary(TDic& dic) {
+  dic.LoadLargeDic();
+  if (!dic.Loaded) throw EAlreadyReported();
+}
+
+void WriteWords(TDic& dic, TOutput& out) {
+  std::string word;
+  bool mark = false;
+  if (dic.MaxWordLen > 255) {
+    // As the plain save does when the walk's 8-bit length bounds would lose
+    // the longer words: every entry's word in list order.
+    for (int32_t i = 0; i < dic.Entries.Count(); ++i) {
+      const std::string_view entry = dic.Entries[i];
+      word = entry.empty() ? std::string() : DecodeEntry(word, entry, mark, mark, mark);
+      if (!word.empty()) out.PutAnsi(word).Put('\n');
+    }
+    return;
+  }
+  // The walk of the plain save: every first letter, every length.
+  dic.SetRange('a', 1, 'z', static_cast<uint8_t>(dic.MaxWordLen));
+  while (dic.GetNextWord(word, mark, mark, mark)) out.PutAnsi(word).Put('\n');
+}
+
+void WriteStats(const TDic& dic, TOutput& out) {
+  const auto count = [](int32_t n) { return std::to_string(n); };
+  out.Put("entries ").Put(count(dic.EntryCount)).Put('\n');
+  out.Put("max-word-length ").Put(count(dic.MaxWordLen)).Put('\n');
+  out.Put("mark40 ").Put(count(dic.Mark40Count)).Put('\n');
+  out.Put("mark20 ").Put(count(dic.Mark20Count)).Put('\n');
+  out.Put("mark10 ").Put(count(dic.Mark10Count)).Put('\n');
+  out.Put("index");
+  for (std::size_t slot = 0; slot < dic.LetterIndex.size(); ++slot)
+    out.Put(' ').Put(static_cast<char>('a' + slot)).Put('=').Put(count(dic.LetterIndex[slot]));
+  out.Put('\n');
+}
+
+void WriteLookups(TDic& dic, const std::vector<std::string>& words, TOutput& out) {
+  for (const std::string& given : words) {
+    bool wasUtf8 = false;
+    const std::string word = ToAnsi(given, wasUtf8);
+    bool mark40 = false, mark20 = false, mark10 = false;
+    out.Put(given).Put(' ');
+    if (dic.IsValidWord(word) && dic.FindWord(word, mark40, mark20, mark10))
+      out.Put("yes ").Put(mark40 ? '1' : '0').Put(mark20 ? '1' : '0').Put(mark10 ? '1' : '0');
+    else
+      out.Put("no");
+    out.Put('\n');
+  }
+}
+
+void ConvertDictionary(const std::string& input, const std::string& output, bool force, TCommandLineInterface& ui) {
+  // Refused before the load, which may take a while; the save asks again.
+  if (!force && FileExists(output)) throw std::runtime_error(ExistsMessage(output));
+  TDic dic(false);
+  LoadDictionary(dic, input);
+  ui.AllowOverwrite = force;
+  ui.OverwriteRefused = false;
+  dic.SaveDicFile(output);
+  if (ui.OverwriteRefused) throw std::runtime_error(ExistsMessage(output));
+}

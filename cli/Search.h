@@ -1,0 +1,31 @@
+// The search of list and find: the runs of the cleaned passage, for one or
+// more word lengths, in one or both reading directions, each written as a
+// line with what the options ask for.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "cli/Output.h"
+
+struct TSearchOptions {
+  int FirstLength = 7;
+  int LastLength = 7;
+  // The lengths were given as a range: each line begins with its length.
+  bool LengthRange = false;
+  // Also the runs in the passage's own reading direction, after the reverse
+  // ones; each line begins with its direction.
+  bool Forward = false;
+  // Each line ends with where its run stands in the input.
+  bool Where = false;
+};
+
+// Says whether a run is written, and may change it first (find lower-cases
+// it). An empty filter writes every run.
+using TRunFilter = std::function<bool(std::string& run)>;
+
+// Searches the input's passage (a byte-order mark dropped, UTF-8 converted
+// to 8-bit text, other bytes as they stand) and writes one line a run.
+// Memory stays a few times the passage's length: each run is made only when
+// it is looked at.
+void RunSearch(std::string input, const TSearchOptions& options, const TRunFilter& filter, TOutput& out);

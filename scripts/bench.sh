@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what the benchmarks need (Debian's largest American word list
+# among it), builds them, and runs the Google Benchmark suite and the side-by-
+# side comparison with the peer solver. Extra arguments go to tarnwise_bench.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh" wamerican-insane python3
+build=${BUILD_DIR:-$root/build-bench}
+BUILD_DIR=$build "$root/scripts/build.sh" -DTARNWISE_BUILD_BENCH=ON -DTARNWISE_BUILD_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=Release
+"$build/bench/tarnwise_bench" "$@"
+python3 "$root/bench/compare-peer" --cli "$build/cli/tarnwise-cli" --window "$build/bench/window_bench"

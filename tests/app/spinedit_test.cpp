@@ -1,0 +1,236 @@
+// The word-length spin edit: its value, the bounds on leaving it and on
+// stepping, the keys it takes, pasting and the auto-repeat of its arrows.
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyleOptionSpinBox>
+#include <QTest>
+#include <QVBoxLayout>
+#include <climits>
+
+#include "SpinEdit.h"
+#include "WidgetTestSupport.h"
+
+namespace {
+
+// Counts the refused keys and finds the arrow buttons.
+class TProbeSpinEdit : public TSpinEdit {
+ public:
+  using TSpinEdit::TSpinEdit;
+  using QAbstractSpinBox::lineEdit;
+  int beeps = 0;
+
+  QPoint ButtonCentre(QStyle::SubControl button) const {
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_SpinBox, &option, button, this).center();
+  }
+
+ protected:
+  void Beep() override { ++beeps; }
+};
+
+// A window with the spin edit set up as the main window's, and a button to
+// take the focus from it.
+struct TSpinWindow {
+  QWidget window;
+  TProbeSpinEdit* spin;
+  QPushButton* other;
+
+  TSpinWindow() {
+    auto* layout = new QVBoxLayout(&window);
+    spin = new TProbeSpinEdit(&window);
+    spin->setMinValue(2);
+    spin->setMaxValue(10);
+    spin->setIncrement(1);
+    spin->setValue(7);
+    spin->setLocale(QLocale::c());
+    other = new QPushButton(QStringLiteral("other"), &window);
+    layout->addWidget(spin);
+    layout->addWidget(other);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY2(QTest::qWaitForWindowActive(&window), "window not active");
+    spin->setFocus();
+  }
+
+  void SetText(const QString& text) { spin->lineEdit()->setText(text); }
+  QString Text() const { return spin->text(); }
+};
+
+}  // namespace
+
+class TSpinEditTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QuietOffscreenRemarks(); }
+  void valueIsTheIntegerTheTextSpells_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("plain number") << "7" << 7;
+    QTest::newRow("with plus sign") << "+5" << 5;
+    QTest::newRow("negative, out of bounds") << "-3" << -3;
+    QTest::newRow("beyond the maximum") << "15" << 15;
+    QTest::newRow("empty text is the minimum") << "" << 2;
+    QTest::newRow("lone minus is the minimum") << "-" << 2;
+    QTest::newRow("decimal separator is no integer") << "1.5" << 2;
+    QTest::newRow("letters pasted in") << "abc" << 2;
+    QTest::newRow("largest 32-bit integer") << "2147483647" << INT_MAX;
+    QTest::newRow("one beyond 32 bits") << "2147483648" << 2;
+    QTest::newRow("smallest 32-bit integer") << "-2147483648" << INT_MIN;
+    QTest::newRow("far beyond 32 bits") << "99999999999999999999" << 2;
+  }
+  void valueIsTheIntegerTheTextSpells() {
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    TSpinWindow w;
+    w.SetText(text);
+    QCOMPARE(w.spin->Value(), value);
+    QCOMPARE(w.Text(), text);
+  }
+
+  void leavingHoldsTheTextWithinTheBounds_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("above the maximum") << "15" << "10";
+    QTest::newRow("zero") << "0" << "2";
+    QTest::newRow("negative") << "-3" << "2";
+    QTest::newRow("within the bounds") << "5" << "5";
+    QTest::newRow("at the maximum") << "10" << "10";
+    QTest::newRow("no integer stays") << "-" << "-";
+    QTest::newRow("empty stays") << "" << "";
+    QTest::newRow("decimal stays") << "3.5" << "3.5";
+  }
+  void leavingHoldsTheTextWithinTheBounds() {
+    QFETCH(QString, typed);
+    QFETCH(QString, after);
+    TSpinWindow w;
+    w.spin->selectAll();
+    QTest::keyClick(w.spin, Qt::Key_Backspace);
+    QTest::keyClicks(w.spin, typed);
+    QCOMPARE(w.Text(), typed);
+    QTest::mouseClick(w.other, Qt::LeftButton);
+    QVERIFY(w.other->hasFocus());
+    QCOMPARE(w.Text(), after);
+  }
+
+  void arrowKeysStepWithinTheBounds_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("up") << "7" << int(Qt::Key_Up) << "8";
+    QTest::newRow("down") << "7" << int(Qt::Key_Down) << "6";
+    QTest::newRow("up at the maximum") << "10" << int(Qt::Key_Up) << "10";
+    QTest::newRow("down at the minimum") << "2" << int(Qt::Key_Down) << "2";
+    QTest::newRow("up from an empty text starts at 2") << "" << int(Qt::Key_Up) << "3";
+    QTest::newRow("up from letters starts at 2") << "abc" << int(Qt::Key_Up) << "3";
+    QTest::newRow("down from above the maximum") << "15" << int(Qt::Key_Down) << "10";
+    QTest::newRow("up from below the minimum") << "-3" << int(Qt::Key_Up) << "2";
+    QTest::newRow("up from the largest integer") << "2147483647" << int(Qt::Key_Up) << "10";
+  }
+  void arrowKeysStepWithinTheBounds() {
+    QFETCH(QString, text);
+    QFETCH(int, key);
+    QFETCH(QString, after);
+    TSpinWindow w;
+    w.SetText(text);
+    QTest::keyClick(w.spin, static_cast<Qt::Key>(key));
+    QCOMPARE(w.Text(), after);
+    QCOMPARE(w.spin->beeps, 0);
+  }
+
+  void arrowButtonsStepWithinTheBounds() {
+    TSpinWindow w;
+    w.SetText(QStringLiteral("9"));
+    const QPoint up = w.spin->ButtonCentre(QStyle::SC_SpinBoxUp);
+    const QPoint down = w.spin->ButtonCentre(QStyle::SC_SpinBoxDown);
+    QTest::mouseClick(w.spin, Qt::LeftButton, {}, up);
+    QCOMPARE(w.Text(), QStringLiteral("10"));
+    QTest::mouseClick(w.spin, Qt::LeftButton, {}, up);
+    QCOMPARE(w.Text(), QStringLiteral("10"));
+    w.SetText(QStringLiteral("3"));
+    QTest::mouseClick(w.spin, Qt::LeftButton, {}, down);
+    QTest::mouseClick(w.spin, Qt::LeftButton, {}, down);
+    QCOMPARE(w.Text(), QStringLiteral("2"));
+    w.SetText(QString());
+    QTest::mouseClick(w.spin, Qt::LeftButton, {}, up);
+    QCOMPARE(w.Text(), QStringLiteral("3"));
+  }
+
+  void holdingAnArrowRepeatsAfter400ThenEvery100Milliseconds() {
+    TSpinWindow w;
+    w.spin->setMaxValue(100);  // room for every step of the hold
+    w.SetText(QStringLiteral("2"));
+    const QPoint up = w.spin->ButtonCentre(QStyle::SC_SpinBoxUp);
+    QElapsedTimer clock;
+    QTest::mousePress(w.spin, Qt::LeftButton, {}, up);
+    clock.start();
+    QCOMPARE(w.Text(), QStringLiteral("3"));
+    QTest::qWait(300);
+    QCOMPARE(w.Text(), QStringLiteral("3"));  // no repeat before 400 ms
+    QTest::qWait(1100);
+    const int held = w.spin->Value();
+    const qint64 elapsed = clock.elapsed();
+    QTest::mouseRelease(w.spin, Qt::LeftButton, {}, up);
+    // One step at the press, one at 400 ms, then one every 100 ms; a busy
+    // machine may lose a tick or two, never gain one.
+    const int expected = 3 + 1 + static_cast<int>((elapsed - 400) / 100);
+    QVERIFY2(held <= expected && held >= expected - 2,
+             qPrintable(QStringLiteral("%1 after %2 ms").arg(held).arg(elapsed)));
+    QTest::qWait(250);
+    QCOMPARE(w.spin->Value(), held);  // the repeat ends with the release
+  }
+
+  void typingTakesDigitsSignsSeparatorAndControlKeys_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("beeps");
+    QTest::newRow("digits") << "12" << "12" << 0;
+    QTest::newRow("signs and decimal separator") << "+-." << "+-." << 0;
+    QTest::newRow("a letter is refused") << "1a2" << "12" << 1;
+    QTest::newRow("a space is refused") << " " << "" << 1;
+    QTest::newRow("punctuation is refused") << ",;!" << "" << 3;
+  }
+  void typingTakesDigitsSignsSeparatorAndControlKeys() {
+    QFETCH(QString, typed);
+    QFETCH(QString, after);
+    QFETCH(int, beeps);
+    TSpinWindow w;
+    w.SetText(QString());
+    QTest::keyClicks(w.spin, typed);
+    QCOMPARE(w.Text(), after);
+    QCOMPARE(w.spin->beeps, beeps);
+  }
+
+  void enterIsRefusedAndOtherControlKeysWork() {
+    TSpinWindow w;
+    w.SetText(QStringLiteral("15"));
+    QTest::keyClick(w.spin, Qt::Key_Return);
+    QTest::keyClick(w.spin, Qt::Key_Enter);
+    QCOMPARE(w.spin->beeps, 2);
+    QCOMPARE(w.Text(), QStringLiteral("15"));  // Enter does not hold it within the bounds
+    QTest::keyClick(w.spin, Qt::Key_End);
+    QTest::keyClick(w.spin, Qt::Key_Backspace);
+    QCOMPARE(w.Text(), QStringLiteral("1"));
+    QTest::keyClick(w.spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w.spin, Qt::Key_Delete);
+    QCOMPARE(w.Text(), QString());
+    QCOMPARE(w.spin->beeps, 2);
+  }
+
+  void pastingPutsAnyTextIn() {
+    TSpinWindow w;
+    QGuiApplication::clipboard()->setText(QStringLiteral("seven words"));
+    w.spin->selectAll();
+    QTest::keyClick(w.spin, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.Text(), QStringLiteral("seven words"));
+    QCOMPARE(w.spin->beeps, 0);
+    QCOMPARE(w.spin->Value(), 2);
+  }
+};
+
+TARNWISE_WIDGET_TEST_MAIN(TSpinEditTest)
+#include "spinedit_test.moc"

@@ -1,0 +1,34 @@
+// Runs tarnwise-cli as a user would: arguments, bytes on standard input, and
+// what comes back on standard output and standard error with the exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TCliRun {
+  std::string Out;
+  std::string Err;
+  // The exit status, or 128 plus the signal that ended the program.
+  int Status = -1;
+};
+
+struct TCliCall {
+  std::vector<std::string> Args;
+  std::string Input;
+  // The program to run; the built tarnwise-cli unless told.
+  std::string Program;
+  // When set, standard output goes to this file and Out stays empty.
+  std::string OutputPath;
+  // When set, the program runs in this folder.
+  std::string WorkingDir;
+};
+
+TCliRun RunCli(const TCliCall& call);
+TCliRun RunCli(std::vector<std::string> args, std::string input = {});
+
+// The built program, and a file of tests/data.
+std::string CliPath();
+std::string TestDataPath(const std::string& name);
+
+// The lines of a text whose every line ends in LF.
+std::vector<std::string> Lines(const std::string& text);

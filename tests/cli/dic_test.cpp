@@ -1,0 +1,219 @@
+// tarnwise-cli dic: words, stats, lookup and convert.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "UDict/UDict.h"
+#include "cli/RunCli.h"
+#include "support/TempDir.h"
+
+namespace {
+
+constexpr const char* kWordList = "/usr/share/dict/american-english";
+
+struct TCodedWord {
+  std::string word;
+  bool mark40, mark20, mark10;
+};
+
+// A coded dictionary file of the words, in the order given.
+std::string CodedFile(const std::vector<TCodedWord>& words) {
+  std::string file, prev;
+  for (const auto& w : words) {
+    file += EncodeEntry(prev, w.word, w.mark40, w.mark20, w.mark10) + "\r\n";
+    prev = w.word;
+  }
+  return file;
+}
+
+const std::vector<TCodedWord> kMarked = {
+    {"an", true, false, false}, {"and", false, false, false}, {"ant", false, true, true},
+    {"bee", false, false, false}, {"been", true, false, false}, {"cab", false, false, true},
+    {"caf\xE9", false, false, false},
+};
+
+TEST(CliDic, WordsInDictionaryOrder) {
+  TempDir dir;
+  struct {
+    const char* name;
+    std::string file;
+    std::string expected;
+  } cases[] = {
+      {"plain: sorted, lower-cased, cut at non-letters, no repeats", "Dog cat\r\nzebra, apple don't\nCAT\r\n",
+       "apple\ncat\ndog\ndon\nt\nzebra\n"},
+      {"coded: as the entries stand, 8-bit letters as UTF-8", CodedFile(kMarked),
+       "an\nand\nant\nbee\nbeen\ncab\ncaf\xC3\xA9\n"},
+      {"empty plain file", "", ""},
+      {"a word longer than 255 letters", "b " + std::string(300, 'a') + " ab\r\n",
+       std::string(300, 'a') + "\nab\nb\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir.Path("dict"), c.file);
+    const TCliRun run = RunCli({"dic", "words", dir.Path("dict")});
+    EXPECT_EQ(run.Out, c.expected);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Status, 0);
+  }
+}
+
+TEST(CliDic, Stats) {
+  TempDir dir;
+  WriteFile(dir.Path("marked.dic"), CodedFile(kMarked));
+  const TCliRun run = RunCli({"dic", "stats", dir.Path("marked.dic")});
+  EXPECT_EQ(run.Out,
+            "entries 7\nmax-word-length 4\nmark40 2\nmark20 1\nmark10 2\n"
+            "index a=0 b=3 c=5 d=7 e=7 f=7 g=7 h=7 i=7 j=7 k=7 l=7 m=7 n=7 o=7 p=7 q=7 r=7 s=7 t=7 u=7 v=7 w=7 "
+            "x=7 y=7 z=7 {=7\n");
+  EXPECT_EQ(run.Status, 0);
+}
+
+TEST(CliDic, LookupAsTheFilterAsks) {
+  TempDir dir;
+  WriteFile(dir.Path("marked.dic"), CodedFile(kMarked));
+  const TCliRun run = RunCli({"dic", "lookup", dir.Path("marked.dic"), "an", "ant", "ANT", "and", "been", "cab",
+                              "ab", "b", "anti", "caf\xC3\xA9", "caf\xE9", "an't", "a-n", ""});
+  EXPECT_EQ(run.Out,
+            "an yes 100\n"
+            "ant yes 011\n"
+            "ANT yes 011\n"
+            "and yes 000\n"
+            "been yes 100\n"
+            "cab yes 001\n"
+            "ab no\n"
+            "b no\n"
+            "anti no\n"
+            "caf\xC3\xA9 no\n"  // held, but no word of the letters a to z
+            "caf\xE9 no\n"
+            "an't no\n"
+            "a-n no\n"
+            " no\n");
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Status, 0);
+}
+
+TEST(CliDic, MissingDictionaryIsAnError) {
+  TempDir dir;
+  const std::string missing = dir.Path("none.dic");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"dic", "words", missing},
+           {"dic", "stats", missing},
+           {"dic", "lookup", missing, "dog"},
+           {"dic", "convert", missing, dir.Path("out.dic")},
+       }) {
+    SCOPED_TRACE(args[1]);
+    const TCliRun run = RunCli(args);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "tarnwise-cli: Dictionary file " + missing + " not found\n");
+    EXPECT_EQ(run.Out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("out.dic")));
+}
+
+TEST(CliDic, DamagedDictionaryIsAnError) {
+  TempDir dir;
+  WriteFile(dir.Path("damaged.dic"), "\x80" "bee\r\n\x80" "ant\r\n");  // out of order
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"dic", "words", dir.Path("damaged.dic")},
+           {"find", "-d", dir.Path("damaged.dic"), "-"},
+       }) {
+    SCOPED_TRACE(args[1]);
+    const TCliRun run = RunCli(args, "tnaeeb");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_THAT(run.Err, ::testing::StartsWith("tarnwise-cli: Dictionary file " + dir.Path("damaged.dic")));
+    EXPECT_EQ(run.Out, "");
+  }
+}
+
+TEST(CliDic, ConvertWritesTheFormTheNameAsks) {
+  TempDir dir;
+  WriteFile(dir.Path("in.txt"), "been bee\r\ncab an and ant an\r\n");
+  const std::string coded = "\x80" "an\r\n\x82" "d\r\n\x82" "t\r\n\x80" "bee\r\n\x83" "n\r\n\x80" "cab\r\n";
+  const std::string plain = "an\r\nand\r\nant\r\nbee\r\nbeen\r\ncab\r\n";
+  struct {
+    const char* in;
+    const char* out;
+    std::string expected;
+  } cases[] = {
+      {"in.txt", "a.dic", coded},      {"a.dic", "b.txt", plain},  {"in.txt", "c.TXT", plain},
+      {"a.dic", "d", coded},           {"b.txt", "e.txt", plain},  {"a.dic", "f.txt.dic", coded},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.in) + " to " + c.out);
+    const TCliRun run = RunCli({"dic", "convert", dir.Path(c.in), dir.Path(c.out)});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(ReadFile(dir.Path(c.out)), c.expected);
+  }
+}
+
+TEST(CliDic, ConvertReplacesAnExistingFileOnlyWithForce) {
+  TempDir dir;
+  WriteFile(dir.Path("in.txt"), "dog\r\n");
+  WriteFile(dir.Path("out.txt"), "keep me\r\n");
+
+  TCliRun run = RunCli({"dic", "convert", dir.Path("in.txt"), dir.Path("out.txt")});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "tarnwise-cli: " + dir.Path("out.txt") + " exists (use --force to replace it)\n");
+  EXPECT_EQ(ReadFile(dir.Path("out.txt")), "keep me\r\n");
+
+  // The name as given, relative as it was.
+  run = RunCli(TCliCall{{"dic", "convert", "in.txt", "out.txt"}, {}, {}, {}, dir.Path("")});
+  EXPECT_EQ(run.Err, "tarnwise-cli: out.txt exists (use --force to replace it)\n");
+
+  run = RunCli({"dic", "convert", dir.Path("in.txt"), dir.Path("out.txt"), "--force"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(ReadFile(dir.Path("out.txt")), "dog\r\n");
+
+  // A file converted onto itself.
+  run = RunCli({"dic", "convert", "--force", dir.Path("out.txt"), dir.Path("out.txt")});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(ReadFile(dir.Path("out.txt")), "dog\r\n");
+}
+
+TEST(CliDic, ConvertFailureToWriteIsAnError) {
+  TempDir dir;
+  WriteFile(dir.Path("in.txt"), "dog\r\n");
+  for (const char* out : {"no-such-folder/out.txt", "no-such-folder/out.dic"}) {
+    SCOPED_TRACE(out);
+    const TCliRun run = RunCli({"dic", "convert", dir.Path("in.txt"), dir.Path(out)});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_THAT(run.Err, ::testing::StartsWith("tarnwise-cli: "));
+  }
+}
+
+// Debian's word list, coded and back to plain text, against a computation
+// of its own: lower-cased, cut at every byte that is no letter, sorted.
+TEST(CliDic, WordListRoundTrip) {
+  if (!std::filesystem::exists(kWordList)) GTEST_SKIP() << kWordList << " is not installed";
+  TempDir dir;
+  ASSERT_EQ(RunCli({"dic", "convert", kWordList, dir.Path("list.dic")}).Status, 0);
+  ASSERT_EQ(RunCli({"dic", "convert", dir.Path("list.dic"), dir.Path("list.txt")}).Status, 0);
+
+  std::set<std::string> words;
+  std::string word;
+  for (char c : ReadFile(kWordList)) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c >= 'a' && c <= 'z') {
+      word += c;
+    } else if (!word.empty()) {
+      words.insert(word);
+      word.clear();
+    }
+  }
+  if (!word.empty()) words.insert(word);
+  std::string expected, expectedLines;
+  for (const std::string& w : words) {
+    expected += w + "\r\n";
+    expectedLines += w + "\n";
+  }
+  EXPECT_GT(words.size(), 50000u);
+  EXPECT_EQ(ReadFile(dir.Path("list.txt")), expected);
+  EXPECT_EQ(RunCli({"dic", "words", dir.Path("list.dic")}).Out, expectedLines);
+}
+
+}  // namespace

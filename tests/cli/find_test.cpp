@@ -1,0 +1,137 @@
+// tarnwise-cli find: the runs that the dictionary holds.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "UDict/UDict.h"
+#include "cli/RunCli.h"
+#include "search/Candidates.h"
+#include "search/ValidWords.h"
+#include "support/TempDir.h"
+
+using ::testing::Contains;
+
+namespace {
+
+constexpr const char* kWordList = "/usr/share/dict/american-english";
+
+struct TFindCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;
+  std::string expected;
+};
+
+TEST(CliFind, ValidWordsOfThePassage) {
+  TempDir dir;
+  const std::string words = dir.Path("words.txt");
+  WriteFile(words, "dog god cat\r\nIS anemone\r\n");
+  const TFindCase cases[] = {
+      {"capitals looked up and listed lower-cased", {"-n", "3"}, "xx God is", "dog\n"},
+      {"repeats kept, in the order of the runs", {"-n", "3"}, "god cat god", "dog\ndog\n"},
+      {"digits, marks and accented letters keep a run out", {"-n", "3"}, "g0d go!d g\xC3\xB3" "d", ""},
+      {"a run longer than every word", {"-n", "10"}, "enomenaxxxxxxx", ""},
+      {"range", {"-n", "2-3"}, "si dog", "2\tis\n3\tgod\n"},
+      {"forward", {"-n", "3", "--forward"}, "god cat god",
+       "reverse\tdog\nreverse\tdog\nforward\tgod\nforward\tcat\nforward\tgod\n"},
+      {"where", {"-n", "3", "--where"}, "xx God is", "dog\t1:4-1:6\n"},
+      {"where, across a line break", {"-n", "3", "--where"}, "xG\r\nod", "dog\t1:2-2:2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"find", "-d", words};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const TCliRun run = RunCli(args, c.input);
+    EXPECT_EQ(run.Out, c.expected);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Status, 0);
+  }
+}
+
+TEST(CliFind, MissingDictionaryIsAnError) {
+  TempDir dir;
+  const std::string missing = dir.Path("none.dic");
+  TCliRun run = RunCli({"find", "-d", missing}, "some passage");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "tarnwise-cli: Dictionary file " + missing + " not found\n");
+  EXPECT_EQ(run.Out, "");
+
+  // An empty name is a name, not the default dictionary: nobody is asked.
+  run = RunCli({"find", "-d", ""}, "some passage");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "tarnwise-cli: Dictionary file  not found\n");
+}
+
+// Without -d, the large dictionary is found as the window finds it: through
+// "Dic.ini" beside the program, or "Full.Dic" there. The program is copied
+// to a folder of its own to have a "beside" to fill.
+TEST(CliFind, LargeDictionaryBesideTheProgram) {
+  TempDir dir;
+  const std::string program = dir.Path("tarnwise-cli");
+  std::filesystem::copy_file(CliPath(), program);
+  const auto find = [&] { return RunCli(TCliCall{{"find", "-n", "3"}, "xx God is", program, {}, dir.Path("")}); };
+
+  TCliRun run = find();
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "tarnwise-cli: Dictionary file " + dir.Path("Full.Dic") + " not found\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("Dic.ini"))) << "nobody was asked, so nothing is written";
+
+  WriteFile(dir.Path("Full.Dic"), "dog\r\n");
+  run = find();
+  EXPECT_EQ(run.Out, "dog\n");
+  EXPECT_EQ(run.Status, 0);
+
+  WriteFile(dir.Path("other.txt"), "sid\r\n");
+  WriteFile(dir.Path("Dic.ini"), "[Files]\r\nLarge Dictionary=" + dir.Path("other.txt") + "\r\n");
+  run = find();
+  EXPECT_EQ(run.Out, "sid\n");
+  EXPECT_EQ(run.Status, 0);
+
+  WriteFile(dir.Path("Dic.ini"), "[Files]\r\nLarge Dictionary=" + dir.Path("gone.dic") + "\r\n");
+  run = find();
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "tarnwise-cli: Dictionary file " + dir.Path("gone.dic") + " not found\n");
+}
+
+#ifdef TARNWISE_SHIPPED_DIC
+// Installed beside the shipped Full.Dic, find solves the default puzzle with
+// no dictionary named.
+TEST(CliFind, DefaultPuzzleWithTheShippedDictionary) {
+  TempDir dir;
+  const std::string program = dir.Path("tarnwise-cli");
+  std::filesystem::copy_file(CliPath(), program);
+  std::filesystem::copy_file(TARNWISE_SHIPPED_DIC, dir.Path("Full.Dic"));
+  const TCliRun run = RunCli(TCliCall{{"find", TestDataPath("default-puzzle.txt")}, "", program, {}, dir.Path("")});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_THAT(Lines(run.Out), Contains("anemone"));
+}
+#endif
+
+// The default puzzle against Debian's word list, coded with the program's
+// own convert: anemone is found, and every length gives what the window's
+// filter gives.
+TEST(CliFind, DefaultPuzzleWithTheWordList) {
+  if (!std::filesystem::exists(kWordList)) GTEST_SKIP() << kWordList << " is not installed";
+  TempDir dir;
+  const std::string coded = dir.Path("Full.Dic");
+  const TCliRun convert = RunCli({"dic", "convert", kWordList, coded});
+  ASSERT_EQ(convert.Status, 0) << convert.Err;
+
+  const std::string puzzle = TestDataPath("default-puzzle.txt");
+  const TCliRun run = RunCli({"find", "-d", coded, puzzle});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_THAT(Lines(run.Out), Contains("anemone"));
+
+  TDic dic(false);
+  dic.LoadDicFile(coded);
+  ASSERT_TRUE(dic.Loaded);
+  const std::string passage = ReadFile(puzzle);
+  std::string expected;
+  for (int n = 2; n <= 10; ++n)
+    for (const std::string& w : FilterValidWords(ExtractCandidates(passage, n), dic))
+      expected += std::to_string(n) + "\t" + w + "\n";
+  EXPECT_EQ(RunCli({"find", "-n", "2-10", "-d", coded, puzzle}).Out, expected);
+}
+
+}  // namespace

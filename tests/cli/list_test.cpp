@@ -1,0 +1,173 @@
+// tarnwise-cli list: the runs of the reversed passage.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/RunCli.h"
+#include "search/Candidates.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct TListCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;
+  std::string expected;
+};
+
+void CheckCases(const std::vector<TListCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"list"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const TCliRun run = RunCli(args, c.input);
+    EXPECT_EQ(run.Out, c.expected);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Status, 0);
+  }
+}
+
+TEST(CliList, RunsOfThePassage) {
+  CheckCases({
+      {"separators out, case, digits and marks kept", {"-n", "3"}, "Top 10!", "!01\n01p\n1po\npoT\n"},
+      {"seven when no length is given", {}, "abc de\r\nfgh", "hgfedcb\ngfedcba\n"},
+      {"repeats stay", {"-n", "2"}, "aaaa", "aa\naa\naa\n"},
+      {"a tab is no separator", {"-n", "3"}, "a\tb", "b\ta\n"},
+      {"shorter than the length: nothing", {"-n", "4"}, "a-b-c", ""},
+      {"empty input: nothing", {}, "", ""},
+      {"long option", {"--length", "2"}, "abc", "cb\nba\n"},
+  });
+}
+
+TEST(CliList, InputTextBecomesEightBitTextAndComesBackAsUtf8) {
+  CheckCases({
+      {"UTF-8 through Windows-1252", {"-n", "4"}, "caf\xC3\xA9", "\xC3\xA9" "fac\n"},
+      {"invalid UTF-8 byte for byte", {"-n", "4"}, "caf\xE9", "\xC3\xA9" "fac\n"},
+      {"curly apostrophe is a separator", {"-n", "4"}, "don\xE2\x80\x99t", "tnod\n"},
+      {"em dash is a separator", {"-n", "2"}, "a\xE2\x80\x94" "b", "ba\n"},
+      {"ellipsis is a separator", {"-n", "2"}, "a\xE2\x80\xA6" "b", "ba\n"},
+      {"no-break space is a separator", {"-n", "2"}, "a\xC2\xA0" "b", "ba\n"},
+      {"euro sign kept, a character outside Windows-1252 becomes ?", {"-n", "4"},
+       "a\xE2\x82\xAC" "b\xE2\x9C\x93", "?b\xE2\x82\xAC" "a\n"},
+      {"undefined Windows-1252 byte comes back as its control character", {"-n", "3"}, "a\x81" "b",
+       "b\xC2\x81" "a\n"},
+      {"byte-order mark dropped", {"-n", "3"}, "\xEF\xBB\xBF" "abc", "cba\n"},
+      {"byte-order mark dropped before invalid UTF-8", {"-n", "3"}, "\xEF\xBB\xBF" "ab\xE9", "\xC3\xA9" "ba\n"},
+      {"a byte-order mark further in is a character", {"-n", "2"}, "a\xEF\xBB\xBF", "?a\n"},
+  });
+}
+
+TEST(CliList, LengthRangesAndDirections) {
+  CheckCases({
+      {"range: each length in turn, shortest first", {"-n", "2-3"}, "abcd",
+       "2\tdc\n2\tcb\n2\tba\n3\tdcb\n3\tcba\n"},
+      {"a range of one length is still a range", {"-n", "3-3"}, "abcd", "3\tdcb\n3\tcba\n"},
+      {"range with lengths too long for the passage", {"-n", "3-10"}, "abcd", "3\tdcb\n3\tcba\n4\tdcba\n"},
+      {"forward after all reverse runs", {"-n", "3", "--forward"}, "ab cd",
+       "reverse\tdcb\nreverse\tcba\nforward\tabc\nforward\tbcd\n"},
+      {"direction before length", {"-n", "2-3", "--forward"}, "abc",
+       "reverse\t2\tcb\nreverse\t2\tba\nreverse\t3\tcba\nforward\t2\tab\nforward\t2\tbc\nforward\t3\tabc\n"},
+  });
+}
+
+TEST(CliList, WhereGivesLinesAndColumnsOfTheInput) {
+  CheckCases({
+      {"separators counted as columns", {"-n", "2", "--where"}, "ab, c-d.e",
+       "ed\t1:7-1:9\ndc\t1:5-1:7\ncb\t1:2-1:5\nba\t1:1-1:2\n"},
+      {"LF", {"-n", "2", "--where"}, "ab\ncd", "dc\t2:1-2:2\ncb\t1:2-2:1\nba\t1:1-1:2\n"},
+      {"CR LF is one line end", {"-n", "2", "--where"}, "ab\r\ncd", "dc\t2:1-2:2\ncb\t1:2-2:1\nba\t1:1-1:2\n"},
+      {"lone CR", {"-n", "2", "--where"}, "ab\rcd", "dc\t2:1-2:2\ncb\t1:2-2:1\nba\t1:1-1:2\n"},
+      {"lone CR, then CR LF: an empty line between", {"-n", "2", "--where"}, "ab\r\r\ncd",
+       "dc\t3:1-3:2\ncb\t1:2-3:1\nba\t1:1-1:2\n"},
+      {"a tab is one column", {"-n", "2", "--where"}, "\tab", "ba\t1:2-1:3\na\t\t1:1-1:2\n"},
+      {"UTF-8: a character is one column, the ellipsis too", {"-n", "2", "--where"},
+       "\xC3\xA9" "a\xE2\x80\xA6" "b", "ba\t1:2-1:4\na\xC3\xA9\t1:1-1:2\n"},
+      {"UTF-8: a character outside the basic plane is one column", {"-n", "2", "--where"},
+       "\xF0\x9F\x98\x80" "ab", "ba\t1:2-1:3\na?\t1:1-1:2\n"},
+      {"byte for byte: a byte is one column", {"-n", "2", "--where"}, "\xE9\xE9x",
+       "x\xC3\xA9\t1:2-1:3\n\xC3\xA9\xC3\xA9\t1:1-1:2\n"},
+      {"byte-order mark not counted", {"-n", "2", "--where"}, "\xEF\xBB\xBF" "ab", "ba\t1:1-1:2\n"},
+      {"forward runs, and the order of the columns", {"-n", "2-3", "--forward", "--where"}, "ab\nc",
+       "reverse\t2\tcb\t1:2-2:1\nreverse\t2\tba\t1:1-1:2\nreverse\t3\tcba\t1:1-2:1\n"
+       "forward\t2\tab\t1:1-1:2\nforward\t2\tbc\t1:2-2:1\nforward\t3\tabc\t1:1-2:1\n"},
+  });
+}
+
+TEST(CliList, FileDashAndStandardInputAgree) {
+  TempDir dir;
+  const std::string passage = "The quick brown fox\r\njumps over the lazy dog.\r\n";
+  WriteFile(dir.Path("passage.txt"), passage);
+  const TCliRun fromFile = RunCli({"list", "-n", "5", dir.Path("passage.txt")});
+  EXPECT_EQ(fromFile.Status, 0);
+  EXPECT_EQ(Lines(fromFile.Out).size(), 31u);  // 35 letters, runs of 5
+  EXPECT_EQ(RunCli({"list", "-n", "5", "-"}, passage).Out, fromFile.Out);
+  EXPECT_EQ(RunCli({"list", "-n", "5"}, passage).Out, fromFile.Out);
+}
+
+TEST(CliList, DefaultPuzzleGivesTheWindowsList) {
+  const std::string path = TestDataPath("default-puzzle.txt");
+  const TCliRun run = RunCli({"list", path});
+  ASSERT_EQ(run.Status, 0);
+  const auto lines = Lines(run.Out);
+  ASSERT_EQ(lines.size(), 227u);
+  EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 4),
+              ::testing::ElementsAre("selcatn", "elcatne", "lcatnet", "catneth"));
+  EXPECT_EQ(lines[209], "anemone");
+  EXPECT_EQ(lines.back(), "tnoduoY");
+
+  // Every length against the extraction the window runs.
+  const std::string puzzle = ReadFile(path);
+  std::string expected;
+  for (int n = 2; n <= 10; ++n)
+    for (const std::string& c : ExtractCandidates(puzzle, n)) expected += std::to_string(n) + "\t" + c + "\n";
+  EXPECT_EQ(RunCli({"list", "-n", "2-10", path}).Out, expected);
+
+  // anemone, read backwards inside "phenomenally" on the second line.
+  EXPECT_EQ(Lines(RunCli({"list", "--where", path}).Out)[209], "anemone\t2:24-2:30");
+}
+
+// "L:C" of every byte of a text in which a byte is a character.
+std::vector<std::string> BytePositions(const std::string& text) {
+  std::vector<std::string> positions;
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    positions.push_back(std::to_string(line) + ":" + std::to_string(column));
+    const bool lineEnd = text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+    column = lineEnd ? 1 : column + 1;
+    line += lineEnd ? 1 : 0;
+  }
+  return positions;
+}
+
+// Every length, both directions, with positions, against the extraction and
+// the positions its cleaning reports: the forward runs are those of the
+// passage turned round.
+TEST(CliList, WhereAgreesWithTheCleanedTextsOrigins) {
+  const std::string passages[] = {
+      ReadFile(TestDataPath("default-puzzle.txt")),
+      "..a-b\r\rc, d\n\n'e'f\r\ngh - i. \tj\n",
+  };
+  for (const std::string& passage : passages) {
+    SCOPED_TRACE(passage);
+    const std::vector<std::string> at = BytePositions(passage);
+    const std::string turned(passage.rbegin(), passage.rend());
+    std::string expected;
+    for (const bool forward : {false, true}) {
+      std::vector<std::size_t> origin;
+      CleanReversed(forward ? turned : passage, &origin);
+      // A byte's offset in the passage, for a byte of the cleaned text.
+      const auto offset = [&](std::size_t k) { return forward ? passage.size() - 1 - origin[k] : origin[k]; };
+      for (int n = 2; n <= 10; ++n) {
+        const auto runs = ExtractCandidates(forward ? turned : passage, n);
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+          const std::size_t a = offset(i + n - 1), b = offset(i);
+          expected += std::string(forward ? "forward" : "reverse") + "\t" + std::to_string(n) + "\t" + runs[i] +
+                      "\t" + at[std::min(a, b)] + "-" + at[std::max(a, b)] + "\n";
+        }
+      }
+    }
+    EXPECT_EQ(RunCli({"list", "-n", "2-10", "--forward", "--where"}, passage).Out, expected);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// tarnwise-cli's arguments: usage errors, help, and the errors that every
+// subcommand reports the same way.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli/RunCli.h"
+#include "support/TempDir.h"
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+TEST(CliUsage, BadArgumentsExitTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"list", "-n", "1"},
+      {"list", "-n", "11"},
+      {"list", "-n", "x"},
+      {"list", "-n", ""},
+      {"list", "-n", "7.5"},
+      {"list", "-n", "4-"},
+      {"list", "-n", "-4"},
+      {"list", "-n", "5-4"},
+      {"list", "-n", "4-11"},
+      {"list", "-n", "1-4"},
+      {"list", "-n", "4-5-6"},
+      {"find", "-n", "0", "-d", "words.txt"},
+      {"list", "-n"},
+      {"list", "a.txt", "b.txt"},
+      {"list", "--bogus"},
+      {"find", "-d"},
+      {"dic"},
+      {"dic", "words"},
+      {"dic", "stats"},
+      {"dic", "lookup", "words.dic"},
+      {"dic", "convert", "in.txt"},
+      {"dic", "convert", "in.txt", "out.dic", "extra"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const TCliRun run = RunCli(args);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_THAT(run.Err, StartsWith("tarnwise-cli: "));
+    EXPECT_EQ(run.Out, "");
+  }
+}
+
+TEST(CliUsage, LengthMessagesSayWhatIsWrong) {
+  EXPECT_THAT(RunCli({"list", "-n", "11"}).Err, HasSubstr("a length is a number from 2 to 10, not \"11\""));
+  EXPECT_THAT(RunCli({"list", "-n", "5-4"}).Err, HasSubstr("the range 5-4 runs backwards"));
+}
+
+TEST(CliUsage, HelpGoesToStandardOutput) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"list", "--help"}, {"find", "-h"}, {"dic", "--help"}, {"dic", "convert", "--help"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const TCliRun run = RunCli(args);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_THAT(run.Out, HasSubstr("Usage: tarnwise-cli"));
+    EXPECT_EQ(run.Err, "");
+  }
+  EXPECT_THAT(RunCli({"find", "--help"}).Out, HasSubstr("--forward"));
+  EXPECT_THAT(RunCli({"dic", "convert", "--help"}).Out, HasSubstr("--force"));
+}
+
+TEST(CliErrors, UnreadableInputExitsOne) {
+  TempDir dir;
+  const std::string missing = dir.Path("missing.txt");
+  std::filesystem::create_directory(dir.Path("folder"));
+  struct {
+    const char* name;
+    std::string path;
+    std::string err;
+  } cases[] = {
+      {"missing file", missing, "tarnwise-cli: Cannot open file \"" + missing + "\". No such file or directory\n"},
+      {"folder", dir.Path("folder"), "tarnwise-cli: Cannot open file \"" + dir.Path("folder") + "\". Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCliRun run = RunCli({"list", c.path});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, c.err);
+    EXPECT_EQ(run.Out, "");
+  }
+}
+
+TEST(CliErrors, FailedWriteExitsOne) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TCliCall call{{"list", "-n", "2"}, std::string(200000, 'x'), {}, "/dev/full", {}};
+  const TCliRun run = RunCli(call);
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "tarnwise-cli: Cannot write to standard output. No space left on device\n");
+}
+
+}  // namespace
