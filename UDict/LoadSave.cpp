@@ -5,7 +5,9 @@
 // whole file has been read (and, for a coded file, checked), so a load that
 // fails leaves the dictionary exactly as it was. A save writes a new file and
 // renames it over the old one only when every byte is written.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -42,6 +44,30 @@ bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
 
 int LastError() { return errno != 0 ? errno : EIO; }
 
+// Opens a dictionary file for reading; nullptr, with errno set, when it
+// cannot be opened. Only a regular file is opened: a pipe would hold up the
+// open itself and a device might never end, so anything else is taken for
+// missing (ENOENT), also when it took the file's place after the check.
+FilePtr OpenDictionaryFile(const std::string& name) {
+  errno = 0;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    errno = ENOENT;
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (!file) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return FilePtr(file);
+}
+
 // Reads the rest of an open file; 0, or the errno value of the failure.
 int ReadAll(std::FILE* file, std::string& out) {
   struct stat st {};
@@ -59,8 +85,7 @@ int ReadAll(std::FILE* file, std::string& out) {
 // the low four bits clear and one of a to z. Anything else (an empty first
 // line, a byte-order mark, an accented letter) is plain text.
 bool IsCodedFile(const std::string& name) {
-  errno = 0;
-  FilePtr file(std::fopen(name.c_str(), "rb"));
+  FilePtr file = OpenDictionaryFile(name);
   if (!file) throw EInOutError(InOutErrorMessage(LastError()));
   unsigned char head[2] = {0, 0};
   errno = 0;
@@ -77,8 +102,7 @@ bool IsCodedFile(const std::string& name) {
 // The file is read a piece at a time and each line checked as it comes, so a
 // damaged file is refused at its first bad line without the rest being read.
 TStringList LoadCodedEntries(const std::string& name) {
-  errno = 0;
-  FilePtr file(std::fopen(name.c_str(), "rb"));
+  FilePtr file = OpenDictionaryFile(name);
   if (!file) throw EStreamError(CannotOpenFileMessage(name, LastError()));
 
   TStringList entries;
@@ -187,8 +211,7 @@ void SortWords(std::vector<TPlainWord>& words, std::string_view text) {
 // ends that line. The text is cleaned in place into lower-case letters and
 // blanks, so the words are views into it.
 TStringList LoadPlainEntries(const std::string& name) {
-  errno = 0;
-  FilePtr file(std::fopen(name.c_str(), "rb"));
+  FilePtr file = OpenDictionaryFile(name);
   if (!file) throw EInOutError(InOutErrorMessage(LastError()));
   std::string text;
   if (const int error = ReadAll(file.get(), text)) throw EInOutError("I/O error " + std::to_string(error));
@@ -256,7 +279,9 @@ void TDic::LoadDicFile(const std::string& fileName) {
     DicForm->OpenDialog1.Execute();  // a cancel leaves the last name confirmed
     name = DicForm->OpenDialog1.FileName;
   }
-  if (!FileExists(name)) {
+  // Only a regular file is a dictionary file: a folder, a device or a pipe
+  // is reported as missing.
+  if (!RegularFileExists(name)) {
     ShowMessage("Dictionary file " + name + " not found");
     return;
   }
@@ -273,7 +298,7 @@ void TDic::LoadDicFile(const std::string& fileName) {
 void TDic::LoadLargeDic() {
   TIniFile ini(SettingsFileName());
   LargeDicFile = ini.ReadString("Files", "Large Dictionary", DicDir + "Full.Dic");
-  if (!FileExists(LargeDicFile)) {
+  if (!RegularFileExists(LargeDicFile)) {
     if (!DicForm) EnsureDicForm();
     TOpenDialog& dialog = DicForm->OpenDialog1;
     dialog.Title = "Select Large dictionary";
