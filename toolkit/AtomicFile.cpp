@@ -16,7 +16,10 @@ TAtomicFile::~TAtomicFile() {
 
 int TAtomicFile::Create() {
   struct stat old {};
-  const bool exists = ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool exists = ::stat(target_.c_str(), &old) == 0;
+  // Only a regular file is replaced: the rename would put a regular file in
+  // the place of a folder, a device or a pipe (a name like /dev/stdout).
+  if (exists && !S_ISREG(old.st_mode)) return S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
   if (exists && ::access(target_.c_str(), W_OK) != 0) return errno;
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {

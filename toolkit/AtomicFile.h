@@ -17,7 +17,8 @@ class TAtomicFile {
   // Each step gives 0, or the errno value of its failure.
   //
   // Makes the new file. Refuses (EACCES) an existing target that may not be
-  // written, since replacing it would override its protection.
+  // written, since replacing it would override its protection, and one that
+  // is not a regular file (EISDIR for a folder, EINVAL for anything else).
   int Create();
   int Write(std::string_view bytes);
   // Closes the new file and renames it over the target; on a failure the new

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,56 @@ TEST_F(Faults, ALoadThatFailsLeavesTheDictionaryAsItWas) {
     EXPECT_EQ(r.output, "File access denied / kept / bee");
   }
   EXPECT_EQ(StateOf(dic), before);
+}
+
+// A pipe would hold a load up for ever and a device might never end: neither
+// is taken for a dictionary file, and a save never puts a file in their place.
+TEST_F(Faults, PipesAndDevicesAreNoDictionaryFiles) {
+  LoadWords("ant bee cat");
+  const DicState before = StateOf(dic);
+  const std::string pipe = dir.Path("pipe.dic");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& name : {pipe, std::string("/dev/zero")}) {
+    const ChildResult r = RunInChild({}, [&] {
+      ::alarm(20);  // a load that blocks or reads for ever ends the child
+      dic.LoadDicFile(name);
+      return (StateOf(dic) == before ? "kept: " : "changed: ") + ui.messages.back();
+    });
+    EXPECT_EQ(r.output, "kept: Dictionary file " + name + " not found");
+  }
+
+  // Named in Dic.ini, the pipe is asked about like a missing file.
+  WriteFile(dir.Path("Dic.ini"), "[Files]\nLarge Dictionary=" + pipe + "\n");
+  ui.ChooseNext(dir.Path("words.dic"));
+  const ChildResult r = RunInChild({}, [&] {
+    ::alarm(20);
+    dic.LoadLargeDic();
+    return std::to_string(ui.dialogs.size()) + " " + dic.DicFileName;
+  });
+  EXPECT_EQ(r.output, "1 " + dir.Path("words.dic"));
+
+  const auto files = FilesIn(dir.Path(""));
+  for (const char* name : {"pipe.dic", "pipe.txt"}) {
+    const std::string path = dir.Path(name);
+    if (name != std::string("pipe.dic")) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    ui.AnswerNext(TModalResult::Yes);
+    try {
+      dic.SaveDicFile(path);
+      ADD_FAILURE() << "saved " << name;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                name == std::string("pipe.dic") ? "Cannot create file \"" + path + "\". Invalid argument" : "I/O error 22");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << name;
+  }
+  std::vector<std::string> expected = files;
+  expected.push_back("pipe.txt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FilesIn(dir.Path("")), expected);
 }
 
 // A coded file is read a piece at a time; lines and line breaks that straddle
