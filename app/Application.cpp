@@ -37,5 +37,6 @@ void TApplication::HandleException(const std::exception_ptr& error) {
                   QMessageBox::Ok, QApplication::activeModalWidget() ? QApplication::activeModalWidget()
                                                                       : QApplication::activeWindow());
   box.setObjectName(u"ErrorBox"_qs);
+  box.setTextFormat(Qt::PlainText);  // the message may hold a file name, shown as it stands
   box.exec();
 }

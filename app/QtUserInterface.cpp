@@ -35,6 +35,9 @@ QWidget* TQtUserInterface::Owner() const {
 void TQtUserInterface::ShowMessage(const std::string& text) {
   QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kApplicationTitle), FromBytes(text), QMessageBox::Ok,
                   Owner());
+  // Messages carry file names, which are shown as they stand, never as
+  // markup (a name could hold a link).
+  box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Ok);
   box.exec();
@@ -45,6 +48,7 @@ TModalResult TQtUserInterface::Confirm(const std::string& text, TConfirmButtons 
   const QMessageBox::StandardButtons shown =
       withCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No;
   QMessageBox box(QMessageBox::Question, u"Confirm"_qs, FromBytes(text), shown, Owner());
+  box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::Yes);
   // Escape, or closing the dialog, gives the escape button's answer.
   box.setEscapeButton(withCancel ? QMessageBox::Cancel : QMessageBox::No);

@@ -238,6 +238,32 @@ class TDictionaryDialogsTest : public QObject {
     QCOMPARE(buttons, expected);
   }
 
+  // A file name that looks like markup (a link, say) is shown as it stands in
+  // the message, the question and the error box alike.
+  void fileNamesInMessagesAreNeverMarkup() {
+    const std::string name = "<a href=\"https://example.invalid/\">x</a>.dic";
+    std::vector<int> formats;
+    const auto record = [&formats] {
+      OnNextModal([&formats](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        formats.push_back(box ? int(box->textFormat()) : -1);
+        dialog->close();
+      });
+    };
+    record();
+    TestUserInterface().ShowMessage("Dictionary file " + name + " not found");
+    record();
+    TestUserInterface().Confirm("Overwrite " + name + "?", TConfirmButtons::YesNo);
+    record();
+    TApplication::HandleException(std::make_exception_ptr(std::runtime_error("Cannot open file " + name)));
+    const auto seen = TakeSeenDialogs();
+    QCOMPARE(seen.size(), std::size_t{3});
+    QCOMPARE(seen[0].text, Q("Dictionary file " + name + " not found"));
+    QCOMPARE(seen[1].text, Q("Overwrite " + name + "?"));
+    QCOMPARE(seen[2].text, Q("Cannot open file " + name + "."));
+    QCOMPARE(formats, (std::vector<int>{Qt::PlainText, Qt::PlainText, Qt::PlainText}));
+  }
+
   void closingTheConfirmationAnswersCancel() {
     OnNextModal([](QWidget* dialog) { dialog->close(); });
     QCOMPARE(TestUserInterface().Confirm("Save x?", TConfirmButtons::YesNoCancel), TModalResult::Cancel);
