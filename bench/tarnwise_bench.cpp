@@ -125,6 +125,19 @@ void BM_LoadCoded(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadCoded)->Unit(benchmark::kMillisecond);
 
+// The same file taken into the entries as they stand, with no check: the
+// floor that the checked load is measured against.
+void BM_LoadCodedUnchecked(benchmark::State& state) {
+  const std::string& coded = CodedPath();
+  for (auto _ : state) {
+    TDic dic(false, ScratchDir());
+    dic.Entries.LoadFromFile(coded);
+    dic.BuildLetterIndex();
+    benchmark::DoNotOptimize(dic.Entries.Count());
+  }
+}
+BENCHMARK(BM_LoadCodedUnchecked)->Unit(benchmark::kMillisecond);
+
 // A coded load and the first lookup, which builds the lookup structures;
 // reports the bytes held a word against the coded file's own bytes a word.
 void BM_LoadCodedAndFirstLookup(benchmark::State& state) {
