@@ -111,7 +111,9 @@ TStringList LoadCodedEntries(const std::string& name) {
   struct stat st {};
   if (::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
     entries.Reserve(0, static_cast<std::size_t>(st.st_size));
-  std::string prevWord;
+  // The word above, decoded as the check goes: its bytes and its length.
+  std::vector<char> prev(64);
+  std::size_t prevLength = 0;
   int32_t lineNumber = 0;
   const auto take = [&](std::string_view entry) {
     ++lineNumber;
@@ -120,16 +122,23 @@ TStringList LoadCodedEntries(const std::string& name) {
       throw EDicFileDamaged("Dictionary file " + name + " is damaged at line " + std::to_string(lineNumber));
     };
     const auto header = static_cast<unsigned char>(entry[0]);
-    if (!(header & kEntryBit)) damaged();
     const std::size_t prefix = header & kPrefixMask;
-    if (prefix > prevWord.size()) damaged();
     const std::string_view suffix = entry.substr(1);
-    if (prefix == 0 && (suffix.empty() || !IsLetter(suffix[0]))) damaged();
+    if (!(header & kEntryBit) || prefix > prevLength || (prefix == 0 && (suffix.empty() || !IsLetter(suffix[0]))))
+      damaged();
     // The word and the one above share their first prefix bytes, so their
-    // order is that of what follows.
-    if (suffix < std::string_view(prevWord).substr(prefix)) damaged();
-    prevWord.resize(prefix);
-    prevWord.append(suffix);
+    // order is that of what follows; in a sorted file the first byte after
+    // the shared part nearly always decides.
+    const std::size_t rest = prevLength - prefix;
+    const std::size_t common = std::min(rest, suffix.size());
+    std::size_t k = 0;
+    while (k < common && suffix[k] == prev[prefix + k]) ++k;
+    if (k < common ? static_cast<unsigned char>(suffix[k]) < static_cast<unsigned char>(prev[prefix + k])
+                   : suffix.size() < rest)
+      damaged();
+    if (prefix + suffix.size() > prev.size()) prev.resize(2 * (prefix + suffix.size()));
+    std::copy(suffix.begin(), suffix.end(), prev.begin() + static_cast<std::ptrdiff_t>(prefix));
+    prevLength = prefix + suffix.size();
     entries.Add(entry);
   };
 
