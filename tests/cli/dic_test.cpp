@@ -8,6 +8,7 @@
 #include "UDict/UDict.h"
 #include "cli/RunCli.h"
 #include "support/TempDir.h"
+#include "support/WordModel.h"
 
 namespace {
 
@@ -194,18 +195,7 @@ TEST(CliDic, WordListRoundTrip) {
   ASSERT_EQ(RunCli({"dic", "convert", kWordList, dir.Path("list.dic")}).Status, 0);
   ASSERT_EQ(RunCli({"dic", "convert", dir.Path("list.dic"), dir.Path("list.txt")}).Status, 0);
 
-  std::set<std::string> words;
-  std::string word;
-  for (char c : ReadFile(kWordList)) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c >= 'a' && c <= 'z') {
-      word += c;
-    } else if (!word.empty()) {
-      words.insert(word);
-      word.clear();
-    }
-  }
-  if (!word.empty()) words.insert(word);
+  const std::set<std::string> words = ModelWords(ReadFile(kWordList));
   std::string expected, expectedLines;
   for (const std::string& w : words) {
     expected += w + "\r\n";

@@ -9,27 +9,12 @@
 #include "support/DicHelpers.h"
 #include "support/FakeUserInterface.h"
 #include "support/TempDir.h"
+#include "support/WordModel.h"
 #include "toolkit/Paths.h"
 
 using ::testing::ElementsAreArray;
 
 namespace {
-
-// The words a plain file holds: every run of a to z once A to Z are lowered.
-std::set<std::string> ModelWords(const std::string& text) {
-  std::set<std::string> words;
-  std::string word;
-  for (char c : text + "\n") {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c >= 'a' && c <= 'z') {
-      word += c;
-    } else if (!word.empty()) {
-      words.insert(word);
-      word.clear();
-    }
-  }
-  return words;
-}
 
 TEST(DicModel, WalksAndLookupsMatchASortedSet) {
   std::mt19937 random(20240601);
