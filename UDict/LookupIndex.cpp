@@ -35,6 +35,28 @@ void TLookupIndex::BuildGroup(const TStringList& entries, int letter, int32_t be
   group.End = end;
   if (begin < 0 || end < begin || end > count) return;
   const char first = static_cast<char>('a' + letter);
+  // Room for every run at once: a word's length follows from the headers
+  // and suffix lengths alone, without decoding.
+  {
+    std::vector<uint32_t> counts;
+    std::size_t length = 0;
+    for (int32_t i = begin; i < end; ++i) {
+      const std::string_view entry = entries[i];
+      if (entry.empty()) break;
+      length = std::min<std::size_t>(static_cast<unsigned char>(entry[0]) & 0x0F, length) + entry.size() - 1;
+      if (length >= 256) continue;
+      if (counts.size() <= length) counts.resize(length + 1);
+      ++counts[length];
+    }
+    group.ByLength.resize(counts.size());
+    for (std::size_t n = 1; n < counts.size(); ++n) {
+      LengthRun& run = group.ByLength[n];
+      run.Key.reserve(counts[n]);
+      run.Position.reserve(counts[n]);
+      if (n - 1 > kKeyBytes) run.Tail.reserve(counts[n] * (n - 1 - kKeyBytes));
+    }
+    hashes.reserve(static_cast<std::size_t>(end - begin));
+  }
   bool ordered = true;
   word.clear();
   for (int32_t i = begin; i < end && ordered; ++i) {
