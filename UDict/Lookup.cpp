@@ -75,13 +75,14 @@ bool TDic::FindWordImpl(std::string word, bool& mark40, bool& mark20, bool& mark
 }
 
 bool TDic::Contains(const std::string& word) {
-  // The quick route takes words of the letters a to z (any bytes but zero
-  // when the word check is skipped) that a covered group may hold.
+  // The quick route takes words that the lookup would not lower-case further:
+  // the letters a to z, or, when the word check is skipped, any bytes but
+  // zero and A to Z.
   bool quick = !word.empty() && word.size() < 256 && word[0] >= 'a' && word[0] <= 'z' &&
                (SkipWordCheck || static_cast<int64_t>(word.size()) <= MaxWordLen);
   for (std::size_t i = 0; quick && i < word.size(); ++i) {
     const char c = word[i];
-    quick = SkipWordCheck ? c != '\0' : c >= 'a' && c <= 'z';
+    quick = SkipWordCheck ? c != '\0' && !(c >= 'A' && c <= 'Z') : c >= 'a' && c <= 'z';
   }
   if (quick) {
     if (IndexStale) BuildLetterIndex();

@@ -93,10 +93,13 @@ std::vector<std::string> Targets(TDic& dic, std::mt19937& rng) {
     changed.back() = changed.back() == 'a' ? 'z' : static_cast<char>(changed.back() - 1);
     targets.push_back(changed);
     targets.push_back(w + "a");
+    std::string capital = w;
+    capital.back() = static_cast<char>(capital.back() - 32);  // looked up lower-cased
+    targets.push_back(capital);
     if (w.size() > 1) targets.push_back(w.substr(0, w.size() - 1));
   }
   for (int i = 0; i < 200; ++i) targets.push_back(RandomWord(rng, "abcdefyz", 1 + rng() % 22));
-  for (const char* odd : {"A", "Abc", "{ab", "`a", "1ab", "\xE9t\xE9", "a'b", "zz", "z", "y", "f"})
+  for (const char* odd : {"A", "Abc", "aBc", "dE", "{ab", "`a", "1ab", "\xE9t\xE9", "a'b", "zz", "z", "y", "f"})
     targets.push_back(odd);
   targets.push_back(std::string(256, 'b'));
   targets.push_back(std::string(257, 'b'));
