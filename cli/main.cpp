@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <exception>
+#include <new>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -172,6 +173,10 @@ int main(int argc, char** argv) {
     }
     out.Flush();
   } catch (const EAlreadyReported&) {
+    InstallUserInterface(nullptr);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    ReportError("Out of memory");
     InstallUserInterface(nullptr);
     return 1;
   } catch (const std::exception& e) {

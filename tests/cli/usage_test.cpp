@@ -96,4 +96,16 @@ TEST(CliErrors, FailedWriteExitsOne) {
   EXPECT_EQ(run.Err, "tarnwise-cli: Cannot write to standard output. No space left on device\n");
 }
 
+// Endless input under a memory limit: a plain message, not the library's.
+// (AddressSanitizer reserves more address space than any such limit allows.)
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(CliErrors, EndlessInputRunsOutOfMemoryWithAMessage) {
+  if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+  TCliCall call{{"-c", "ulimit -v 400000 && exec \"$0\" list /dev/zero", CliPath()}, "", "/bin/sh", {}, {}};
+  const TCliRun run = RunCli(call);
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "tarnwise-cli: Out of memory\n");
+}
+#endif
+
 }  // namespace
