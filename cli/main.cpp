@@ -9,8 +9,8 @@
 
 #include <charconv>
 #include <exception>
-#include <new>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
