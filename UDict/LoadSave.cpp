@@ -326,6 +326,23 @@ TModalResult TDic::QuerySave() {
   return answer;
 }
 
+void TDic::ForEachPlainWord(const std::function<void(std::string_view)>& take) {
+  std::string word;
+  bool mark = false;
+  if (MaxWordLen > 255) {
+    // The walk's length bounds are bytes and would lose the longer words:
+    // every entry's word in list order instead.
+    for (int32_t i = 0; i < Entries.Count(); ++i) {
+      const std::string_view entry = Entries[i];
+      word = entry.empty() ? std::string() : DecodeEntry(word, entry, mark, mark, mark);
+      if (!word.empty()) take(word);
+    }
+    return;
+  }
+  SetRange('a', 1, 'z', static_cast<uint8_t>(MaxWordLen));
+  while (GetNextWord(word, mark, mark, mark)) take(word);
+}
+
 void TDic::SaveDicFile(const std::string& fileName) {
   if (FileExists(fileName) && Confirm("Overwrite " + fileName + "?", TConfirmButtons::YesNo) != TModalResult::Yes)
     return;
@@ -344,21 +361,7 @@ void TDic::SaveDicFile(const std::string& fileName) {
       buffer.append("\r\n");
       if (buffer.size() >= (1u << 16)) flush();
     };
-    bool mark = false;
-    if (MaxWordLen > 255) {
-      // The walk's length bounds are bytes and would lose the longer words:
-      // write every entry's word in list order instead.
-      std::string word;
-      for (int32_t i = 0; i < Entries.Count(); ++i) {
-        const std::string_view entry = Entries[i];
-        word = entry.empty() ? std::string() : DecodeEntry(word, entry, mark, mark, mark);
-        if (!word.empty()) put(word);
-      }
-    } else {
-      SetRange('a', 1, 'z', static_cast<uint8_t>(MaxWordLen));
-      std::string word;
-      while (GetNextWord(word, mark, mark, mark)) put(word);
-    }
+    ForEachPlainWord(put);
     flush();
     if (const int error = file.Commit(step))
       throw EInOutError(step == TAtomicFile::TCommitStep::Rename ? InOutErrorMessage(error)

@@ -89,6 +89,10 @@ class TDic {
   void LoadLargeDic();
   TModalResult QuerySave();
   void SaveDicFile(const std::string& fileName);
+  // Every word that a plain save writes, in its order: a walk over a to z and
+  // every length, or, past 255 letters, every entry's word in list order.
+  // Moves the walk's range and cursor as the plain save does.
+  void ForEachPlainWord(const std::function<void(std::string_view)>& take);
 
   // Letter index and range walk.
   void BuildLetterIndex();

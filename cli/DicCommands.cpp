@@ -1,6 +1,5 @@
 #include "cli/DicCommands.h"
 
-#include <cstdint>
 
 #include "cli/Passage.h"
 #include "toolkit/Paths.h"
@@ -22,21 +21,7 @@ void LoadLargeDictionary(TDic& dic) {
 }
 
 void WriteWords(TDic& dic, TOutput& out) {
-  std::string word;
-  bool mark = false;
-  if (dic.MaxWordLen > 255) {
-    // As the plain save does when the walk's 8-bit length bounds would lose
-    // the longer words: every entry's word in list order.
-    for (int32_t i = 0; i < dic.Entries.Count(); ++i) {
-      const std::string_view entry = dic.Entries[i];
-      word = entry.empty() ? std::string() : DecodeEntry(word, entry, mark, mark, mark);
-      if (!word.empty()) out.PutAnsi(word).Put('\n');
-    }
-    return;
-  }
-  // The walk of the plain save: every first letter, every length.
-  dic.SetRange('a', 1, 'z', static_cast<uint8_t>(dic.MaxWordLen));
-  while (dic.GetNextWord(word, mark, mark, mark)) out.PutAnsi(word).Put('\n');
+  dic.ForEachPlainWord([&out](std::string_view word) { out.PutAnsi(word).Put('\n'); });
 }
 
 void WriteStats(const TDic& dic, TOutput& out) {

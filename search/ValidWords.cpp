@@ -16,7 +16,8 @@ void Filter(std::size_t count, Candidate candidate, TDic& dic, Take take) {
   bool asked = false;
   std::size_t lastAsked = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    word = AsciiLowerCase(std::string(candidate(i)));
+    word.assign(candidate(i));
+    word = AsciiLowerCase(std::move(word));
     if (!dic.IsValidWord(word)) continue;
     asked = true;
     lastAsked = i;
