@@ -66,22 +66,12 @@ void SkipIfLimitsFailed(const ChildResult& r) {
   if (r.output.rfind("limits: ", 0) == 0) GTEST_SKIP() << r.output;
 }
 
-class Faults : public ::testing::Test {
- protected:
-  TempDir dir;
-  FakeUserInterface ui;
-  TDic dic{false, dir.Path("")};
-
-  void LoadWords(const std::string& text) {
-    WriteFile(dir.Path("words.dic"), text);
-    dic.LoadDicFile(dir.Path("words.dic"));
-  }
-};
+class Faults : public DicTest {};
 
 // ---- Saves ------------------------------------------------------------------
 
 TEST_F(Faults, ASaveIntoAFolderThatCannotBeWrittenLeavesTheOldFile) {
-  LoadWords("ant bee cat");
+  LoadBytes("ant bee cat");
   const std::string folder = ReadOnlyFolder(dir);
   const std::string old = "\x80" "old\r\n";
   for (const char* name : {"out.dic", "out.txt"}) {
@@ -116,7 +106,7 @@ TEST_F(Faults, ASaveIntoAFolderThatCannotBeWrittenLeavesTheOldFile) {
 // ---- Loads ------------------------------------------------------------------
 
 TEST_F(Faults, ALoadThatFailsLeavesTheDictionaryAsItWas) {
-  LoadWords("ant bee cat");
+  LoadBytes("ant bee cat");
   const DicState before = StateOf(dic);
 
   std::filesystem::create_directory(dir.Path("folder.dic"));
@@ -148,7 +138,7 @@ TEST_F(Faults, ALoadThatFailsLeavesTheDictionaryAsItWas) {
 // A pipe would hold a load up for ever and a device might never end: neither
 // is taken for a dictionary file, and a save never puts a file in their place.
 TEST_F(Faults, PipesAndDevicesAreNoDictionaryFiles) {
-  LoadWords("ant bee cat");
+  LoadBytes("ant bee cat");
   const DicState before = StateOf(dic);
   const std::string pipe = dir.Path("pipe.dic");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -210,7 +200,7 @@ TEST_F(Faults, CodedLinesAcrossReadPiecesLoadAsOne) {
       std::vector<std::string> expected;
       for (const std::string& item : Items(model))
         if (!item.empty()) expected.push_back(item);
-      LoadWords(bytes);
+      LoadBytes(bytes);
       EXPECT_THAT(Items(dic.Entries), ElementsAreArray(expected)) << shift << " " << breakText.size();
 
       // A damaged last line is named by its number, empty lines counted.
@@ -228,7 +218,7 @@ TEST_F(Faults, CodedLinesAcrossReadPiecesLoadAsOne) {
   // A NUL at the start of the second piece ends the text there.
   const std::string first = "\x80" + std::string(kPiece - 3, 'a') + "\r\n";
   ASSERT_EQ(first.size(), kPiece);
-  LoadWords(first + std::string("\0\x80" "b\r\n", 5));
+  LoadBytes(first + std::string("\0\x80" "b\r\n", 5));
   EXPECT_EQ(dic.Entries.Count(), 1);
 }
 
@@ -243,7 +233,7 @@ long long BytesRead() {
 }
 
 TEST_F(Faults, ADamagedCodedFileIsRefusedAtItsFirstBadLineUnread) {
-  LoadWords("ant bee cat");
+  LoadBytes("ant bee cat");
   const DicState before = StateOf(dic);
   // After a word of two letters, 100,000 entries that take 15 bytes from the
   // word before them, which is too short.
@@ -293,7 +283,7 @@ TEST_F(Faults, APlainLineOfTenMillionBytesLoads) {
     line += separators[rng() % separators.size()];
   }
   line.resize(kLine, ' ');
-  LoadWords(line);
+  LoadBytes(line);
   const std::vector<std::string> words = DecodedWords(dic.Entries);
   EXPECT_EQ(words.size(), static_cast<std::size_t>(std::count(met.begin(), met.end(), true)));
   EXPECT_TRUE(std::adjacent_find(words.begin(), words.end(), std::greater_equal<>()) == words.end());
@@ -303,7 +293,7 @@ TEST_F(Faults, APlainLineOfTenMillionBytesLoads) {
   EXPECT_TRUE(dic.IsWord(words.back()));
 
   // One word of ten million letters.
-  LoadWords(std::string(kLine, 'q'));
+  LoadBytes(std::string(kLine, 'q'));
   EXPECT_EQ(dic.Entries.Count(), 1);
   EXPECT_EQ(dic.MaxWordLen, static_cast<int32_t>(kLine));
   EXPECT_TRUE(dic.IsValidWord(std::string(kLine, 'q')));

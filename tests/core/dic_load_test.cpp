@@ -18,19 +18,7 @@ using ::testing::IsEmpty;
 
 namespace {
 
-class Load : public ::testing::Test {
- protected:
-  TempDir dir;
-  FakeUserInterface ui;
-  TDic dic{false, dir.Path("")};
-
-  // Loads a file holding these bytes; gives the decoded words.
-  std::vector<std::string> LoadBytes(const std::string& bytes, const std::string& name = "words.dic") {
-    WriteFile(dir.Path(name), bytes);
-    dic.LoadDicFile(dir.Path(name));
-    return DecodedWords(dic.Entries);
-  }
-};
+class Load : public DicTest {};
 
 TEST_F(Load, PlainFileGivesSortedLowerCaseWordsWithoutRepeats) {
   EXPECT_THAT(LoadBytes("Zebra dog\r\nCAT, cat; dog's\n\nant"), ElementsAre("ant", "cat", "dog", "s", "zebra"));

@@ -26,16 +26,9 @@ std::vector<std::string> FilesIn(const TempDir& dir) {
   return names;
 }
 
-class Save : public ::testing::Test {
+class Save : public DicTest {
  protected:
-  TempDir dir;
-  FakeUserInterface ui;
-  TDic dic{false, dir.Path("")};
-
-  void LoadBytes(const std::string& bytes) {
-    WriteFile(dir.Path("in.dic"), bytes);
-    dic.LoadDicFile(dir.Path("in.dic"));
-  }
+  void LoadBytes(const std::string& bytes) { DicTest::LoadBytes(bytes, "in.dic"); }
 };
 
 TEST_F(Save, CodedSaveWritesTheEntriesWithCrLf) {

@@ -37,3 +37,9 @@ std::vector<std::string> Walk(TDic& dic, unsigned char first, uint8_t minLen, un
   while (dic.GetNextWord(word, m40, m20, m10)) words.push_back(word);
   return words;
 }
+
+std::vector<std::string> DicTest::LoadBytes(const std::string& bytes, const std::string& name) {
+  WriteFile(dir.Path(name), bytes);
+  dic.LoadDicFile(dir.Path(name));
+  return DecodedWords(dic.Entries);
+}

@@ -1,10 +1,25 @@
 // Helpers for tests of the dictionary module.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 #include "UDict/UDict.h"
+#include "support/FakeUserInterface.h"
+#include "support/TempDir.h"
+
+// A dictionary over a fresh folder, with a recording user interface in place.
+class DicTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  FakeUserInterface ui;
+  TDic dic{false, dir.Path("")};
+
+  // Loads a file of the folder holding these bytes; gives the decoded words.
+  std::vector<std::string> LoadBytes(const std::string& bytes, const std::string& name = "words.dic");
+};
 
 std::vector<std::string> Items(const TStringList& list);
 // The words of the entries, decoded one after another from the first.
