@@ -134,10 +134,13 @@ class TDic {
   bool FindWordImpl(std::string word, bool& mark40, bool& mark20, bool& mark10, bool walkOnly);
 };
 
-// The module's two dictionaries, created in this order when the program
-// starts, before the window; never freed.
+// The module's two dictionaries: empty until the window program creates them
+// at its start, before the application object; never freed.
 extern TDic* Dic1;
 extern TDic* Dic2;
+// Creates Dic1 and then Dic2, each reading "Dic.ini" in the executable's
+// directory.
+void CreateModuleDictionaries();
 
 // ---- The hidden form --------------------------------------------------------
 

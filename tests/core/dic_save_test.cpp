@@ -206,6 +206,7 @@ TEST(DicForm, CloseQueryAsksForEachChangedDictionary) {
   EXPECT_TRUE(canClose);
   EXPECT_THAT(ui.questions, IsEmpty());
 
+  if (!Dic1) CreateModuleDictionaries();
   const TDic saved1 = *Dic1, saved2 = *Dic2;
   for (TDic* dic : {Dic1, Dic2}) {
     dic->Loaded = dic->Modified = true;
