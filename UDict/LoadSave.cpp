@@ -321,7 +321,7 @@ void TDic::LoadLargeDic() {
 }
 
 TModalResult TDic::QuerySave() {
-  const TModalResult answer = Confirm("Save " + DicFileName + "?", TConfirmButtons::YesNoCancel);
+  const TModalResult answer = Confirm("Save " + DicFileName + "?", TConfirmButtons::YesNoCancel, TQuestionKind::SaveChanges);
   if (answer == TModalResult::Yes) SaveDicFile(DicFileName);
   return answer;
 }
@@ -344,7 +344,8 @@ void TDic::ForEachPlainWord(const std::function<void(std::string_view)>& take) {
 }
 
 void TDic::SaveDicFile(const std::string& fileName) {
-  if (FileExists(fileName) && Confirm("Overwrite " + fileName + "?", TConfirmButtons::YesNo) != TModalResult::Yes)
+  if (FileExists(fileName) &&
+      Confirm("Overwrite " + fileName + "?", TConfirmButtons::YesNo, TQuestionKind::Overwrite) != TModalResult::Yes)
     return;
   TAtomicFile file(fileName);
   TAtomicFile::TCommitStep step;
