@@ -1,26 +1,25 @@
+// The lookup structures over the coded entries, which they read as
+// EncodeEntry writes them.
 #include "UDict/LookupIndex.h"
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cstring>
+#include <thread>
+
+#include "UDict/EntryFormat.h"
 
 namespace {
 
-// Decodes entry in place: word holds the previous word on entry and the
-// entry's word on return. The entry has at least its header byte.
-inline void DecodeInPlace(std::string& word, std::string_view entry) {
-  const std::size_t prefix = static_cast<unsigned char>(entry[0]) & 0x0F;
-  if (prefix < word.size()) word.resize(prefix);
-  word.append(entry.data() + 1, entry.size() - 1);
-}
+// The prefix count of an entry that has its header byte.
+inline std::size_t PrefixOf(std::string_view entry) { return EntryPrefix(static_cast<unsigned char>(entry[0])); }
 
 inline void SetMarks(std::string_view entry, TWalkEnd& end) {
-  const auto header = static_cast<unsigned char>(entry[0]);
+  const TEntryMarks marks = EntryMarks(static_cast<unsigned char>(entry[0]));
   end.MarksWritten = true;
-  end.Mark40 = header & 0x40;
-  end.Mark20 = header & 0x20;
-  end.Mark10 = header & 0x10;
+  end.Mark40 = marks.Mark40;
+  end.Mark20 = marks.Mark20;
+  end.Mark10 = marks.Mark10;
 }
 
 }  // namespace
@@ -43,7 +42,7 @@ void TLookupIndex::BuildGroup(const TStringList& entries, int letter, int32_t be
     for (int32_t i = begin; i < end; ++i) {
       const std::string_view entry = entries[i];
       if (entry.empty()) break;
-      length = std::min<std::size_t>(static_cast<unsigned char>(entry[0]) & 0x0F, length) + entry.size() - 1;
+      length = std::min(PrefixOf(entry), length) + entry.size() - 1;
       if (length >= 256) continue;
       if (counts.size() <= length) counts.resize(length + 1);
       ++counts[length];
@@ -69,14 +68,14 @@ void TLookupIndex::BuildGroup(const TStringList& entries, int letter, int32_t be
     // word's bytes can be traced back through the suffixes before it. The
     // word and the one before share their first prefix bytes, so their
     // order is that of what follows.
-    const std::size_t prefix = static_cast<unsigned char>(entry[0]) & 0x0F;
+    const std::size_t prefix = PrefixOf(entry);
     const std::string_view suffix = entry.substr(1);
     if (prefix > word.size() || suffix < std::string_view(word).substr(prefix) ||
         suffix.find('\0') != std::string_view::npos || (prefix == 0 && (suffix.empty() || suffix[0] != first))) {
       ordered = false;
       break;
     }
-    DecodeInPlace(word, entry);
+    DecodeEntryInPlace(word, entry);
     if ((i - begin) % kRestartInterval == 0) {
       group.RestartBytes += word;
       group.RestartEnds.push_back(static_cast<uint32_t>(group.RestartBytes.size()));
@@ -230,10 +229,10 @@ std::size_t TLookupIndex::BucketOf(uint64_t key) {
 void TLookupIndex::WordBefore(const TStringList& entries, const Group& group, int32_t position,
                               const std::string& next, std::string& word) const {
   const std::string_view entry = entries[position];
-  const std::size_t prefix = static_cast<unsigned char>(entry[0]) & 0x0F;
+  const std::size_t prefix = PrefixOf(entry);
   const std::string_view suffix = entry.substr(1);
   // The next word shares its first bytes with this one.
-  const std::size_t known = static_cast<unsigned char>(entries[position + 1][0]) & 0x0F;
+  const std::size_t known = PrefixOf(entries[position + 1]);
   word.assign(next, 0, known);
   word.resize(prefix + suffix.size());
   std::copy(suffix.begin(), suffix.end(), word.begin() + static_cast<std::ptrdiff_t>(prefix));
@@ -247,7 +246,7 @@ void TLookupIndex::WordBefore(const TStringList& entries, const Group& group, in
       return;
     }
     const std::string_view before = entries[j];
-    const std::size_t k = static_cast<unsigned char>(before[0]) & 0x0F;
+    const std::size_t k = PrefixOf(before);
     for (std::size_t pos = std::max(known, k); pos < need; ++pos) word[pos] = before[1 + pos - k];
     need = std::min(need, k);
   }
@@ -257,7 +256,8 @@ void TLookupIndex::WordAt(const TStringList& entries, const Group& group, int32_
   const int32_t restart = (position - group.Begin) / kRestartInterval;
   const uint32_t from = restart == 0 ? 0 : group.RestartEnds[restart - 1];
   word.assign(group.RestartBytes, from, group.RestartEnds[restart] - from);
-  for (int32_t i = group.Begin + restart * kRestartInterval + 1; i <= position; ++i) DecodeInPlace(word, entries[i]);
+  for (int32_t i = group.Begin + restart * kRestartInterval + 1; i <= position; ++i)
+    DecodeEntryInPlace(word, entries[i]);
 }
 
 void TLookupIndex::Find(const TStringList& entries, std::string_view target, uint8_t lengthByte, TWalkEnd& end) const {

@@ -1,9 +1,5 @@
 #include "cli/Passage.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,51 +7,29 @@
 #include <stdexcept>
 
 #include "toolkit/Errors.h"
+#include "toolkit/Files.h"
 #include "toolkit/Text.h"
 
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// Reads fd to its end. A regular file's size is known up front, so its bytes
-// arrive in one piece without copying as the string grows.
-std::string ReadAll(int fd, const std::string& name) {
-  std::string bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0) {
-    if (S_ISDIR(st.st_mode)) throw std::runtime_error(CannotOpenFileMessage(name, EISDIR));
-    if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
-  }
-  std::size_t used = 0;
-  for (;;) {
-    if (bytes.size() - used < 65536) bytes.resize(std::max<std::size_t>(bytes.capacity(), used + 65536));
-    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      throw std::runtime_error("Cannot read " + name + ". " + std::strerror(error));
-    }
-    used += static_cast<std::size_t>(n);
-  }
-  bytes.resize(used);
-  return bytes;
-}
-
 }  // namespace
 
 std::string ReadInput(const std::string& path) {
-  if (path.empty() || path == "-") return ReadAll(0, "standard input");
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error(CannotOpenFileMessage(path, errno));
-  try {
-    std::string bytes = ReadAll(fd, path);
-    ::close(fd);
-    return bytes;
-  } catch (...) {
-    ::close(fd);
-    throw;
+  TFileReader file;
+  const bool standardInput = path.empty() || path == "-";
+  const std::string name = standardInput ? "standard input" : path;
+  if (standardInput) {
+    file.UseStandardInput();
+  } else if (const int error = file.Open(path, TFileReader::TKind::Any)) {
+    throw std::runtime_error(CannotOpenFileMessage(path, error));
   }
+  if (file.IsFolder()) throw std::runtime_error(CannotOpenFileMessage(name, EISDIR));
+  std::string bytes;
+  if (const int error = file.ReadAll(bytes))
+    throw std::runtime_error("Cannot read " + name + ". " + std::strerror(error));
+  return bytes;
 }
 
 std::string_view WithoutByteOrderMark(std::string_view bytes) {
