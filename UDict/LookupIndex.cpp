@@ -24,96 +24,98 @@ inline void SetMarks(std::string_view entry, TWalkEnd& end) {
 
 }  // namespace
 
+void TLookupIndex::ReserveRuns(const TStringList& entries, int32_t begin, int32_t end, Group& group) {
+  // A word's length follows from the headers and suffix lengths alone,
+  // without decoding.
+  std::vector<uint32_t> counts;
+  std::size_t length = 0;
+  for (int32_t i = begin; i < end; ++i) {
+    const std::string_view entry = entries[i];
+    if (entry.empty()) break;
+    length = std::min(PrefixOf(entry), length) + entry.size() - 1;
+    if (length >= 256) continue;
+    if (counts.size() <= length) counts.resize(length + 1);
+    ++counts[length];
+  }
+  group.ByLength.resize(counts.size());
+  for (std::size_t n = 1; n < counts.size(); ++n) {
+    LengthRun& run = group.ByLength[n];
+    run.Key.reserve(counts[n]);
+    run.Position.reserve(counts[n]);
+    if (n - 1 > kKeyBytes) run.Tail.reserve(counts[n] * (n - 1 - kKeyBytes));
+  }
+}
+
+bool TLookupIndex::FollowsInOrder(std::string_view entry, const std::string& previous, char first) {
+  if (entry.empty()) return false;
+  // Covered entries share no more than the word before them has, so a
+  // word's bytes can be traced back through the suffixes before it. The
+  // word and the one before share their first prefix bytes, so their order
+  // is that of what follows.
+  const std::size_t prefix = PrefixOf(entry);
+  const std::string_view suffix = entry.substr(1);
+  return prefix <= previous.size() && suffix >= std::string_view(previous).substr(prefix) &&
+         suffix.find('\0') == std::string_view::npos && (prefix != 0 || (!suffix.empty() && suffix[0] == first));
+}
+
+void TLookupIndex::AddRecord(Group& group, int32_t position, const std::string& word,
+                             std::vector<uint64_t>& hashes) {
+  if ((position - group.Begin) % kRestartInterval == 0) {
+    group.RestartBytes += word;
+    group.RestartEnds.push_back(static_cast<uint32_t>(group.RestartBytes.size()));
+  }
+  if (word.size() >= 256) return;
+  if (group.ByLength.size() <= word.size()) group.ByLength.resize(word.size() + 1);
+  LengthRun& run = group.ByLength[word.size()];
+  const std::string_view rest = std::string_view(word).substr(1);
+  run.Key.push_back(KeyOf(rest));
+  if (rest.size() > kKeyBytes) run.Tail.append(rest.substr(kKeyBytes));
+  run.Position.push_back(position);
+  hashes.push_back(HashOf(word));
+}
+
+void TLookupIndex::FinishRun(LengthRun& run) {
+  run.Key.shrink_to_fit();
+  run.Tail.shrink_to_fit();
+  run.Position.shrink_to_fit();
+  if (run.Key.size() < kDirectoryMin) return;
+  run.Directory.resize(kBucketsPerByte * kBucketsPerByte + 1);
+  std::size_t next = 0;
+  for (std::size_t r = 0; r < run.Key.size(); ++r)
+    for (const std::size_t bucket = BucketOf(run.Key[r]); next <= bucket; ++next)
+      run.Directory[next] = static_cast<uint32_t>(r);
+  for (; next < run.Directory.size(); ++next) run.Directory[next] = static_cast<uint32_t>(run.Key.size());
+}
+
 void TLookupIndex::BuildGroup(const TStringList& entries, int letter, int32_t begin, int32_t end,
                               std::vector<uint64_t>& hashes) {
-  const int32_t count = entries.Count();
-  std::string word;
   Group& group = groups_[letter];
   group = Group();
   group.Begin = begin;
   group.End = end;
-  if (begin < 0 || end < begin || end > count) return;
+  if (begin < 0 || end < begin || end > entries.Count()) return;
+  ReserveRuns(entries, begin, end, group);
+  hashes.reserve(static_cast<std::size_t>(end - begin));
   const char first = static_cast<char>('a' + letter);
-  // Room for every run at once: a word's length follows from the headers
-  // and suffix lengths alone, without decoding.
-  {
-    std::vector<uint32_t> counts;
-    std::size_t length = 0;
-    for (int32_t i = begin; i < end; ++i) {
-      const std::string_view entry = entries[i];
-      if (entry.empty()) break;
-      length = std::min(PrefixOf(entry), length) + entry.size() - 1;
-      if (length >= 256) continue;
-      if (counts.size() <= length) counts.resize(length + 1);
-      ++counts[length];
-    }
-    group.ByLength.resize(counts.size());
-    for (std::size_t n = 1; n < counts.size(); ++n) {
-      LengthRun& run = group.ByLength[n];
-      run.Key.reserve(counts[n]);
-      run.Position.reserve(counts[n]);
-      if (n - 1 > kKeyBytes) run.Tail.reserve(counts[n] * (n - 1 - kKeyBytes));
-    }
-    hashes.reserve(static_cast<std::size_t>(end - begin));
-  }
-  bool ordered = true;
-  word.clear();
-  for (int32_t i = begin; i < end && ordered; ++i) {
+  std::string word;
+  for (int32_t i = begin; i < end; ++i) {
     const std::string_view entry = entries[i];
-    if (entry.empty()) {
-      ordered = false;
-      break;
-    }
-    // Covered entries share no more than the word before them has, so a
-    // word's bytes can be traced back through the suffixes before it. The
-    // word and the one before share their first prefix bytes, so their
-    // order is that of what follows.
-    const std::size_t prefix = PrefixOf(entry);
-    const std::string_view suffix = entry.substr(1);
-    if (prefix > word.size() || suffix < std::string_view(word).substr(prefix) ||
-        suffix.find('\0') != std::string_view::npos || (prefix == 0 && (suffix.empty() || suffix[0] != first))) {
-      ordered = false;
-      break;
+    if (!FollowsInOrder(entry, word, first)) {
+      // Not covered: lookups of this letter take the walk.
+      hashes.clear();
+      group = Group();
+      group.Begin = begin;
+      group.End = end;
+      return;
     }
     DecodeEntryInPlace(word, entry);
-    if ((i - begin) % kRestartInterval == 0) {
-      group.RestartBytes += word;
-      group.RestartEnds.push_back(static_cast<uint32_t>(group.RestartBytes.size()));
-    }
-    if (word.size() < 256) {
-      if (group.ByLength.size() <= word.size()) group.ByLength.resize(word.size() + 1);
-      LengthRun& run = group.ByLength[word.size()];
-      const std::string_view rest = std::string_view(word).substr(1);
-      run.Key.push_back(KeyOf(rest));
-      if (rest.size() > kKeyBytes) run.Tail.append(rest.substr(kKeyBytes));
-      run.Position.push_back(i);
-      hashes.push_back(HashOf(word));
-    }
-  }
-  if (!ordered) {
-    hashes.clear();
-    group = Group();
-    group.Begin = begin;
-    group.End = end;
-    return;
+    AddRecord(group, i, word, hashes);
   }
   group.Covered = true;
   group.LastWord = word;
   group.RestartBytes.shrink_to_fit();
   group.RestartEnds.shrink_to_fit();
-  for (LengthRun& run : group.ByLength) {
-    run.Key.shrink_to_fit();
-    run.Tail.shrink_to_fit();
-    run.Position.shrink_to_fit();
-    if (run.Key.size() >= kDirectoryMin) {
-      run.Directory.resize(kBucketsPerByte * kBucketsPerByte + 1);
-      std::size_t next = 0;
-      for (std::size_t r = 0; r < run.Key.size(); ++r)
-        for (const std::size_t bucket = BucketOf(run.Key[r]); next <= bucket; ++next)
-          run.Directory[next] = static_cast<uint32_t>(r);
-      for (; next < run.Directory.size(); ++next) run.Directory[next] = static_cast<uint32_t>(run.Key.size());
-    }
-  }
+  for (LengthRun& run : group.ByLength) FinishRun(run);
 }
 
 void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 27>& letterIndex) {
