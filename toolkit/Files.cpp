@@ -11,6 +11,23 @@ namespace {
 
 int LastError() { return errno != 0 ? errno : EIO; }
 
+// Calls step(done), a read or a write of the bytes from done on, until size
+// bytes have moved or a step moves none; again after an interrupted step.
+// 0, or the errno value of the failure.
+template <typename Step>
+int MoveAll(std::size_t size, std::size_t& done, Step step) {
+  while (done < size) {
+    const ssize_t n = step(done);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 }  // namespace
 
 TFileReader::~TFileReader() { Close(); }
@@ -57,16 +74,7 @@ void TFileReader::UseStandardInput() {
 int TFileReader::Read(char* buffer, std::size_t size, std::size_t& got) {
   got = 0;
   if (fd_ < 0) return EBADF;
-  while (got < size) {
-    const ssize_t n = ::read(fd_, buffer + got, size - got);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return LastError();
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  return 0;
+  return MoveAll(size, got, [&](std::size_t done) { return ::read(fd_, buffer + done, size - done); });
 }
 
 int TFileReader::ReadAll(std::string& out) {
@@ -90,13 +98,9 @@ int TFileReader::ReadAll(std::string& out) {
 
 int WriteAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return LastError();
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
+  const int error = MoveAll(bytes.size(), done, [&](std::size_t from) {
+    return ::write(fd, bytes.data() + from, bytes.size() - from);
+  });
+  // A write that takes nothing leaves the rest unwritten.
+  return error != 0 ? error : done < bytes.size() ? EIO : 0;
 }
