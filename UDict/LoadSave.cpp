@@ -306,7 +306,7 @@ void TDic::LoadDicFile(const std::string& fileName) {
 
 void TDic::LoadLargeDic() {
   TIniFile ini(SettingsFileName());
-  LargeDicFile = ini.ReadString("Files", "Large Dictionary", DicDir + "Full.Dic");
+  LargeDicFile = ini.ReadPath("Files", "Large Dictionary", DicDir + "Full.Dic");
   if (!RegularFileExists(LargeDicFile)) {
     if (!DicForm) EnsureDicForm();
     TOpenDialog& dialog = DicForm->OpenDialog1;

@@ -73,15 +73,19 @@ TEST(DicSettings, ConfiguredPaths) {
   EXPECT_EQ(dic.SmallDicFile, dir.Path("mine.dic"));
 }
 
-TEST(DicSettings, RelativePathsAreLookedForInTheWorkingDirectory) {
+TEST(DicSettings, RelativePathsAreTakenFromTheSettingsFolder) {
   TempDir home, work;
-  WriteFile(home.Path("Dic.ini"), "[Files]\nLarge Dictionary=words.dic\nSmall Dictionary=none.dic\n");
-  WriteFile(home.Path("none.dic"), "");  // beside the settings, not in the working directory
-  WriteFile(work.Path("words.dic"), "");
+  WriteFile(home.Path("Dic.ini"), "[Files]\nLarge Dictionary=words.dic\nSmall Dictionary=sub/small.dic\n");
+  std::filesystem::create_directory(home.Path("sub"));
+  WriteFile(home.Path("sub/small.dic"), "");
+  WriteFile(work.Path("words.dic"), "");  // in the working directory only: not found
   InDir cd(work.Path(""));
   TDic dic(false, home.Path(""));
-  EXPECT_EQ(dic.LargeDicFile, "words.dic");
-  EXPECT_THAT(dic.SmallDicFile, IsEmpty());
+  EXPECT_THAT(dic.LargeDicFile, IsEmpty());
+  EXPECT_EQ(dic.SmallDicFile, home.Path("sub/small.dic"));
+  WriteFile(home.Path("words.dic"), "ant");
+  dic.LoadLargeDic();
+  EXPECT_EQ(dic.DicFileName, home.Path("words.dic"));
 }
 
 TEST(DicSettings, TheModuleMakesTwoEqualDictionaries) {
