@@ -240,6 +240,8 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   }
 
   updated.insert(0, bom);
+  // A file that the next read would take as absent is not written.
+  if (updated.size() > kMaxFileSize) throw EIniFileError(failure);
   TAtomicFile file(fileName_);
   TAtomicFile::TCommitStep step;
   if (file.Create() != 0 || file.Write(updated) != 0 || file.Commit(step) != 0) throw EIniFileError(failure);

@@ -34,7 +34,8 @@ class TIniFile {
   // read, change and write hold an exclusive advisory lock (flock) on the
   // file's folder, so that writers at once lose nothing. A file
   // that would read as empty for being too large or not a regular file is
-  // left as it is, and a byte-order mark is kept. Throws EIniFileError "Unable to write to "
+  // left as it is, a write that would make the file too large to be read
+  // fails, and a byte-order mark is kept. Throws EIniFileError "Unable to write to "
   // followed by the file name when the file cannot be written, or when the
   // value holds a line break or NUL, which a line cannot carry.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
