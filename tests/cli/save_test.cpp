@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,17 +147,24 @@ TEST(CliSave, OutThroughALinkReplacesTheFileItNames) {
   EXPECT_TRUE(fs::is_symlink(dir.Path("link.dic")));
   EXPECT_EQ(ReadFile(dir.Path("real.dic")), "\x80" "ant\r\n");
 
-  // /dev/stdout on a file: the file is replaced, the system's link stays.
-  run = RunCli(TCliCall{{"dic", "convert", dir.Path("in.txt"), "/dev/stdout", "--force"}, {}, {}, dir.Path("f"), {}});
+  // Standard output on a file, named through /proc as /dev/stdout names it
+  // (a link of the test's own, so that a fault here cannot replace the
+  // system's): the file is replaced, the links stay.
+  fs::create_symlink("/proc/self/fd/1", dir.Path("stdout.dic"));
+  run = RunCli(TCliCall{{"dic", "convert", dir.Path("in.txt"), dir.Path("stdout.dic"), "--force"}, {}, {},
+                        dir.Path("f"), {}});
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+  EXPECT_TRUE(fs::is_symlink(dir.Path("stdout.dic")));
   EXPECT_EQ(ReadFile(dir.Path("f")), "\x80" "ant\r\n");
-  // A device is refused and left alone.
-  fs::create_symlink("/dev/null", dir.Path("null.dic"));
+  // A device is refused and left alone: one of the test's own, with the
+  // null device's numbers, or a FIFO where devices cannot be made.
+  const std::string device = dir.Path("null");
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) ASSERT_EQ(::mkfifo(device.c_str(), 0666), 0);
+  fs::create_symlink("null", dir.Path("null.dic"));
   run = RunCli({"dic", "convert", dir.Path("in.txt"), dir.Path("null.dic"), "--force"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "tarnwise-cli: Cannot create file \"" + dir.Path("null.dic") + "\". Invalid argument\n");
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_FALSE(fs::is_regular_file(device));
 }
 
 TEST(CliSave, SigtermDuringASaveLeavesNoTemporaryFile) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,13 +93,16 @@ TEST_F(SavePath, ALinkIsFollowedToItsFileAndStaysALink) {
   EXPECT_EQ(Save(dir.Path("loop1"), "x"), ELOOP);
 }
 
+// The devices are the test's own (the null device's numbers, made in the
+// test's folder), so that a fault here cannot replace the system's.
 TEST_F(SavePath, ATargetThatIsNoRegularFileIsRefusedAndLeftAlone) {
   int pipeEnds[2];
   ASSERT_EQ(::pipe(pipeEnds), 0);
   const std::string pipeLink = "/proc/self/fd/" + std::to_string(pipeEnds[1]);
-  fs::create_symlink("/dev/null", dir.Path("null.dic"));
+  const std::string device = dir.Path("null");
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) ASSERT_EQ(::mkfifo(device.c_str(), 0666), 0);
+  fs::create_symlink("null", dir.Path("null.dic"));
   fs::create_symlink(pipeLink, dir.Path("pipe.dic"));
-  fs::create_symlink("/dev/stdout", dir.Path("stdout.txt"));
   LoadBytes("ant");
   for (const char* name : {"null.dic", "pipe.dic"}) {
     ui.AnswerNext(TModalResult::Yes);
@@ -112,10 +116,9 @@ TEST_F(SavePath, ATargetThatIsNoRegularFileIsRefusedAndLeftAlone) {
   }
   // Standard output on a pipe, as "> f" or "| cmd" would give it.
   EXPECT_EQ(Save(pipeLink, "x"), EINVAL);
-  EXPECT_EQ(Save("/dev/null", "x"), EINVAL);
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  EXPECT_TRUE(IsLink("/dev/stdout"));
-  EXPECT_THAT(FilesIn(dir.Path("")), ElementsAre("null.dic", "pipe.dic", "stdout.txt", "words.dic"));
+  EXPECT_EQ(Save(device, "x"), EINVAL);
+  EXPECT_FALSE(fs::is_regular_file(device));
+  EXPECT_THAT(FilesIn(dir.Path("")), ElementsAre("null", "null.dic", "pipe.dic", "words.dic"));
   ::close(pipeEnds[0]);
   ::close(pipeEnds[1]);
 
