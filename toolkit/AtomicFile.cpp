@@ -65,7 +65,18 @@ mode_t NewFileMode() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    if (line.rfind("Umask:", 0) != 0) continue;
+    mode_t mask = 0;
+    std::size_t digits = 0;
+    for (const char c : line.substr(6)) {
+      if (c >= '0' && c <= '7') {
+        mask = static_cast<mode_t>(mask * 8 + static_cast<mode_t>(c - '0'));
+        ++digits;
+      } else if (c != ' ' && c != '\t') {
+        break;
+      }
+    }
+    if (digits > 0) return 0666 & ~mask;
   }
   const mode_t mask = ::umask(022);
   ::umask(mask);

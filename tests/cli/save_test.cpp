@@ -56,8 +56,11 @@ TEST(CliSave, TheTemporaryFileIsPrivateUntilItHasItsModeAndTheFolderIsSyncedAfte
   WriteFile(dir.Path("out.dic"), "old");
   ASSERT_EQ(::chmod(dir.Path("out.dic").c_str(), 0640), 0);
   const std::string log = dir.Path("trace");
-  const TCliRun run = RunCli(TCliCall{{"-f", "-o", log, "-e", "trace=openat,fchmod,fchown,write,fsync,rename,renameat2",
-                                       CliPath(), "dic", "convert", dir.Path("in.txt"), dir.Path("out.dic"), "--force"},
+  // The leak check of a sanitizer build cannot run under a tracer.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string noLeakCheck = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
+  const TCliRun run = RunCli(TCliCall{{"-f", "-o", log, "-E", noLeakCheck, "-e",
+                                       "trace=openat,fchmod,fchown,write,fsync,rename,renameat2", CliPath(), "dic", "convert", dir.Path("in.txt"), dir.Path("out.dic"), "--force"},
                                       {}, "/usr/bin/strace", {}, {}});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(ReadFile(dir.Path("out.dic")), "\x80" "ant\r\n\x80" "bee\r\n\x80" "cat\r\n");
