@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -37,9 +38,14 @@ bool ReadAll(const std::string& path, std::string& out) {
     errno = EFBIG;
     return false;
   }
-  std::string data(kMaxFileSize + 1, '\0');
+  // One byte more than the size shows whether the file has grown since.
+  std::string data(static_cast<std::size_t>(st.st_size) + 1, '\0');
   std::size_t size = 0;
-  while (size < data.size()) {
+  for (;;) {
+    if (size == data.size()) {
+      if (size > kMaxFileSize) break;
+      data.resize(std::min(size * 2, kMaxFileSize + 1));
+    }
     const ssize_t got = ::read(fd, data.data() + size, data.size() - size);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
