@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "UDict/UDict.h"
 #include "support/Child.h"
@@ -91,6 +93,58 @@ TEST_F(SavePath, ALinkIsFollowedToItsFileAndStaysALink) {
   fs::create_symlink("loop2", dir.Path("loop1"));
   fs::create_symlink("loop1", dir.Path("loop2"));
   EXPECT_EQ(Save(dir.Path("loop1"), "x"), ELOOP);
+}
+
+// A file that appears under the name while a dictionary is saved to it, the
+// name having been free when the save began: the window asks before it is
+// overwritten, and a No leaves it as it came.
+TEST_F(SavePath, AFileThatAppearsDuringTheSaveIsOverwrittenOnlyOnYes) {
+  // Large enough that the save is still writing when theirs comes.
+  std::string words;
+  for (int i = 0; i < 400000; ++i) {
+    for (int n = i, k = 0; k < 4; ++k, n /= 26) words += static_cast<char>('a' + n % 26);
+    words += ' ';
+  }
+  LoadBytes(words);
+  const std::string target = dir.Path("out.txt");
+  for (const TModalResult answer : {TModalResult::No, TModalResult::Yes}) {
+    fs::remove(target);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.Path("").c_str(), IN_CREATE), 0);
+    // Theirs, as soon as the save's temporary file is there.
+    std::thread other([&] {
+      alignas(inotify_event) char buffer[4096];
+      for (;;) {
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        if (n <= 0) return;
+        for (char* p = buffer; p < buffer + n;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(p);
+          if (event->len > 0 && std::string(event->name).starts_with("out.txt.tmp")) {
+            WriteFile(target, "theirs");
+            return;
+          }
+          p += sizeof(inotify_event) + event->len;
+        }
+      }
+    });
+    ui.questions.clear();
+    ui.AnswerNext(answer);
+    dic.Modified = true;
+    dic.SaveDicFile(target);
+    other.join();
+    ::close(watch);
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0].text, "Overwrite " + target + "?");
+    if (answer == TModalResult::No) {
+      EXPECT_EQ(ReadFile(target), "theirs");
+      EXPECT_TRUE(dic.Modified);
+    } else {
+      EXPECT_EQ(ReadFile(target).substr(0, 6), "aaaa\r\n");
+      EXPECT_FALSE(dic.Modified);
+    }
+    EXPECT_THAT(FilesIn(dir.Path("")), ElementsAre("out.txt", "words.dic"));
+  }
 }
 
 // The devices are the test's own (the null device's numbers, made in the
