@@ -12,7 +12,7 @@ constexpr const char* kFilesSection = "Files";
 
 // The configured path, or the empty string when no file exists there.
 std::string ExistingFile(const TIniFile& ini, const char* key, const std::string& def) {
-  std::string path = ini.ReadString(kFilesSection, key, def);
+  std::string path = ini.ReadPath(kFilesSection, key, def);
   return FileExists(path) ? path : std::string();
 }
 

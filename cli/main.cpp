@@ -7,6 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <signal.h>
+
 #include <charconv>
 #include <exception>
 #include <iostream>
@@ -19,6 +21,7 @@
 #include "cli/Output.h"
 #include "cli/Passage.h"
 #include "cli/Search.h"
+#include "toolkit/AtomicFile.h"
 #include "toolkit/Text.h"
 
 namespace {
@@ -89,6 +92,30 @@ TSearchOptions SearchOptions(const TSearchArgs& args) {
   return options;
 }
 
+// Ended by SIGINT, SIGTERM or SIGHUP, the program removes the new file of a
+// save in progress and then ends by the signal as it would have without the
+// handler. The handler was reset to the default on entry, and the signal,
+// held back while the handler runs, takes effect when it returns.
+void EndBySignal(int signal) {
+  RemovePendingAtomicFile();
+  ::raise(signal);
+}
+
+void InstallSignalCleanup() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    // A signal ignored when the program started (nohup, a background job)
+    // stays ignored.
+    if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+    action = {};
+    action.sa_handler = EndBySignal;
+    sigemptyset(&action.sa_mask);
+    for (const int other : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, other);
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
 std::string UsageFailure(const CLI::App*, const CLI::Error& e) {
   return std::string(kProgramPrefix) + e.what() + "\nRun with --help for more information.\n";
 }
@@ -139,6 +166,7 @@ int main(int argc, char** argv) {
     return app.exit(e) == 0 ? 0 : 2;
   }
 
+  InstallSignalCleanup();
   TCommandLineInterface ui;
   InstallUserInterface(&ui);
   try {

@@ -385,15 +385,17 @@ TEST_F(Settings, GarbageGivesTheDefaults) {
     EXPECT_EQ(ReadFile(Ini()), c.bytes) << c.what;  // reading never writes
   }
 
-  // A value of ten million bytes names no file: the field is empty, and the
-  // large dictionary is asked for.
-  WriteFile(Ini(), "[Files]\nLarge Dictionary=" + tenMillion + "\n");
+  // A file of more than 1 MiB is treated as absent, and never rewritten: a
+  // write fails with the message and leaves it as it was.
+  const std::string big = "[Files]\nLarge Dictionary=" + dir.Path("chosen.dic") + "\n" + tenMillion + "\n";
+  WriteFile(Ini(), big);
+  std::filesystem::remove(dir.Path("Full.Dic"));
+  WriteFile(dir.Path("chosen.dic"), "ant");
   TDic fresh(false, dir.Path(""));
   EXPECT_THAT(fresh.LargeDicFile, IsEmpty());
-  ui.ChooseNext(dir.Path("Full.Dic"));
-  fresh.LoadLargeDic();
-  EXPECT_TRUE(fresh.Loaded);
-  EXPECT_EQ(TIniFile(Ini()).ReadString("Files", "Large Dictionary", ""), dir.Path("Full.Dic"));
+  ui.ChooseNext(dir.Path("chosen.dic"));
+  EXPECT_THROW(fresh.LoadLargeDic(), EIniFileError);
+  EXPECT_EQ(ReadFile(Ini()), big);
 }
 
 }  // namespace
