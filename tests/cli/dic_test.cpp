@@ -170,6 +170,11 @@ TEST(CliDic, ConvertReplacesAnExistingFileOnlyWithForce) {
   EXPECT_EQ(run.Err, "");
   EXPECT_EQ(ReadFile(dir.Path("out.txt")), "dog\r\n");
 
+  WriteFile(dir.Path("out.txt"), "keep me\r\n");
+  run = RunCli({"dic", "convert", "-f", dir.Path("in.txt"), dir.Path("out.txt")});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(ReadFile(dir.Path("out.txt")), "dog\r\n");
+
   // A file converted onto itself.
   run = RunCli({"dic", "convert", "--force", dir.Path("out.txt"), dir.Path("out.txt")});
   EXPECT_EQ(run.Status, 0);
