@@ -24,6 +24,14 @@
 
 namespace {
 
+// Where the help says "Dic.ini" is kept.
+#ifdef TARNWISE_USER_SETTINGS
+#define TARNWISE_SETTINGS_PLACE \
+  "$XDG_CONFIG_HOME/tarnwise/Dic.ini (~/.config/tarnwise/Dic.ini), or Full.Dic beside the program"
+#else
+#define TARNWISE_SETTINGS_PLACE "Dic.ini beside the program, or Full.Dic there"
+#endif
+
 constexpr int kMinLength = 2;
 constexpr int kMaxLength = 10;
 
@@ -111,8 +119,7 @@ int main(int argc, char** argv) {
   CLI::App* find = app.add_subcommand("find", "The runs that are words of the dictionary, lower-cased, in order");
   AddSearchOptions(*find, findArgs);
   CLI::Option* dictOption = find->add_option("-d,--dict", findArgs.Dict,
-                   "Dictionary file, plain or coded; without it, the large dictionary named in Dic.ini "
-                   "beside the program, or Full.Dic there")
+                   "Dictionary file, plain or coded; without it, the large dictionary named in " TARNWISE_SETTINGS_PLACE)
       ->type_name("DICT");
 
   CLI::App* dic = app.add_subcommand("dic", "Work with dictionary files");
