@@ -31,7 +31,7 @@ deb=${debs[0]}
 echo "built $(basename "$deb")"
 
 echo "== lintian"
-lintian --fail-on error,warning --info --show-overrides "$deb"
+lintian --fail-on error,warning --display-info --show-overrides "$deb"
 
 failures=0
 fail() {
