@@ -162,7 +162,7 @@ TEST(CliDic, ConvertReplacesAnExistingFileOnlyWithForce) {
   EXPECT_EQ(ReadFile(dir.Path("out.txt")), "keep me\r\n");
 
   // The name as given, relative as it was.
-  run = RunCli(TCliCall{{"dic", "convert", "in.txt", "out.txt"}, {}, {}, {}, dir.Path("")});
+  run = RunCli(TCliCall{{"dic", "convert", "in.txt", "out.txt"}, {}, {}, {}, dir.Path(""), {}});
   EXPECT_EQ(run.Err, "tarnwise-cli: out.txt exists (use --force to replace it)\n");
 
   run = RunCli({"dic", "convert", dir.Path("in.txt"), dir.Path("out.txt"), "--force"});

@@ -105,7 +105,7 @@ TEST(CliUsage, AFailedWriteOfHelpOrVersionExitsOne) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--help"}, {"dic", "convert", "-h"}, {"--version"}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
-    const TCliRun run = RunCli(TCliCall{args, {}, {}, "/dev/full", {}});
+    const TCliRun run = RunCli(TCliCall{args, {}, {}, "/dev/full", {}, {}});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, "tarnwise-cli: Cannot write to standard output. No space left on device\n");
   }
@@ -134,7 +134,7 @@ TEST(CliErrors, UnreadableInputExitsOne) {
 
 TEST(CliErrors, FailedWriteExitsOne) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  TCliCall call{{"list", "-n", "2"}, std::string(200000, 'x'), {}, "/dev/full", {}};
+  TCliCall call{{"list", "-n", "2"}, std::string(200000, 'x'), {}, "/dev/full", {}, {}};
   const TCliRun run = RunCli(call);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "tarnwise-cli: Cannot write to standard output. No space left on device\n");
@@ -145,7 +145,7 @@ TEST(CliErrors, FailedWriteExitsOne) {
 #if !defined(__SANITIZE_ADDRESS__)
 TEST(CliErrors, EndlessInputRunsOutOfMemoryWithAMessage) {
   if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
-  TCliCall call{{"-c", "ulimit -v 400000 && exec \"$0\" list /dev/zero", CliPath()}, "", "/bin/sh", {}, {}};
+  TCliCall call{{"-c", "ulimit -v 400000 && exec \"$0\" list /dev/zero", CliPath()}, "", "/bin/sh", {}, {}, {}};
   const TCliRun run = RunCli(call);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "tarnwise-cli: Out of memory\n");
