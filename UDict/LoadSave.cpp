@@ -261,6 +261,9 @@ void TDic::LoadLargeDic() {
     dialog.InitialDir = DicDir;
     if (dialog.Execute()) {
       LargeDicFile = dialog.FileName;
+      // The user's own settings folder may not exist yet; a failure to make
+      // it shows as the write's own failure.
+      ForceDirectories(ExtractFilePath(SettingsFileName()));
       ini.WriteString("Files", "Large Dictionary", LargeDicFile);
     }
   }

@@ -21,10 +21,19 @@
 #include "cli/Output.h"
 #include "cli/Passage.h"
 #include "cli/Search.h"
+#include "cli/Usage.h"
 #include "toolkit/AtomicFile.h"
 #include "toolkit/Text.h"
 
 namespace {
+
+// Where the help says "Dic.ini" is kept.
+#ifdef TARNWISE_USER_SETTINGS
+#define TARNWISE_SETTINGS_PLACE \
+  "$XDG_CONFIG_HOME/tarnwise/Dic.ini (~/.config/tarnwise/Dic.ini), or Full.Dic beside the program"
+#else
+#define TARNWISE_SETTINGS_PLACE "Dic.ini beside the program, or Full.Dic there"
+#endif
 
 constexpr int kMinLength = 2;
 constexpr int kMaxLength = 10;
@@ -126,6 +135,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Finds words hidden in reverse in a passage, and works with dictionary files.", "tarnwise-cli"};
   app.failure_message(UsageFailure);  // before the subcommands, which copy it
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("tarnwise-cli ") + TARNWISE_VERSION, "Print the version and exit");
   app.footer("Exit status: 0 on success, 1 on an error, 2 on a usage error.\n");
 
   TSearchArgs listArgs;
@@ -136,8 +146,7 @@ int main(int argc, char** argv) {
   CLI::App* find = app.add_subcommand("find", "The runs that are words of the dictionary, lower-cased, in order");
   AddSearchOptions(*find, findArgs);
   CLI::Option* dictOption = find->add_option("-d,--dict", findArgs.Dict,
-                   "Dictionary file, plain or coded; without it, the large dictionary named in Dic.ini "
-                   "beside the program, or Full.Dic there")
+                   "Dictionary file, plain or coded; without it, the large dictionary named in " TARNWISE_SETTINGS_PLACE)
       ->type_name("DICT");
 
   CLI::App* dic = app.add_subcommand("dic", "Work with dictionary files");
@@ -158,12 +167,17 @@ int main(int argc, char** argv) {
       "convert", "Load IN, plain or coded, and write OUT: plain text when OUT ends in .txt, coded otherwise");
   convert->add_option("IN", dictPath, "Dictionary file to read")->required()->type_name("");
   convert->add_option("OUT", convertOut, "Dictionary file to write")->required()->type_name("");
-  convert->add_flag("--force", force, "Replace OUT when it exists");
+  convert->add_flag("-f,--force", force, "Replace OUT when it exists");
 
+  if (const std::string unknown = UnknownCommand(app, std::vector<std::string>(argv + 1, argv + argc));
+      !unknown.empty()) {
+    std::cerr << kProgramPrefix << unknown << "\nRun with --help for more information.\n";
+    return 2;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;
+    return ExitAfterParse(app, e);
   }
 
   InstallSignalCleanup();

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   wamerican fonts-liberation strace
   clang libclang-rt-14-dev
+  debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db bash-completion
 )
 packages+=("$@")
 

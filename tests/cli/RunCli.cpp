@@ -17,7 +17,7 @@ std::string CliPath() { return TARNWISE_CLI_PATH; }
 std::string TestDataPath(const std::string& name) { return std::string(TARNWISE_TEST_DATA) + "/" + name; }
 
 TCliRun RunCli(std::vector<std::string> args, std::string input) {
-  return RunCli(TCliCall{std::move(args), std::move(input), {}, {}, {}});
+  return RunCli(TCliCall{std::move(args), std::move(input), {}, {}, {}, {}});
 }
 
 TCliRun RunCli(const TCliCall& call) {
@@ -39,8 +39,20 @@ TCliRun RunCli(const TCliCall& call) {
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!call.WorkingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, call.WorkingDir.c_str());
+  std::vector<std::string> envStrings = call.Env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& set : call.Env) replaced = replaced || set.rfind(name, 0) == 0;
+    if (!replaced) envStrings.push_back(entry);
+  }
+  std::vector<char*> env;
+  for (std::string& e : envStrings) env.push_back(e.data());
+  env.push_back(nullptr);
+
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start " + program);
 

@@ -21,6 +21,8 @@ struct TCliCall {
   std::string OutputPath;
   // When set, the program runs in this folder.
   std::string WorkingDir;
+  // NAME=value entries that replace or join the environment.
+  std::vector<std::string> Env;
 };
 
 TCliRun RunCli(const TCliCall& call);

@@ -162,12 +162,17 @@ TEST(CliDic, ConvertReplacesAnExistingFileOnlyWithForce) {
   EXPECT_EQ(ReadFile(dir.Path("out.txt")), "keep me\r\n");
 
   // The name as given, relative as it was.
-  run = RunCli(TCliCall{{"dic", "convert", "in.txt", "out.txt"}, {}, {}, {}, dir.Path("")});
+  run = RunCli(TCliCall{{"dic", "convert", "in.txt", "out.txt"}, {}, {}, {}, dir.Path(""), {}});
   EXPECT_EQ(run.Err, "tarnwise-cli: out.txt exists (use --force to replace it)\n");
 
   run = RunCli({"dic", "convert", dir.Path("in.txt"), dir.Path("out.txt"), "--force"});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(ReadFile(dir.Path("out.txt")), "dog\r\n");
+
+  WriteFile(dir.Path("out.txt"), "keep me\r\n");
+  run = RunCli({"dic", "convert", "-f", dir.Path("in.txt"), dir.Path("out.txt")});
+  EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(ReadFile(dir.Path("out.txt")), "dog\r\n");
 
   // A file converted onto itself.

@@ -266,6 +266,27 @@ TEST_F(LargeDic, ACancelledChoiceWritesNothing) {
   EXPECT_EQ(DicForm->OpenDialog1.Title, "Select Large dictionary");  // stays so
 }
 
+TEST_F(LargeDic, SettingsKeptElsewhereAreWrittenThereInAFolderMadeForThem) {
+  TempDir config;
+  const std::string folder = config.Path("tarnwise/");
+  TDic elsewhere(false, dir.Path(""), folder);
+  EXPECT_EQ(elsewhere.SettingsFileName(), folder + "Dic.ini");
+  WriteFile(dir.Path("chosen.dic"), "ant");
+  ui.ChooseNext(dir.Path("chosen.dic"));
+  elsewhere.LoadLargeDic();
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].initialDir, dir.Path(""));
+  EXPECT_TRUE(elsewhere.Loaded);
+  EXPECT_EQ(ReadFile(folder + "Dic.ini"), "[Files]\nLarge Dictionary=" + dir.Path("chosen.dic") + "\n");
+  EXPECT_FALSE(FileExists(Ini()));
+  EXPECT_EQ(TDic(false, dir.Path(""), folder).LargeDicFile, dir.Path("chosen.dic"));
+
+  // Without settings, the defaults name the files beside the program.
+  WriteFile(dir.Path("Full.Dic"), "ant");
+  TempDir empty;
+  EXPECT_EQ(TDic(false, dir.Path(""), empty.Path("none")).LargeDicFile, dir.Path("Full.Dic"));
+}
+
 TEST_F(LargeDic, AChosenFileIsWrittenBackBeforeTheLoad) {
   const std::string before = "; keep me\r\n[files]\r\nLarge Dictionary=" + dir.Path("gone.dic") + "\r\nx=y\r\n";
   WriteFile(Ini(), before);

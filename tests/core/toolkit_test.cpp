@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "search/Candidates.h"
 #include "support/TempDir.h"
@@ -122,6 +124,45 @@ TEST(Paths, ExistsDirectoryAndExtension) {
   }
   EXPECT_EQ(IncludeTrailingPathDelimiter("/x"), "/x/");
   EXPECT_EQ(IncludeTrailingPathDelimiter("/x/"), "/x/");
+}
+
+// The environment variable for the scope, set or unset.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~EnvVar() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(Paths, UserConfigDirFollowsTheEnvironment) {
+  {
+    EnvVar config("XDG_CONFIG_HOME", "/cfg/here");
+    EnvVar home("HOME", "/home/u");
+    EXPECT_EQ(UserConfigDir(), "/cfg/here/");
+  }
+  for (const char* config : {static_cast<const char*>(nullptr), "", "relative/cfg"}) {
+    EnvVar unset("XDG_CONFIG_HOME", config);  // unset, empty or relative: ignored
+    EnvVar home("HOME", "/home/u/");
+    EXPECT_EQ(UserConfigDir(), "/home/u/.config/") << (config ? config : "unset");
+  }
+}
+
+TEST(Paths, ForceDirectoriesMakesEveryMissingFolderForTheUser) {
+  TempDir dir;
+  const std::string deep = dir.Path("a/b/c/");
+  EXPECT_TRUE(ForceDirectories(deep));
+  EXPECT_TRUE(std::filesystem::is_directory(deep));
+  EXPECT_EQ(std::filesystem::status(dir.Path("a/b")).permissions(), std::filesystem::perms::owner_all);
+  EXPECT_TRUE(ForceDirectories(deep));  // already there
+  WriteFile(dir.Path("file"), "x");
+  EXPECT_FALSE(ForceDirectories(dir.Path("file")));
+  EXPECT_FALSE(ForceDirectories(dir.Path("file/below")));
 }
 
 TEST(Text, LowerCasings) {
