@@ -24,7 +24,8 @@ std::string TListBoxModel::Item(int index) const {
   const auto i = static_cast<std::size_t>(index);
   const std::size_t runs = RunCount();
   if (i >= runs) return items_.at(i - runs);
-  std::string run = runText_->substr(allRuns_ ? i : runStarts_[i], runLength_);
+  std::string run = runText_->substr(
+      allRuns_ ? RunStart(runText_->size(), runLength_, TReading::Reverse, i) : runStarts_[i], runLength_);
   return lowerCase_ ? AsciiLowerCase(std::move(run)) : run;
 }
 

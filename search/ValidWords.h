@@ -8,6 +8,28 @@
 
 class TDic;
 
+// The filter a run at a time, for every search that asks the dictionary: the
+// run, lower-cased in ASCII, is kept when the dictionary's IsValidWord and
+// then Contains accept it. Contains answers by the quickest route and leaves
+// the walk where it likes; Finish puts the walk where asking IsWord of each
+// run in turn would have left it.
+class TValidWordFilter {
+ public:
+  explicit TValidWordFilter(TDic& dic) : dic_(dic) {}
+
+  // Whether the run is a valid word; Word() then holds it lower-cased.
+  bool Accepts(std::string_view run);
+  const std::string& Word() const { return word_; }
+  // IsWord of the last run that passed the word check, if any.
+  void Finish();
+
+ private:
+  TDic& dic_;
+  std::string word_;
+  std::string lastChecked_;
+  bool checked_ = false;
+};
+
 // Each candidate, lower-cased in ASCII, that the dictionary's IsValidWord and
 // then IsWord accept; in the candidates' order, repeats kept. The dictionary
 // is left as asking it about each candidate in turn would leave it.
