@@ -148,10 +148,10 @@ void RunFind(const TCommands& c, TOutput& out) {
     LoadDictionary(dictionary, c.FindArgs.Dict);
   // The valid-word filter on each run, which it lower-cases; nothing reads
   // the walk after, so it is not put back.
-  TValidWordFilter valid(dictionary);
+  TValidWordFilter valid(dictionary, TValidWordFilter::TWalk::LeftAsItIs);
   const TRunFilter isWord = [&valid](std::string& run) {
     if (!valid.Accepts(run)) return false;
-    run = valid.Word();
+    run.assign(valid.Word());
     return true;
   };
   RunSearch(std::move(passage), SearchOptions(c.FindArgs), isWord, out);

@@ -5,16 +5,21 @@
 #include "toolkit/Text.h"
 
 bool TValidWordFilter::Accepts(std::string_view run) {
-  word_.assign(run);
-  word_ = AsciiLowerCase(std::move(word_));
-  if (!dic_.IsValidWord(word_)) return false;
-  checked_ = true;
-  lastChecked_.assign(word_);
-  return dic_.Contains(word_);
+  std::string& word = words_[1 - last_];
+  word.assign(run);
+  AsciiLowerCaseInPlace(word);
+  if (walk_ == TWalk::PutBack || dic_.SkipWordCheck) {
+    if (!dic_.IsValidWord(word)) return false;
+    checked_ = true;
+  }
+  // Otherwise the lookup asks the word check itself: Contains finds no word
+  // that the check refuses.
+  last_ = 1 - last_;
+  return dic_.Contains(word);
 }
 
 void TValidWordFilter::Finish() {
-  if (checked_) dic_.IsWord(lastChecked_);
+  if (walk_ == TWalk::PutBack && checked_) dic_.IsWord(words_[last_]);
 }
 
 std::vector<std::string> FilterValidWords(const std::vector<std::string>& candidates, TDic& dic) {

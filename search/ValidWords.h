@@ -11,22 +11,28 @@ class TDic;
 // The filter a run at a time, for every search that asks the dictionary: the
 // run, lower-cased in ASCII, is kept when the dictionary's IsValidWord and
 // then Contains accept it. Contains answers by the quickest route and leaves
-// the walk where it likes; Finish puts the walk where asking IsWord of each
-// run in turn would have left it.
+// the walk where it likes; when the walk is to be put back, Finish puts it
+// where asking IsWord of each run in turn would have left it.
 class TValidWordFilter {
  public:
-  explicit TValidWordFilter(TDic& dic) : dic_(dic) {}
+  enum class TWalk { PutBack, LeftAsItIs };
+
+  explicit TValidWordFilter(TDic& dic, TWalk walk = TWalk::PutBack) : dic_(dic), walk_(walk) {}
 
   // Whether the run is a valid word; Word() then holds it lower-cased.
   bool Accepts(std::string_view run);
-  const std::string& Word() const { return word_; }
-  // IsWord of the last run that passed the word check, if any.
+  const std::string& Word() const { return words_[last_]; }
+  // With TWalk::PutBack: IsWord of the last run that passed the word check.
   void Finish();
 
  private:
   TDic& dic_;
-  std::string word_;
-  std::string lastChecked_;
+  TWalk walk_;
+  // Two buffers that take turns, so that the last run that passed the word
+  // check is kept without a copy: words_[last_] holds it, words_[1 - last_]
+  // takes the next run.
+  std::string words_[2];
+  int last_ = 0;
   bool checked_ = false;
 };
 

@@ -164,9 +164,13 @@ TAnsiText::TPlace TAnsiText::PlaceOf(std::size_t offset) const {
 }
 
 std::string AsciiLowerCase(std::string s) {
+  AsciiLowerCaseInPlace(s);
+  return s;
+}
+
+void AsciiLowerCaseInPlace(std::string& s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
 }
 
 std::string AnsiLowerCase(std::string s) {

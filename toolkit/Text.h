@@ -10,6 +10,8 @@
 
 // A to Z become a to z; every other byte stays.
 std::string AsciiLowerCase(std::string s);
+// The same on the bytes where they stand, for loops that reuse one buffer.
+void AsciiLowerCaseInPlace(std::string& s);
 // Windows-1252 lower-casing: A to Z and the accented capitals.
 std::string AnsiLowerCase(std::string s);
 
