@@ -10,6 +10,7 @@
 #include "toolkit/Paths.h"
 #include "toolkit/StringList.h"
 #include "toolkit/Text.h"
+#include "support/Expect.h"
 
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -70,12 +71,8 @@ TEST(TStringList, MissingFileRaisesAndKeepsTheItems) {
   TStringList list;
   list.Add("kept");
   const std::string missing = dir.Path("missing.dic");
-  try {
-    list.LoadFromFile(missing);
-    FAIL() << "no error";
-  } catch (const EStreamError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + missing + "\". No such file or directory");
-  }
+  EXPECT_THROW_WITH_MESSAGE(list.LoadFromFile(missing), EStreamError,
+                            "Cannot open file \"" + missing + "\". No such file or directory");
   EXPECT_THAT(Items(list), ElementsAreArray({"kept"}));
 }
 

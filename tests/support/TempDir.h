@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A fresh folder, removed with everything in it when the object goes.
 class TempDir {
@@ -16,6 +17,9 @@ class TempDir {
  private:
   std::string dir_;
 };
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> FilesIn(const std::string& dir);
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
