@@ -45,22 +45,20 @@ void TListBoxModel::Clear() {
 }
 
 void TListBoxModel::AssignRuns(std::shared_ptr<const std::string> text, std::size_t length) {
-  beginResetModel();
-  runText_ = std::move(text);
-  runLength_ = length;
-  allRuns_ = true;
-  runStarts_.clear();
-  lowerCase_ = false;
-  items_.clear();
-  endResetModel();
+  Replace(std::move(text), length, true, {}, false);
 }
 
 void TListBoxModel::AssignRuns(std::shared_ptr<const std::string> text, std::size_t length,
                                std::vector<std::size_t> starts, bool lowerCase) {
+  Replace(std::move(text), length, false, std::move(starts), lowerCase);
+}
+
+void TListBoxModel::Replace(std::shared_ptr<const std::string> text, std::size_t length, bool allRuns,
+                            std::vector<std::size_t> starts, bool lowerCase) {
   beginResetModel();
   runText_ = std::move(text);
   runLength_ = length;
-  allRuns_ = false;
+  allRuns_ = allRuns;
   runStarts_ = std::move(starts);
   lowerCase_ = lowerCase;
   items_.clear();
