@@ -1,5 +1,7 @@
 #include "cli/RunCli.h"
 
+#include <gtest/gtest.h>
+
 #include "support/Program.h"
 #include "support/TempDir.h"
 
@@ -28,6 +30,21 @@ TCliRun RunCli(const TCliCall& call) {
   if (call.OutputPath.empty()) run.Out = ReadFile(program.StdoutPath);
   run.Err = ReadFile(program.StderrPath);
   return run;
+}
+
+void ExpectSuccess(const TCliRun& run, const std::string& out) {
+  EXPECT_EQ(run.Out, out);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Status, 0);
+}
+
+void ExpectCases(const std::vector<std::string>& leading, const std::vector<TCliCase>& cases) {
+  for (const TCliCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = leading;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ExpectSuccess(RunCli(args, c.input), c.expected);
+  }
 }
 
 std::vector<std::string> Lines(const std::string& text) {

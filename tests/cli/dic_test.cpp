@@ -40,9 +40,7 @@ TEST(CliDic, WordsInDictionaryOrder) {
     SCOPED_TRACE(c.name);
     WriteFile(dir.Path("dict"), c.file);
     const TCliRun run = RunCli({"dic", "words", dir.Path("dict")});
-    EXPECT_EQ(run.Out, c.expected);
-    EXPECT_EQ(run.Err, "");
-    EXPECT_EQ(run.Status, 0);
+    ExpectSuccess(run, c.expected);
   }
 }
 

@@ -10,18 +10,13 @@
 #include "toolkit/Paths.h"
 #include "toolkit/StringList.h"
 #include "toolkit/Text.h"
+#include "support/DicHelpers.h"
 #include "support/Expect.h"
 
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
 namespace {
-
-std::vector<std::string> Items(const TStringList& list) {
-  std::vector<std::string> items;
-  for (int i = 0; i < list.Count(); ++i) items.emplace_back(list[i]);
-  return items;
-}
 
 TEST(TStringList, SplitsLinesAsALoadDoes) {
   struct Case {
