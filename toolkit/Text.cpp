@@ -125,7 +125,8 @@ class TAnsiTextBuilder {
  public:
   explicit TAnsiTextBuilder(TAnsiText& text) : text_(text) {}
   void operator()(std::size_t units, std::size_t bytes) {
-    if (units != 1 || bytes != 1) text_.irregular_.push_back({offset_, place_, bytes, units});
+    if (units != 1 || bytes != 1)
+      text_.irregular_.push_back({static_cast<std::uint64_t>(offset_) << 8 | bytes << 4 | units, place_});
     offset_ += bytes;
     place_ += units;
   }
@@ -155,11 +156,11 @@ TAnsiText TAnsiText::FromUtf8OrBytes(std::string_view text, bool& wasUtf8) {
 TAnsiText::TPlace TAnsiText::PlaceOf(std::size_t offset) const {
   // The last irregular character that begins at or before offset.
   auto it = std::partition_point(irregular_.begin(), irregular_.end(),
-                                 [&](const TIrregular& c) { return c.Offset <= offset; });
+                                 [&](const TIrregular& c) { return c.Offset() <= offset; });
   if (it == irregular_.begin()) return {offset, offset + 1};
   --it;
-  if (offset < it->Offset + it->Bytes) return {it->Place, it->Place + it->Units};
-  const std::size_t place = it->Place + it->Units + (offset - it->Offset - it->Bytes);
+  if (offset < it->Offset() + it->Bytes()) return {it->Place, it->Place + it->Units()};
+  const std::size_t place = it->Place + it->Units() + (offset - it->Offset() - it->Bytes());
   return {place, place + 1};
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,12 +57,14 @@ class TAnsiText {
 
  private:
   // A character that did not become one byte from one unit: where its first
-  // byte stands, where it stands in the input, and its bytes and units.
+  // byte stands, with its bytes (up to 3) and units (up to 2) in the low
+  // byte, and where it stands in the input; 16 bytes a character.
   struct TIrregular {
-    std::size_t Offset;
+    std::uint64_t OffsetAndSize;
     std::size_t Place;
-    std::size_t Bytes;
-    std::size_t Units;
+    std::size_t Offset() const { return static_cast<std::size_t>(OffsetAndSize >> 8); }
+    std::size_t Bytes() const { return (OffsetAndSize >> 4) & 0xF; }
+    std::size_t Units() const { return OffsetAndSize & 0xF; }
   };
   std::string bytes_;
   std::vector<TIrregular> irregular_;
