@@ -16,18 +16,11 @@ namespace {
 
 constexpr const char* kWordList = "/usr/share/dict/american-english";
 
-struct TFindCase {
-  const char* name;
-  std::vector<std::string> args;
-  std::string input;
-  std::string expected;
-};
-
 TEST(CliFind, ValidWordsOfThePassage) {
   TempDir dir;
   const std::string words = dir.Path("words.txt");
   WriteFile(words, "dog god cat\r\nIS anemone\r\n");
-  const TFindCase cases[] = {
+  ExpectCases({"find", "-d", words}, {
       {"capitals looked up and listed lower-cased", {"-n", "3"}, "xx God is", "dog\n"},
       {"repeats kept, in the order of the runs", {"-n", "3"}, "god cat god", "dog\ndog\n"},
       {"digits, marks and accented letters keep a run out", {"-n", "3"}, "g0d go!d g\xC3\xB3" "d", ""},
@@ -37,16 +30,7 @@ TEST(CliFind, ValidWordsOfThePassage) {
        "reverse\tdog\nreverse\tdog\nforward\tgod\nforward\tcat\nforward\tgod\n"},
       {"where", {"-n", "3", "--where"}, "xx God is", "dog\t1:4-1:6\n"},
       {"where, across a line break", {"-n", "3", "--where"}, "xG\r\nod", "dog\t1:2-2:2\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> args = {"find", "-d", words};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const TCliRun run = RunCli(args, c.input);
-    EXPECT_EQ(run.Out, c.expected);
-    EXPECT_EQ(run.Err, "");
-    EXPECT_EQ(run.Status, 0);
-  }
+  });
 }
 
 TEST(CliFind, MissingDictionaryIsAnError) {

@@ -11,6 +11,7 @@
 #include "support/TempDir.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Paths.h"
+#include "support/Expect.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -114,13 +115,8 @@ TEST_F(Load, DamagedCodedFileIsRefusedAndNothingIsLost) {
   };
   for (const Case& c : cases) {
     WriteFile(dir.Path("bad.dic"), c.bytes);
-    try {
-      dic.LoadDicFile(dir.Path("bad.dic"));
-      ADD_FAILURE() << "loaded " << c.bytes;
-    } catch (const EDicFileDamaged& e) {
-      EXPECT_EQ(std::string(e.what()),
-                "Dictionary file " + dir.Path("bad.dic") + " is damaged at line " + std::to_string(c.line));
-    }
+    EXPECT_THROW_WITH_MESSAGE(dic.LoadDicFile(dir.Path("bad.dic")), EDicFileDamaged,
+                              "Dictionary file " + dir.Path("bad.dic") + " is damaged at line " + std::to_string(c.line));
     EXPECT_THAT(DecodedWords(dic.Entries), ElementsAre("ant", "bee"));
     EXPECT_EQ(dic.DicFileName, dir.Path("words.dic"));
     EXPECT_EQ(dic.LetterIndex, before);
@@ -171,12 +167,7 @@ TEST_F(Load, UnreadableFileRaisesAndKeepsTheDictionary) {
   // Reading this file from its start fails with EIO.
   if (!FileExists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
   LoadBytes("ant");
-  try {
-    dic.LoadDicFile("/proc/self/mem");
-    FAIL() << "no error";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(std::string(e.what()), "I/O error 5");
-  }
+  EXPECT_THROW_WITH_MESSAGE(dic.LoadDicFile("/proc/self/mem"), EInOutError, "I/O error 5");
   EXPECT_THAT(DecodedWords(dic.Entries), ElementsAre("ant"));
   EXPECT_FALSE(ui.Busy());
 }
@@ -308,12 +299,7 @@ TEST_F(LargeDic, AnUnwritableSettingsFileStopsTheLoad) {
   std::filesystem::create_directory(Ini());  // a folder cannot be written as a file
   WriteFile(dir.Path("here.dic"), "ant");
   ui.ChooseNext(dir.Path("here.dic"));
-  try {
-    dic.LoadLargeDic();
-    FAIL() << "no error";
-  } catch (const EIniFileError& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + Ini());
-  }
+  EXPECT_THROW_WITH_MESSAGE(dic.LoadLargeDic(), EIniFileError, "Unable to write to " + Ini());
   EXPECT_FALSE(dic.Loaded);
 }
 

@@ -14,6 +14,7 @@
 #include "toolkit/Errors.h"
 #include "toolkit/IniFile.h"
 #include "toolkit/Paths.h"
+#include "support/Expect.h"
 
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
@@ -166,23 +167,15 @@ TEST(IniFile, AFailedWriteNamesTheFileAndLeavesItWhole) {
   const std::string before = "[Files]\r\nLarge Dictionary=old\r\n";
   WriteFile(path, before);
   TIniFile ini(path);
-  try {
-    ini.WriteString("Files", "Large Dictionary", "two\nlines");
-    FAIL() << "no error";
-  } catch (const EIniFileError& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
-  }
+  EXPECT_THROW_WITH_MESSAGE(ini.WriteString("Files", "Large Dictionary", "two\nlines"), EIniFileError,
+                            "Unable to write to " + path);
   EXPECT_EQ(ReadFile(path), before);
 
   // A folder where the file should be, or a missing folder.
   for (const std::string& bad : {dir.Path("folder.ini"), dir.Path("none/Dic.ini")}) {
     if (bad == dir.Path("folder.ini")) std::filesystem::create_directory(bad);
-    try {
-      TIniFile(bad).WriteString("Files", "Large Dictionary", "x");
-      FAIL() << "no error for " << bad;
-    } catch (const EIniFileError& e) {
-      EXPECT_EQ(std::string(e.what()), "Unable to write to " + bad);
-    }
+    EXPECT_THROW_WITH_MESSAGE(TIniFile(bad).WriteString("Files", "Large Dictionary", "x"), EIniFileError,
+                              "Unable to write to " + bad);
   }
 }
 
