@@ -130,6 +130,9 @@ class TDic {
     TLookupCache& operator=(const TLookupCache&);
   };
   TLookupCache lookupIndex_;
+  // The large dictionary's path when its last load failed part way (the
+  // file exists but could not be read); the next LoadLargeDic asks again.
+  std::string unloadableLargeDic_;
   const TLookupIndex* CurrentLookupIndex();
   bool FindWordImpl(std::string word, bool& mark40, bool& mark20, bool& mark10, bool walkOnly);
 };
