@@ -298,18 +298,23 @@ void TForm1::KeepOnScreen() {
 }
 
 void TForm1::FitInstructions() {
-  // Qt's margin round a memo's text is wider than the toolkit's, and the
-  // final line break adds an empty last line: with a margin of a pixel or
-  // two, and the memo grown to hold its lines where the room below allows,
-  // the instructions show whole with no scroll bar.
+  // The instructions memo has no scroll bar, as the toolkit's memo had none:
+  // the final line break adds an empty last line that would call for one, and
+  // the bar would narrow the text so that its last line wraps out of view.
+  // Qt's margin round the text is wider than the toolkit's; with a margin of
+  // a pixel the design's height holds the twelve lines, and the memo grows
+  // into the room below it when a font's lines are taller than the design's.
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   QTextDocument* document = Memo1->document();
-  const double margin = std::max(1.0, std::round(2 * scale_));
-  document->setDocumentMargin(margin);
+  constexpr double kMargin = 1;
+  document->setDocumentMargin(kMargin);
   const QRect designed = Memo1->geometry();
   const int frame = 2 * Memo1->frameWidth();
-  // The lines as the memo lays them out at its width with no scroll bar.
-  const double width = designed.width() - frame - 2 * margin;
+  const double width = designed.width() - frame - 2 * kMargin;
   double textHeight = 0;
+  QTextBlock last = document->lastBlock();
+  // The empty line after the final line break needs no room.
+  if (last.text().isEmpty() && last.previous().isValid()) last = last.previous();
   for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
     QTextLayout layout(block.text(), Memo1->font());
     QTextOption option = document->defaultTextOption();
@@ -321,10 +326,9 @@ void TForm1::FitInstructions() {
       textHeight += line.height();
     }
     layout.endLayout();
+    if (block == last) break;
   }
-  // The memo shows its bar unless its last line ends a pixel above the
-  // viewport's bottom margin.
-  const int needed = static_cast<int>(std::ceil(textHeight + 2 * margin + 2)) + frame;
+  const int needed = static_cast<int>(std::ceil(textHeight + 2 * kMargin)) + frame;
   const int roomBelow = Memo2->geometry().top() - std::max(1, static_cast<int>(std::lround(8 * scale_)));
   const int height = std::min(std::max(designed.height(), needed), roomBelow - designed.top());
   if (height > designed.height()) Memo1->setGeometry(designed.x(), designed.y(), designed.width(), height);
@@ -352,10 +356,13 @@ void TForm1::ApplyPaletteColours() {
   applyingPalette_ = true;
   const QPalette colours = palette();
   const QColor background = colours.color(backgroundRole());
-  const QColor text = colours.color(QPalette::WindowText);
+  // Text on the window's button-face background is in the button-text
+  // colour; the credit line draws in its own, as window text.
+  const QColor text = colours.color(QPalette::ButtonText);
   // The designed blue on a light window; on a dark one the palette's own
   // link colour. Either way at least 4.5 : 1 against the window.
   const QColor wanted = Luminance(background) < Luminance(text) ? colours.color(QPalette::Link) : kCreditBlue;
+  StaticText1->setForegroundRole(QPalette::WindowText);
   QPalette credit = StaticText1->palette();
   credit.setColor(QPalette::WindowText, Readable(wanted, background, text));
   StaticText1->setPalette(credit);
@@ -364,7 +371,9 @@ void TForm1::ApplyPaletteColours() {
 
 void TForm1::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange && !applyingPalette_) ApplyPaletteColours();
+  if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) &&
+      !applyingPalette_)
+    ApplyPaletteColours();
 }
 
 void TForm1::SetUpKeys() {

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libsimpleini-dev
   wamerican fonts-liberation
   clang libclang-rt-14-dev
+  xvfb xauth openbox x11-xserver-utils
 )
 packages+=("$@")
 
