@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMargins>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QShortcut>
 #include <QTextBlock>
@@ -148,6 +149,9 @@ TForm1::TForm1(QWidget* parent, double pixelsPerInch) : QWidget(parent), ui_(std
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
   ApplyPaletteColours();
+  // Lines wrap at the memos' width: a horizontal bar would only show the
+  // spaces at the ends of lines.
+  for (QPlainTextEdit* memo : {Memo1, Memo2}) memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   if (pixelsPerInch > 0) {
     ScaleToScreen(pixelsPerInch);

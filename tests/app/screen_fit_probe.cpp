@@ -36,11 +36,6 @@ int main(int argc, char* argv[]) {
                 outer.width(), outer.height(), available.x(), available.y(), available.width(), available.height(),
                 form->PixelsPerInch(), bar ? "yes" : "no");
     if (!available.contains(outer)) result = 1;
-    if (qEnvironmentVariableIsSet("TARNWISE_PROBE_MEMO"))
-      std::printf("memo %dx%d viewport %dx%d lines %d max %d hbar %d font %d\n", form->Memo1->width(), form->Memo1->height(),
-                  form->Memo1->viewport()->width(), form->Memo1->viewport()->height(),
-                  form->Memo1->document()->lineCount(), form->Memo1->verticalScrollBar()->maximum(),
-                  form->Memo1->horizontalScrollBar()->isVisible(), form->Memo1->font().pixelSize());
     if (argc > 1) form->screen()->grabWindow(0).save(QString::fromLocal8Bit(argv[1]));
     QApplication::quit();
   });
