@@ -12,6 +12,11 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
 fi
 
 failed=0
+# The X keyboard library hands strndup a string shorter than the length it
+# names, which the sanitizer build's strict string checks take for an
+# overflow: the probe runs without that one check (the offscreen widget
+# tests keep it).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
 # One screen: its size, its dots per inch, and Qt's scale factor (1: none).
 check() {
   size=$1 dpi=$2 factor=$3
