@@ -1,6 +1,5 @@
 #include "MainForm.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QGuiApplication>
