@@ -10,6 +10,7 @@ packages=(
   wamerican fonts-liberation strace
   clang libclang-rt-14-dev
   debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db bash-completion
+  xvfb xauth openbox x11-xserver-utils
 )
 packages+=("$@")
 
