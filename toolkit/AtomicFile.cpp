@@ -16,6 +16,15 @@
 
 namespace {
 
+int SystemOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int SystemRenameNoReplace(const char* from, const char* to) {
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+constexpr TAtomicFileCalls kSystemCalls = {SystemOpen, ::write,  ::fsync, ::close, ::fchmod, ::fchown,
+                                           ::rename,   SystemRenameNoReplace, ::link};
+const TAtomicFileCalls* sys = &kSystemCalls;
+
 // The new file of the save in progress, for RemovePendingAtomicFile. The
 // state tells a signal handler whether the path may be read: it is only
 // written while the state is kBusy.
@@ -99,11 +108,11 @@ std::string Shortened(const std::string& base, std::size_t size) {
 }
 
 int SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = sys->Open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return errno;
-  int error = ::fsync(fd) == 0 ? 0 : errno;
+  int error = sys->Fsync(fd) == 0 ? 0 : errno;
   if (error == EINVAL) error = 0;  // a file system that has nothing to sync
-  ::close(fd);
+  sys->Close(fd);
   return error;
 }
 
@@ -111,14 +120,22 @@ int SyncFolder(const std::string& folder) {
 // in one step; where the file system does not have it, a second name and the
 // removal of the first do it too, since link() never replaces.
 int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (sys->RenameNoReplace(from.c_str(), to.c_str()) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  if (sys->Link(from.c_str(), to.c_str()) != 0) return errno;
   ::unlink(from.c_str());
   return 0;
 }
 
 }  // namespace
+
+const TAtomicFileCalls& SystemAtomicFileCalls() { return kSystemCalls; }
+
+const TAtomicFileCalls* SetAtomicFileCalls(const TAtomicFileCalls* calls) {
+  const TAtomicFileCalls* before = sys;
+  sys = calls ? calls : &kSystemCalls;
+  return before;
+}
 
 int FollowLinks(const std::string& path, std::string& finalPath) {
   std::string current = path;
@@ -151,7 +168,7 @@ void RemovePendingAtomicFile() noexcept {
 TAtomicFile::TAtomicFile(std::string target) : target_(std::move(target)) {}
 
 TAtomicFile::~TAtomicFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) sys->Close(fd_);
   if (!committed_) RemoveTemp();
 }
 
@@ -194,7 +211,7 @@ int TAtomicFile::Create() {
     int fd;
     {
       TSignalsHeld held;
-      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+      fd = sys->Open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
       if (fd < 0) {
         if (errno == EEXIST) continue;
         return errno;
@@ -208,11 +225,11 @@ int TAtomicFile::Create() {
     // of owner clears the set-user-ID and set-group-ID bits. Another
     // process's owner or a group the process is not in cannot be given.
     if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
-        ::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+        sys->Fchown(fd_, old.st_uid, old.st_gid) != 0) {
       if (errno != EPERM) return errno;
-      if (::fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM) return errno;
+      if (sys->Fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM) return errno;
     }
-    if (::fchmod(fd_, mode) != 0) return errno;
+    if (sys->Fchmod(fd_, mode) != 0) return errno;
     return 0;
   }
   return EEXIST;
@@ -221,7 +238,7 @@ int TAtomicFile::Create() {
 int TAtomicFile::Write(std::string_view bytes) {
   if (fd_ < 0) return EBADF;
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    const ssize_t n = sys->Write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -235,15 +252,15 @@ int TAtomicFile::Commit(TCommitStep& failedStep, bool replace) {
   failedStep = TCommitStep::Close;
   if (committed_ || temp_.empty()) return EBADF;
   if (fd_ >= 0) {
-    int error = ::fsync(fd_) == 0 ? 0 : errno;
+    int error = sys->Fsync(fd_) == 0 ? 0 : errno;
     if (error == EINVAL || error == EROFS) error = 0;  // files that cannot be synced
-    if (::close(fd_) != 0 && error == 0) error = errno;
+    if (sys->Close(fd_) != 0 && error == 0) error = errno;
     fd_ = -1;
     if (error != 0) return error;
   }
   failedStep = TCommitStep::Rename;
   if (replace) {
-    if (::rename(temp_.c_str(), final_.c_str()) != 0) return errno;
+    if (sys->Rename(temp_.c_str(), final_.c_str()) != 0) return errno;
   } else if (const int error = RenameNoReplace(temp_, final_)) {
     return error;
   }

@@ -7,8 +7,34 @@
 // that file is replaced, in its own folder, and the link stays a link.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
+
+// The system calls through which TAtomicFile reaches the file system, each
+// with the system's own meaning (a result below 0 with errno set on a
+// failure). Programs keep the system's own; a test puts its own in their
+// place to make any step fail as a disk can: a short write, a full disk, an
+// interrupted call, a failed sync or rename.
+struct TAtomicFileCalls {
+  int (*Open)(const char* path, int flags, mode_t mode);
+  ssize_t (*Write)(int fd, const void* bytes, std::size_t size);
+  int (*Fsync)(int fd);
+  int (*Close)(int fd);
+  int (*Fchmod)(int fd, mode_t mode);
+  int (*Fchown)(int fd, uid_t owner, gid_t group);
+  int (*Rename)(const char* from, const char* to);
+  // rename that fails with EEXIST when something stands at to.
+  int (*RenameNoReplace)(const char* from, const char* to);
+  int (*Link)(const char* from, const char* to);
+};
+
+// The system's own calls.
+const TAtomicFileCalls& SystemAtomicFileCalls();
+// Puts calls in place for every save from now on (nullptr: the system's own)
+// and gives those that were in place. Set while no save runs.
+const TAtomicFileCalls* SetAtomicFileCalls(const TAtomicFileCalls* calls);
 
 class TAtomicFile {
  public:
