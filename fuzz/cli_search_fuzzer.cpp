@@ -1,0 +1,187 @@
+// tarnwise-cli's search (list, and find's filter) on passages of any bytes, or
+// of UTF-8 made from characters that the conversion treats apart (letters
+// of two and three bytes, the ellipsis, curly quotes, dashes, no-break
+// spaces, characters outside Windows-1252, line breaks of every kind, a
+// byte-order mark), with --where, --forward and ranges of lengths.
+//
+// Property: the output is, line by line, what a model of the search gives:
+// every run of each length in each reading, in order, each with its
+// direction and length when asked for; and each position read back from the
+// input (the characters from L1:C1 to L2:C2, converted, without separators,
+// in the reading's order) gives the run's bytes.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cli/Output.h"
+#include "cli/Search.h"
+#include "fuzz/FuzzSupport.h"
+#include "toolkit/Text.h"
+
+namespace {
+
+const char* const kPieces[] = {
+    "a", "b", "e", "n", "o", "m", "R", "Z", " ", ".", ",", "'", "-", "\t", "\n", "\r", "\r\n", "\n\r",
+    "\xC3\xA9",          // é
+    "\xC3\x89",          // É
+    "\xE2\x82\xAC",      // €, 0x80
+    "\xE2\x80\xA6",      // the ellipsis: three full stops
+    "\xE2\x80\x99",      // ’, an apostrophe
+    "\xE2\x80\x93",      // –, a hyphen
+    "\xC2\xA0",          // no-break space
+    "\xC2\xAD",          // soft hyphen
+    "\xE2\x80\x8B",      // zero-width space
+    "\xEF\xBB\xBF",      // a byte-order mark within the text
+    "\xC4\x80",          // Ā, outside Windows-1252
+    "\xF0\x9F\x98\x80",  // outside the first plane
+    "\xC5\x93",          // œ, 0x9C
+    "\xC2\x81",          // U+0081, which Windows-1252 leaves undefined
+};
+
+bool IsSeparatorByte(char c) { return std::string_view("\r\n ',-.").find(c) != std::string_view::npos; }
+
+// The input's characters as the search counts them: code points of valid
+// UTF-8, bytes otherwise; each with its 8-bit form, its line and column.
+struct TChar {
+  std::string Ansi;
+  std::size_t Line, Column;
+};
+
+std::vector<TChar> Characters(std::string_view input) {
+  std::vector<std::string> units;
+  std::string all;
+  const bool utf8 = Utf8ToAnsi(input, all);
+  for (std::size_t i = 0; i < input.size();) {
+    std::size_t n = 1;
+    if (utf8) {
+      const auto b = static_cast<unsigned char>(input[i]);
+      n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    }
+    std::string ansi;
+    if (utf8)
+      Utf8ToAnsi(input.substr(i, n), ansi);
+    else
+      ansi.assign(1, input[i]);
+    units.push_back(std::move(ansi));
+    i += n;
+  }
+  std::vector<TChar> chars;
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    chars.push_back({units[i], line, column++});
+    const bool lineBreak = units[i] == "\n" || (units[i] == "\r" && (i + 1 == units.size() || units[i + 1] != "\n"));
+    if (lineBreak) line += 1, column = 1;
+  }
+  return chars;
+}
+
+std::string Position(const TChar& c) { return std::to_string(c.Line) + ":" + std::to_string(c.Column); }
+
+// The run's bytes as the filter of find leaves them: lower-cased, and kept
+// or not by the filter's rule.
+bool Keep(std::string& run, unsigned mode) {
+  if (mode == 0) return true;
+  AsciiLowerCaseInPlace(run);
+  return (static_cast<unsigned char>(run[0]) + run.size()) % (mode + 1) != 0;
+}
+
+// What the search should write.
+std::string Model(std::string_view input, const TSearchOptions& options, unsigned filter) {
+  if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);
+  const std::vector<TChar> chars = Characters(input);
+  // The cleaned text, reversed, and for each of its bytes the character it
+  // came from.
+  std::string clean;
+  std::vector<std::size_t> from;
+  for (std::size_t i = chars.size(); i-- > 0;) {
+    const std::string& a = chars[i].Ansi;
+    for (std::size_t k = a.size(); k-- > 0;)
+      if (!IsSeparatorByte(a[k])) clean += a[k], from.push_back(i);
+  }
+  std::string out;
+  for (const bool forward : {false, true}) {
+    if (forward && !options.Forward) break;
+    for (int n = options.FirstLength; n <= options.LastLength; ++n) {
+      const auto length = static_cast<std::size_t>(n);
+      if (length > clean.size() || n < 1) continue;
+      for (std::size_t i = 0; i + length <= clean.size(); ++i) {
+        const std::size_t start = forward ? clean.size() - length - i : i;
+        std::string run = clean.substr(start, length);
+        if (forward) std::reverse(run.begin(), run.end());
+        if (!Keep(run, filter)) continue;
+        if (options.Forward) out += forward ? "forward\t" : "reverse\t";
+        if (options.LengthRange) out += std::to_string(length) + "\t";
+        out += AnsiToUtf8(run);
+        if (options.Where) {
+          const TChar& first = chars[from[start + length - 1]];
+          const TChar& last = chars[from[start]];
+          out += "\t" + Position(first) + "-" + Position(last);
+          // Read back: the characters from first to last, converted, the
+          // separators dropped, give the run in the reading's order.
+          std::string back;
+          for (std::size_t c = from[start + length - 1]; c <= from[start]; ++c)
+            for (const char b : chars[c].Ansi)
+              if (!IsSeparatorByte(b)) back += b;
+          if (!forward) std::reverse(back.begin(), back.end());
+          if (filter) AsciiLowerCaseInPlace(back);
+          FUZZ_CHECK(back == run);
+        }
+        out += "\n";
+      }
+    }
+  }
+  return out;
+}
+
+// The search as tarnwise-cli runs it, its output caught in memory.
+std::string Search(const std::string& input, const TSearchOptions& options, unsigned filter) {
+  const int fd = ::memfd_create("search", MFD_CLOEXEC);
+  FUZZ_CHECK(fd >= 0);
+  {
+    TOutput out(fd);
+    TRunFilter keep;
+    if (filter) keep = [filter](std::string& run) { return Keep(run, filter); };
+    RunSearch(input, options, keep, out);
+    out.Flush();
+  }
+  std::string bytes;
+  char buffer[1 << 16];
+  ::lseek(fd, 0, SEEK_SET);
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  TFuzzInput in(data, size);
+  const uint8_t flags = in.Byte();
+  TSearchOptions options;
+  options.Forward = flags & 1;
+  options.Where = flags & 2;
+  options.FirstLength = 1 + static_cast<int>(in.Below(11));
+  options.LastLength = options.FirstLength + static_cast<int>(in.Below(3));
+  options.LengthRange = (flags & 4) || options.LastLength != options.FirstLength;
+  const unsigned filter = (flags >> 4) & 3;
+
+  std::string input;
+  if (flags & 8) {
+    // Characters of the table, now and then a byte as it stands.
+    for (int k = 0; k < 600 && !in.Empty(); ++k) {
+      const uint8_t b = in.Byte();
+      if (b >= 0xF8)
+        input += static_cast<char>(in.Byte());
+      else
+        input += kPieces[b % std::size(kPieces)];
+    }
+  } else {
+    input = in.Rest().substr(0, 1200);
+  }
+  const std::string expected = Model(input, options, filter);
+  FUZZ_CHECK(Search(input, options, filter) == expected);
+  return 0;
+}
