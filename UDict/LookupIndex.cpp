@@ -224,8 +224,13 @@ uint64_t TLookupIndex::KeyOf(std::string_view rest) {
 }
 
 std::size_t TLookupIndex::BucketOf(uint64_t key) {
+  // The buckets must follow the keys' order. A first byte outside a to z
+  // stands for many bytes, so the second byte orders only within one of a
+  // to z: keys whose first byte lies below a, or above z, share one bucket.
   const auto map = [](unsigned byte) -> std::size_t { return byte < 'a' ? 0 : byte <= 'z' ? byte - 'a' + 1 : 27; };
-  return map(static_cast<unsigned>(key >> 56)) * kBucketsPerByte + map(static_cast<unsigned>(key >> 48) & 0xFF);
+  const std::size_t first = map(static_cast<unsigned>(key >> 56));
+  if (first == 0 || first == 27) return first * kBucketsPerByte;
+  return first * kBucketsPerByte + map(static_cast<unsigned>(key >> 48) & 0xFF);
 }
 
 void TLookupIndex::WordBefore(const TStringList& entries, const Group& group, int32_t position,

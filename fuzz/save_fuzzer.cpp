@@ -160,10 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const bool viaLink = setup & 1;
   if (viaLink) FUZZ_CHECK(::symlink("target.dic", link.c_str()) == 0);
   const std::string named = viaLink ? link : real;
-  const mode_t oldMode = (setup & 2) ? 0640 : 0600;
   if (setup & 4) {
     WriteFile(real, in.String(64));
-    FUZZ_CHECK(::chmod(real.c_str(), oldMode) == 0);
+    FUZZ_CHECK(::chmod(real.c_str(), (setup & 2) ? 0640 : 0600) == 0);
   }
   plan.Bytes = in.String(255);
   plan.At = 0;
@@ -172,6 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (int save = 0; save < 4 && !in.Empty(); ++save) {
     const uint8_t how = in.Byte();
     const std::optional<std::string> old = Content(real);
+    struct stat oldStat {};
+    const mode_t oldMode = ::stat(real.c_str(), &oldStat) == 0 ? oldStat.st_mode & 07777 : 0;
     std::string fresh;
     bool done = false, newInPlace = false, eitherOnFailure = false;
     if (how & 1) {

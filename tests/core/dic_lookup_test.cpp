@@ -1,4 +1,6 @@
 // Word check and exact lookup.
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -132,6 +134,37 @@ TEST_F(Lookup, TheLookupLowersOnlyAToZ) {
   skip.BuildLetterIndex();
   EXPECT_TRUE(skip.IsWord("CAF\xE9"));
   EXPECT_FALSE(skip.IsWord("CAF\xC9"));
+}
+
+// A run of 512 or more words of one length is searched through a directory
+// on the two bytes after the letter. Where the first of them lies outside a
+// to z (a digit, an accented letter), words of different such bytes follow
+// one another in byte order whatever their second byte, and each is found
+// all the same, with the cursor the walk leaves.
+TEST_F(Lookup, FindsEveryWordOfALargeRunWhateverItsBytes) {
+  TDic skip(true, dir.Path(""));
+  std::vector<std::string> words;
+  for (const char second : {'1', '2', 'k', '\xE8', '\xE9'})
+    for (char third = 'a'; third <= 'z'; ++third)
+      for (const char fourth : {'a', 'e', 'm', 'z'}) words.push_back(std::string{'s', second, third, fourth});
+  std::sort(words.begin(), words.end());
+  ASSERT_GE(words.size(), 512u);
+  skip.Entries = CodedEntries(words);
+  skip.BuildLetterIndex();
+  TDic walk = skip;
+  bool m = false;
+  for (const std::string& word : words) {
+    EXPECT_TRUE(skip.Contains(word)) << word;
+    EXPECT_TRUE(skip.FindWord(word, m, m, m)) << word;
+    EXPECT_TRUE(walk.FindWordByWalk(word, m, m, m)) << word;
+    EXPECT_EQ(skip.CurIndex, walk.CurIndex) << word;
+  }
+  for (const std::string missing : {"s1qb", "s2zy", "s\xE8" "zb", "s\xE9" "aaz", "s3aa"}) {
+    EXPECT_FALSE(skip.Contains(missing)) << missing;
+    EXPECT_FALSE(skip.FindWord(missing, m, m, m)) << missing;
+    walk.FindWordByWalk(missing, m, m, m);
+    EXPECT_EQ(skip.CurIndex, walk.CurIndex) << missing;
+  }
 }
 
 }  // namespace
