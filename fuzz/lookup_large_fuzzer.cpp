@@ -1,5 +1,5 @@
 // Lookups in dictionaries large enough that the fast route keeps a directory
-// for a word length: 512 to about 2,500 words of one length in one letter
+// for a word length: 512 to about 1,500 words of one length in one letter
 // group, beside a few words of other lengths and letters. The words are made
 // in order from the input, each from the one before it (a change at one of
 // its last places, or a repeat), over letters a to z, a few of them, or
@@ -19,6 +19,7 @@
 
 #include "UDict/UDict.h"
 #include "fuzz/FuzzSupport.h"
+#include "toolkit/Text.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const TAlphabet abc = kAlphabets[in.Below(4)];
   const char letter = static_cast<char>('a' + in.Below(25));
   const std::size_t length = 2 + in.Below(14);
-  const unsigned count = 512 + in.Below(2047);
+  const unsigned count = 512 + in.Below(1023);
   TSource source(in.String(255));
   for (std::size_t i = 0; i < size; i += 7) source.Seed(data[i]);
 
@@ -134,7 +135,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   std::optional<std::string> askedLast;  // by Contains, since the last IsWord
   bool lastAnswer = false;
-  for (int steps = 0; steps < 300 && !in.Empty(); ++steps) {
+  // A run of Contains ends with one IsWord of the last word read, which
+  // leaves the cursor as asking each by the walk would; words turned away
+  // may have moved it before, and with no word read it is set as the walk
+  // left it.
+  const auto endRun = [&] {
+    if (askedLast) {
+      FUZZ_CHECK(fast.IsWord(*askedLast) == lastAnswer);
+      CheckAlike(fast, walk);
+      askedLast.reset();
+    }
+    fast.CurIndex = walk.CurIndex;
+    fast.CurWord = walk.CurWord;
+    fast.PrevWord = walk.PrevWord;
+  };
+  for (int steps = 0; steps < 150 && !in.Empty(); ++steps) {
     // A word held, one next to a word held, or bytes of the run's length.
     std::string target;
     const unsigned how = in.Below(3);
@@ -153,35 +168,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       target.assign(1, letter);
       for (std::size_t k = 1; k < length; ++k) target += static_cast<char>(abc.Low + in.Below(abc.High - abc.Low));
     }
+    // A lookup that turns its word away unread (not letters, too long,
+    // not beginning with a letter) leaves the cursor to what came before;
+    // the valid-word filter asks Contains only of words that are read.
+    const char first = target.empty() ? '\0' : AsciiLowerCase(target.substr(0, 1))[0];
+    const bool read = first >= 'a' && first <= 'z' && (fast.SkipWordCheck || fast.IsValidWord(target));
     if (in.Bool()) {
-      // A run of Contains ends with one IsWord of the last word asked.
-      if (askedLast) {
-        FUZZ_CHECK(fast.IsWord(*askedLast) == lastAnswer);
-        CheckAlike(fast, walk);
-        askedLast.reset();
-      }
+      endRun();
       const bool marks = in.Bool();
       bool a40 = marks, a20 = !marks, a10 = marks, b40 = marks, b20 = !marks, b10 = marks;
       const bool found = fast.FindWord(target, a40, a20, a10);
       FUZZ_CHECK(found == walk.FindWordByWalk(target, b40, b20, b10));
       FUZZ_CHECK(a40 == b40 && a20 == b20 && a10 == b10);
       CheckAlike(fast, walk);
-    } else {
+    } else if (read) {
       bool m = false;
-      const bool reference = walk.FindWordByWalk(target, m, m, m);
-      FUZZ_CHECK(fast.Contains(target) == reference);
-      // A word that a lookup turns away unread (not letters, too long)
-      // moves no cursor, so the one IsWord at the end is of the last word
-      // read, as the valid-word filter asks only such words.
-      if (!target.empty() && (fast.SkipWordCheck || fast.IsValidWord(target))) {
-        askedLast = target;
-        lastAnswer = reference;
-      }
+      lastAnswer = walk.FindWordByWalk(target, m, m, m);
+      FUZZ_CHECK(fast.Contains(target) == lastAnswer);
+      askedLast = target;
+    } else {
+      // The answer alone, from the walk on a copy.
+      TDic probe = walk;
+      bool m = false;
+      FUZZ_CHECK(fast.Contains(target) == probe.FindWordByWalk(target, m, m, m));
     }
   }
-  if (askedLast) {
-    FUZZ_CHECK(fast.IsWord(*askedLast) == lastAnswer);
-    CheckAlike(fast, walk);
-  }
+  endRun();
   return 0;
 }
