@@ -284,4 +284,118 @@ TEST_F(SavePath, TheSignalHandlersCallRemovesTheTemporaryFile) {
   EXPECT_THAT(FilesIn(dir.Path("")), IsEmpty());
 }
 
+// The system calls made to fail one at a time, as a full or failing disk
+// makes them: each failure is reported at its step, the old file stays
+// whole unless the new one is already in place, and no temporary file is
+// left. Short and interrupted writes are carried on to the end.
+namespace faults {
+
+enum class TCall { None, ShortWrites, WriteEintr, Write, Fsync, Close, Rename, FolderSync, NoRenameat2 };
+TCall failing = TCall::None;
+int folderFd = -1;
+
+int Open(const char* path, int flags, mode_t mode) {
+  const int fd = SystemAtomicFileCalls().Open(path, flags, mode);
+  if (flags & O_DIRECTORY) folderFd = fd;
+  return fd;
+}
+ssize_t Write(int fd, const void* bytes, std::size_t size) {
+  static bool interrupted = false;
+  if (failing == TCall::ShortWrites) size = std::min<std::size_t>(size, 3);
+  if (failing == TCall::WriteEintr && !interrupted) {
+    interrupted = true;
+    errno = EINTR;
+    return -1;
+  }
+  if (failing == TCall::Write) {  // two bytes go, then the disk is full
+    SystemAtomicFileCalls().Write(fd, bytes, std::min<std::size_t>(size, 2));
+    errno = ENOSPC;
+    return -1;
+  }
+  return SystemAtomicFileCalls().Write(fd, bytes, size);
+}
+int Fsync(int fd) {
+  if ((failing == TCall::Fsync && fd != folderFd) || (failing == TCall::FolderSync && fd == folderFd)) {
+    errno = EIO;
+    return -1;
+  }
+  return SystemAtomicFileCalls().Fsync(fd);
+}
+int Close(int fd) {
+  const int result = SystemAtomicFileCalls().Close(fd);
+  if (fd == folderFd) {
+    folderFd = -1;
+  } else if (failing == TCall::Close) {
+    errno = EIO;
+    return -1;
+  }
+  return result;
+}
+int Rename(const char* from, const char* to) {
+  if (failing == TCall::Rename) {
+    errno = EIO;
+    return -1;
+  }
+  return SystemAtomicFileCalls().Rename(from, to);
+}
+int RenameNoReplace(const char* from, const char* to) {
+  if (failing == TCall::NoRenameat2) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return SystemAtomicFileCalls().RenameNoReplace(from, to);
+}
+
+}  // namespace faults
+
+TEST(SaveFaults, EachFailureIsReportedAtItsStepAndLeavesNoTemporaryFile) {
+  using Step = TAtomicFile::TCommitStep;
+  using faults::TCall;
+  const TAtomicFileCalls& sys = SystemAtomicFileCalls();
+  const TAtomicFileCalls calls = {faults::Open, faults::Write,  faults::Fsync,  faults::Close, sys.Fchmod,
+                                  sys.Fchown,   faults::Rename, faults::RenameNoReplace, sys.Link};
+  struct Case {
+    TCall call;
+    bool replace;
+    int error;        // of the save, 0 when it succeeds
+    Step step;        // where it failed
+    bool newInPlace;  // the target holds the new bytes
+  } cases[] = {
+      {TCall::None, true, 0, Step::None, true},
+      {TCall::ShortWrites, true, 0, Step::None, true},
+      {TCall::WriteEintr, true, 0, Step::None, true},
+      {TCall::Write, true, ENOSPC, Step::None, false},
+      {TCall::Fsync, true, EIO, Step::Close, false},
+      {TCall::Close, true, EIO, Step::Close, false},
+      {TCall::Rename, true, EIO, Step::Rename, false},
+      {TCall::FolderSync, true, EIO, Step::SyncFolder, true},
+      // Without renameat2, a second name and the removal of the first put
+      // the file in place where nothing stands.
+      {TCall::NoRenameat2, false, 0, Step::None, true},
+  };
+  const TAtomicFileCalls* before = SetAtomicFileCalls(&calls);
+  for (const Case& c : cases) {
+    const TempDir dir;
+    const std::string target = dir.Path("words.dic");
+    if (c.replace) WriteFile(target, "old words");
+    const std::string fresh(100, 'n');
+    faults::failing = c.call;
+    int error = 0;
+    Step step = Step::None;
+    {
+      TAtomicFile file(target);
+      error = file.Create();
+      if (error == 0) error = file.Write(fresh);
+      if (error == 0) error = file.Commit(step, c.replace);
+    }
+    faults::failing = TCall::None;
+    const int call = static_cast<int>(c.call);
+    EXPECT_EQ(error, c.error) << call;
+    EXPECT_EQ(step, c.step) << call;
+    EXPECT_EQ(ReadFile(target), c.newInPlace ? fresh : "old words") << call;
+    EXPECT_THAT(FilesIn(dir.Path("")), ElementsAre("words.dic")) << call;
+  }
+  SetAtomicFileCalls(before);
+}
+
 }  // namespace
