@@ -66,7 +66,8 @@ std::string ParseLengths(const std::string& text, TSearchOptions& options) {
 
 struct TSearchArgs {
   std::string Lengths = "7";
-  std::string File;
+  // Standard input unless a FILE is given; an empty FILE is no name at all.
+  std::string File = "-";
   std::string Dict;
   bool Forward = false;
   bool Where = false;
@@ -169,19 +170,23 @@ void AddDicCommands(CLI::App& app, TCommands& c) {
   lookup->add_option("DICT", c.DictPath, "Dictionary file")->required()->type_name("");
   lookup->add_option("WORD", c.LookupWords, "Words to look up")->required()->type_name("");
   c.Convert = dic->add_subcommand(
-      "convert", "Load IN, plain or coded, and write OUT: plain text when OUT ends in .txt, coded otherwise");
+      "convert",
+      "Load IN, plain or coded, and write OUT: plain text when OUT ends in .txt or is - (standard output), "
+      "coded otherwise");
   c.Convert->add_option("IN", c.DictPath, "Dictionary file to read")->required()->type_name("");
   c.Convert->add_option("OUT", c.ConvertOut, "Dictionary file to write")->required()->type_name("");
   c.Convert->add_flag("-f,--force", c.Force, "Replace OUT when it exists");
 }
 
 void RunFind(const TCommands& c, TOutput& out) {
-  std::string passage = ReadInput(c.FindArgs.File);
+  // The dictionary first: a missing or damaged one is reported at once, not
+  // after all of standard input has been read.
   TDic dictionary(false);
   if (c.DictOption->count() == 0)
     LoadLargeDictionary(dictionary);
   else
     LoadDictionary(dictionary, c.FindArgs.Dict);
+  std::string passage = ReadInput(c.FindArgs.File);
   // The valid-word filter on each run, which it lower-cases; nothing reads
   // the walk after, so it is not put back.
   TValidWordFilter valid(dictionary, TValidWordFilter::TWalk::LeftAsItIs);
@@ -211,7 +216,7 @@ void RunCommand(const TCommands& c, TCommandLineInterface& ui) {
   else if (c.Find->parsed())
     RunFind(c, out);
   else if (c.Convert->parsed())
-    ConvertDictionary(c.DictPath, c.ConvertOut, c.Force, ui);
+    ConvertDictionary(c.DictPath, c.ConvertOut, c.Force, ui, out);
   else
     RunDic(c, out);
   out.Flush();
