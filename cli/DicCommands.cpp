@@ -1,6 +1,7 @@
 #include "cli/DicCommands.h"
 
-#include <utility>
+#include <stdexcept>
+#include <string_view>
 
 #include "cli/Passage.h"
 #include "toolkit/Errors.h"

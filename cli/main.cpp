@@ -174,7 +174,9 @@ void AddDicCommands(CLI::App& app, TCommands& c) {
       "Load IN, plain or coded, and write OUT: plain text when OUT ends in .txt or is - (standard output), "
       "coded otherwise");
   c.Convert->add_option("IN", c.DictPath, "Dictionary file to read")->required()->type_name("");
-  c.Convert->add_option("OUT", c.ConvertOut, "Dictionary file to write, or - for standard output")->required()->type_name("");
+  c.Convert->add_option("OUT", c.ConvertOut, "Dictionary file to write, or - for standard output")
+      ->required()
+      ->type_name("");
   c.Convert->add_flag("-f,--force", c.Force, "Replace OUT when it exists");
 }
 
