@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "cli/Passage.h"
@@ -77,6 +78,17 @@ void RunSearch(std::string input, const TSearchOptions& options, const TRunFilte
         run.assign(clean, start, length);
         if (forward) std::reverse(run.begin(), run.end());
         if (filter && !filter(run)) continue;
+        if (options.Collect) {
+          TFoundRun found{forward, length, run, {}};
+          if (map) {
+            const TTextPosition a = map->Locate(first->At(start + length - 1));
+            const TTextPosition b = map->Locate(last->At(start));
+            found.Place = std::to_string(a.Line) + ':' + std::to_string(a.Column) + '-' + std::to_string(b.Line) +
+                          ':' + std::to_string(b.Column);
+          }
+          options.Collect(std::move(found));
+          continue;
+        }
 
         if (options.Forward) out.Put(forward ? "forward\t" : "reverse\t");
         if (options.LengthRange) out.Put(length).Put('\t');

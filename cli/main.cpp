@@ -18,6 +18,7 @@
 #include "cli/DicCommands.h"
 #include "cli/Output.h"
 #include "cli/Passage.h"
+#include "cli/RankCommands.h"
 #include "cli/Search.h"
 #include "toolkit/Text.h"
 
@@ -35,6 +36,7 @@ bool ParseLength(std::string_view text, int& length) {
 
 // "N", or "A-B" with A not above B. Empty on success, else what is wrong.
 std::string ParseLengths(const std::string& text, TSearchOptions& options) {
+  if (text == "auto") return {};
   const auto dash = text.find('-');
   int first = 0, last = 0;
   if (dash == std::string::npos) {
@@ -64,7 +66,8 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
   command
       .add_option("-n,--length", args.Lengths,
                   "Word length, 2 to 10 (7 when absent), or a range such as 4-10: each length in turn, "
-                  "shortest first, every line prefixed by its length and a tab")
+                  "shortest first, every line prefixed by its length and a tab; auto: the length that the "
+                  "passage names (\"seven-letter\", \"7 letters\"), else 4-10")
       ->check(CLI::Validator(
           [](std::string& text) {
             TSearchOptions unused;
@@ -81,9 +84,14 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
   command.add_option("FILE", args.File, "The passage; standard input when absent or -")->type_name("");
 }
 
-TSearchOptions SearchOptions(const TSearchArgs& args) {
+TSearchOptions SearchOptions(const TSearchArgs& args, std::string_view passage) {
   TSearchOptions options;
-  ParseLengths(args.Lengths, options);  // checked while parsing
+  if (args.Lengths == "auto") {
+    const int named = NamedLength(passage);
+    ParseLengths(named ? std::to_string(named) : "4-10", options);
+  } else {
+    ParseLengths(args.Lengths, options);  // checked while parsing
+  }
   options.Forward = args.Forward;
   options.Where = args.Where;
   return options;
@@ -112,6 +120,23 @@ int main(int argc, char** argv) {
                    "Dictionary file, plain or coded; without it, the large dictionary named in Dic.ini "
                    "beside the program, or Full.Dic there")
       ->type_name("DICT");
+  TLexiconOptions lexiconOptions;
+  find->add_flag("--rank", lexiconOptions.Rank,
+                 "Each valid word once, best fit to the passage first: the word, a tab, its score, a tab, and "
+                 "the passage words its meanings share, joined by commas (needs the lexicon)");
+  find->add_flag("--known", lexiconOptions.Known, "Only the words that the lexicon knows");
+  find->add_flag("--define", lexiconOptions.Define, "End each line with a tab and the word's first gloss");
+  find->add_option("--lexicon", lexiconOptions.Dir,
+                   "Folder of the WordNet database; without it WNSEARCHDIR, else /usr/share/wordnet")
+      ->type_name("DIR");
+  std::vector<std::string> defineWords;
+  std::string defineDir;
+  CLI::App* define =
+      app.add_subcommand("define", "Every sense of each WORD, one a line: the word, its part of speech, its gloss");
+  define->add_option("WORD", defineWords, "Words to define")->required()->type_name("");
+  define->add_option("--lexicon", defineDir,
+                     "Folder of the WordNet database; without it WNSEARCHDIR, else /usr/share/wordnet")
+      ->type_name("DIR");
 
   CLI::App* dic = app.add_subcommand("dic", "Work with dictionary files");
   dic->require_subcommand(1);
@@ -144,9 +169,14 @@ int main(int argc, char** argv) {
   try {
     TOutput out;
     if (list->parsed()) {
-      RunSearch(ReadInput(listArgs.File), SearchOptions(listArgs), {}, out);
+      std::string passage = ReadInput(listArgs.File);
+      const TSearchOptions options = SearchOptions(listArgs, passage);
+      RunSearch(std::move(passage), options, {}, out);
     } else if (find->parsed()) {
       std::string passage = ReadInput(findArgs.File);
+      const TSearchOptions options = SearchOptions(findArgs, passage);
+      // Before the dictionary loads: a missing lexicon fails at once.
+      if (lexiconOptions.NeedLexicon()) OpenLexicon(lexiconOptions.Dir);
       TDic dictionary(false);
       if (dictOption->count() == 0)
         LoadLargeDictionary(dictionary);
@@ -158,7 +188,15 @@ int main(int argc, char** argv) {
         run = AsciiLowerCase(std::move(run));
         return dictionary.Contains(run);
       };
-      RunSearch(std::move(passage), SearchOptions(findArgs), isWord, out);
+      if (lexiconOptions.NeedLexicon())
+        RunLexiconFind(std::move(passage), options, isWord, lexiconOptions, out);
+      else
+        RunSearch(std::move(passage), options, isWord, out);
+    } else if (define->parsed()) {
+      if (!WriteDefinitions(defineWords, defineDir, out)) {
+        out.Flush();
+        throw EAlreadyReported();
+      }
     } else if (convert->parsed()) {
       ConvertDictionary(dictPath, convertOut, force, ui);
     } else {

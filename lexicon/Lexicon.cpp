@@ -91,8 +91,6 @@ bool PartFromChar(char c, TPartOfSpeech& pos) {
   }
 }
 
-char PartChar(TPartOfSpeech pos) { return "nvar"[static_cast<int>(pos)]; }
-
 std::string Normalized(std::string_view word) {
   std::string out(word);
   for (char& c : out) {
@@ -364,17 +362,14 @@ TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
   return synset;
 }
 
-std::vector<std::string> TLexicon::BaseForms(std::string_view word, TPartOfSpeech pos) {
-  const std::string w = Normalized(word);
-  std::vector<std::string> forms;
-  if (w.empty()) return forms;
-  TPart& part = Part(pos);
-  auto add = [&](std::string form) {
-    if (std::find(forms.begin(), forms.end(), form) == forms.end() && InIndex(part, form))
-      forms.push_back(std::move(form));
-  };
-  LoadExceptions(part);
-  if (const auto it = part.Exceptions.find(w); it != part.Exceptions.end())
+namespace {
+
+// Calls add with the exception list's forms, the word, and the rules'
+// forms, in that order.
+template <typename Add>
+void ForEachForm(const std::string& w, TPartOfSpeech pos,
+                 const std::unordered_map<std::string, std::vector<std::string>>& exceptions, Add&& add) {
+  if (const auto it = exceptions.find(w); it != exceptions.end())
     for (const std::string& base : it->second) add(base);
   add(w);
   std::vector<TRule> rules;
@@ -392,6 +387,46 @@ std::vector<std::string> TLexicon::BaseForms(std::string_view word, TPartOfSpeec
     if (keepS && rule.Ending == "s") continue;
     add(w.substr(0, w.size() - rule.Ending.size()) + std::string(rule.Replacement));
   }
+}
+
+}  // namespace
+
+std::vector<std::string> TLexicon::PossibleBaseForms(std::string_view word) {
+  const std::string w = Normalized(word);
+  std::vector<std::string> forms;
+  if (w.empty()) return forms;
+  for (int p = 0; p < 4; ++p) {
+    TPart& part = Part(static_cast<TPartOfSpeech>(p));
+    LoadExceptions(part);
+    ForEachForm(w, part.Pos, part.Exceptions, [&](std::string form) {
+      if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
+    });
+  }
+  return forms;
+}
+
+std::string TLexicon::Signature() {
+  std::string signature;
+  for (int p = 0; p < 4; ++p) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(Part(static_cast<TPartOfSpeech>(p)).DataPath, error);
+    if (error) return {};
+    signature += (p ? " " : "") + std::to_string(size);
+  }
+  return signature;
+}
+
+std::vector<std::string> TLexicon::BaseForms(std::string_view word, TPartOfSpeech pos) {
+  const std::string w = Normalized(word);
+  std::vector<std::string> forms;
+  if (w.empty()) return forms;
+  TPart& part = Part(pos);
+  auto add = [&](std::string form) {
+    if (std::find(forms.begin(), forms.end(), form) == forms.end() && InIndex(part, form))
+      forms.push_back(std::move(form));
+  };
+  LoadExceptions(part);
+  ForEachForm(w, pos, part.Exceptions, add);
   return forms;
 }
 

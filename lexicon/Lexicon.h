@@ -84,6 +84,15 @@ class TLexicon {
   // The base forms in every part of speech, nouns first, each once.
   std::vector<std::string> BaseForms(std::string_view word);
 
+  // The forms that the exception lists and the detachment rules of every
+  // part of speech give for word, the word itself among them, whether the
+  // index holds them or not; each once. Cheap: no index is read.
+  std::vector<std::string> PossibleBaseForms(std::string_view word);
+
+  // The sizes of the data files, as a text that changes when the database
+  // does; empty when a file is missing.
+  std::string Signature();
+
   // Whether any part of speech holds a base form of word.
   bool Knows(std::string_view word);
 
