@@ -405,6 +405,37 @@ std::vector<std::string> TLexicon::PossibleBaseForms(std::string_view word) {
   return forms;
 }
 
+void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::function<void(std::string_view form)>& f) {
+  if (word.empty()) return;
+  f(word);
+  if (!allExceptionsLoaded_) {
+    for (int p = 0; p < 4; ++p) {
+      TPart& part = Part(static_cast<TPartOfSpeech>(p));
+      LoadExceptions(part);
+      for (const auto& [inflected, bases] : part.Exceptions) {
+        std::vector<std::string>& all = allExceptions_[inflected];
+        all.insert(all.end(), bases.begin(), bases.end());
+      }
+    }
+    allExceptionsLoaded_ = true;
+  }
+  scratch_.assign(word);
+  if (const auto it = allExceptions_.find(scratch_); it != allExceptions_.end())
+    for (const std::string& base : it->second) f(base);
+  auto rules = [&](const auto& table, bool keepS) {
+    for (const TRule& rule : table) {
+      if (word.size() <= rule.Ending.size() || word.substr(word.size() - rule.Ending.size()) != rule.Ending) continue;
+      if (keepS && rule.Ending == "s") continue;
+      scratch_.assign(word.substr(0, word.size() - rule.Ending.size()));
+      scratch_.append(rule.Replacement);
+      f(scratch_);
+    }
+  };
+  rules(kNounRules, word.size() >= 2 && word.substr(word.size() - 2) == "ss");
+  rules(kVerbRules, false);
+  rules(kAdjectiveRules, false);
+}
+
 std::string TLexicon::Signature() {
   std::string signature;
   for (int p = 0; p < 4; ++p) {

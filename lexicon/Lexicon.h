@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 enum class TPartOfSpeech { Noun, Verb, Adjective, Adverb };
@@ -88,6 +89,9 @@ class TLexicon {
   // part of speech give for word, the word itself among them, whether the
   // index holds them or not; each once. Cheap: no index is read.
   std::vector<std::string> PossibleBaseForms(std::string_view word);
+  // The same forms given one by one to f, without gathering them, for a
+  // word of lower-case letters; a form may come more than once.
+  void ForEachPossibleBaseForm(std::string_view word, const std::function<void(std::string_view form)>& f);
 
   // The sizes of the data files, as a text that changes when the database
   // does; empty when a file is missing.
@@ -124,5 +128,9 @@ class TLexicon {
   TSynset ReadSynset(TPart& part, std::uint32_t offset, std::vector<std::pair<TPartOfSpeech, std::uint32_t>>* hypernyms);
 
   std::string dir_;
+  std::string scratch_;
+  // Every part's exception list in one, for ForEachPossibleBaseForm.
+  bool allExceptionsLoaded_ = false;
+  std::unordered_map<std::string, std::vector<std::string>> allExceptions_;
   std::array<std::unique_ptr<TPart>, 4> parts_;
 };

@@ -59,11 +59,19 @@ void ForEachToken(std::string_view text, F&& f) {
 bool IsFramingOrStopWord(std::string_view word) { return LeftOut().count(word) != 0; }
 
 std::vector<std::string> PassageContentWords(std::string_view passage) {
+  std::string lower(passage);
+  for (char& c : lower) c = IsAsciiLetter(c) ? static_cast<char>(c | 0x20) : ' ';
   std::vector<std::string> words;
-  std::unordered_set<std::string> seen;
-  ForEachToken(passage, [&](const std::string& token) {
-    if (token.size() >= 2 && !IsFramingOrStopWord(token) && seen.insert(token).second) words.push_back(token);
-  });
+  std::unordered_set<std::string_view> seen;
+  const std::string_view text(lower);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    const std::size_t start = i;
+    while (i < text.size() && text[i] != ' ') ++i;
+    const std::string_view token = text.substr(start, i - start);
+    if (token.size() >= 2 && seen.insert(token).second && !IsFramingOrStopWord(token)) words.emplace_back(token);
+  }
   return words;
 }
 
@@ -230,19 +238,18 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
   // that count. A word framed by its base form ("letters") is left out.
   std::unordered_map<std::string_view, std::vector<std::pair<std::size_t, double>>> byForm;
   const std::vector<std::string> content = PassageContentWords(passage);
+  std::vector<std::string_view> forms;
   for (std::size_t k = 0; k < content.size(); ++k) {
-    std::vector<std::string> forms;
+    forms.clear();
     bool framed = false;
-    for (std::string& form : lexicon_.PossibleBaseForms(content[k])) {
-      if (!everyForm.count(form)) continue;
+    lexicon_.ForEachPossibleBaseForm(content[k], [&](std::string_view form) {
+      const auto held = everyForm.find(std::string(form));
+      if (held == everyForm.end()) return;
       framed = framed || IsFramingOrStopWord(form);
-      forms.push_back(std::move(form));
-    }
+      if (std::find(forms.begin(), forms.end(), *held) == forms.end()) forms.push_back(*held);
+    });
     if (framed) continue;
-    for (const std::string& form : forms) {
-      const auto held = everyForm.find(form);
-      byForm[*held].emplace_back(k, Rarity(form));
-    }
+    for (const std::string_view form : forms) byForm[form].emplace_back(k, Rarity(std::string(form)));
   }
 
   std::vector<std::pair<std::size_t, double>> hits;
