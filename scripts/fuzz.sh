@@ -18,7 +18,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(load_dic ini candidates lookup)
+[ ${#targets[@]} -gt 0 ] || targets=(load_dic ini candidates lookup lexicon)
 fork=${FUZZ_FORK:-1}
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 
