@@ -1,5 +1,6 @@
 #include "ListBox.h"
 
+#include <QFont>
 #include <QStyledItemDelegate>
 
 #include "search/Candidates.h"
@@ -10,7 +11,19 @@ TListBoxModel::TListBoxModel(QObject* parent) : QAbstractListModel(parent) {}
 int TListBoxModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
 
 QVariant TListBoxModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= Count()) return {};
+  if (!index.isValid() || index.row() >= Count()) return {};
+  if (role == Qt::ToolTipRole) {
+    if (!toolTip_) return {};
+    const QString tip = toolTip_(Item(index.row()));
+    return tip.isEmpty() ? QVariant() : QVariant(tip);
+  }
+  if (role == Qt::FontRole) {
+    if (bold_.empty() || !IsBold(Item(index.row()))) return {};
+    QFont font;
+    font.setBold(true);
+    return font;
+  }
+  if (role != Qt::DisplayRole) return {};
   const std::u16string text = AnsiToUnicode(Item(index.row()));
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -35,8 +48,14 @@ std::vector<std::string> TListBoxModel::Items() const {
   return items;
 }
 
+void TListBoxModel::SetBoldItems(std::unordered_set<std::string> items) {
+  bold_ = std::move(items);
+  if (Count() > 0) emit dataChanged(index(0), index(Count() - 1), {Qt::FontRole});
+}
+
 void TListBoxModel::Clear() {
   beginResetModel();
+  bold_.clear();
   runText_.reset();
   runStarts_.clear();
   items_.clear();
@@ -45,6 +64,7 @@ void TListBoxModel::Clear() {
 
 void TListBoxModel::AssignRuns(std::shared_ptr<const std::string> text, std::size_t length) {
   beginResetModel();
+  bold_.clear();
   runText_ = std::move(text);
   runLength_ = length;
   allRuns_ = true;
@@ -57,6 +77,7 @@ void TListBoxModel::AssignRuns(std::shared_ptr<const std::string> text, std::siz
 void TListBoxModel::AssignRuns(std::shared_ptr<const std::string> text, std::size_t length,
                                std::vector<std::size_t> starts, bool lowerCase) {
   beginResetModel();
+  bold_.clear();
   runText_ = std::move(text);
   runLength_ = length;
   allRuns_ = false;

@@ -5,11 +5,13 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextCursor>
+#include <QToolTip>
 #include <QUrl>
 #include <cmath>
 
 #include "Application.h"
 #include "ListBox.h"
+#include "Meanings.h"
 #include "SpinEdit.h"
 #include "StaticText.h"
 #include "UDict/UDict.h"
@@ -103,7 +105,10 @@ TForm1::TForm1(QWidget* parent, double pixelsPerInch) : QWidget(parent), ui_(std
   connect(ListBox2, &TListBox::ItemSelected, this, Guarded([this](int row) {
             if (row >= 0 && static_cast<std::size_t>(row) < validRows_.size())
               ShowRun(validSource_, validRows_[static_cast<std::size_t>(row)]);
+            ShowMeanings(row);
           }));
+  meanings_ = std::make_unique<TMeanings>();
+  ListBox2->Items().SetToolTips([this](const std::string& word) { return meanings_->ToolTip(word); });
 }
 
 TForm1::~TForm1() = default;
@@ -193,6 +198,18 @@ void TForm1::ValidWordBtnClick() {
   validRows_.assign(starts.begin(), starts.end());
   ListBox2->Items().AssignRuns(candidates.RunText(), candidates.RunLength(), std::move(starts), true);
   validSource_ = candidateSource_;
+  if (validSource_ && ListBox2->Items().Count() > 0)
+    ListBox2->Items().SetBoldItems(meanings_->BestWords(PassageOf(validSource_->text), ListBox2->Items().Items()));
+}
+
+void TForm1::ShowMeanings(int row) {
+  TListBoxModel& items = ListBox2->Items();
+  if (row < 0 || row >= items.Count()) return;
+  const QModelIndex index = items.index(row);
+  const QString tip = items.data(index, Qt::ToolTipRole).toString();
+  if (tip.isEmpty()) return;
+  const QRect rect = ListBox2->visualRect(index);
+  QToolTip::showText(ListBox2->viewport()->mapToGlobal(rect.bottomLeft()), tip, ListBox2->viewport(), rect);
 }
 
 void TForm1::ShowRun(const std::shared_ptr<TRunSource>& source, int candidate) {
