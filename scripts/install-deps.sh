@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libsimpleini-dev
-  wamerican fonts-liberation
+  wamerican wamerican-insane wordnet-base fonts-liberation
   clang libclang-rt-14-dev
 )
 packages+=("$@")
