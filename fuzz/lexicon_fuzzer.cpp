@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   words.push_back("run");
 
-  TLexicon lexicon(scratch.Path(""));
+  // Odd-sized inputs search their index on disk, as a large index is.
+  TLexicon lexicon(scratch.Path(""), size % 2 ? 0 : TLexicon::kDiskSearchAbove);
   for (const std::string& word : words) {
     try {
       const std::vector<TSense> senses = lexicon.Lookup(word);

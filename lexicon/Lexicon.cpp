@@ -15,6 +15,11 @@ constexpr std::array<std::string_view, 4> kPartNames = {"noun", "verb", "adj", "
 // The longest line that a data file may hold; WordNet 3.0's longest is
 // under 13,000 bytes.
 constexpr std::size_t kMaxDataLine = 1 << 20;
+// The longest line that an index file may hold.
+constexpr std::size_t kMaxIndexLine = 1 << 16;
+// The searches of an index file made on disk before it is read into memory:
+// a few words are looked up faster on disk, a ranking's thousands in memory.
+constexpr int kDiskSearches = 16;
 // An index file larger than this is not a WordNet index.
 constexpr std::uintmax_t kMaxIndexFile = std::uintmax_t{1} << 30;
 
@@ -161,9 +166,16 @@ struct TLexicon::TPart {
   std::unordered_map<std::string, std::vector<std::string>> Exceptions;
   FilePtr Data;
   std::uintmax_t DataSize = 0;
+  // Before the index is read into memory: the file, searched by halves on
+  // disk, and the line last found there.
+  FilePtr Index;
+  std::uintmax_t IndexSize = 0;
+  int DiskSearches = 0;
+  std::string DiskLine;
 };
 
-TLexicon::TLexicon(std::string dir) : dir_(std::move(dir)) {
+TLexicon::TLexicon(std::string dir, std::size_t diskSearchAbove)
+    : dir_(std::move(dir)), diskSearchAbove_(diskSearchAbove) {
   if (!dir_.empty() && dir_.back() != '/') dir_.push_back('/');
   for (int i = 0; i < 4; ++i) {
     auto part = std::make_unique<TPart>();
@@ -248,7 +260,99 @@ void TLexicon::LoadExceptions(TPart& part) {
   }
 }
 
+namespace {
+
+// Reads up to size bytes at offset; fewer at the file's end.
+std::string ReadAt(std::FILE* file, const std::string& path, std::uintmax_t offset, std::size_t size) {
+  std::string bytes(size, '\0');
+  if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
+    throw ELexiconError("Lexicon file " + path + " cannot be read");
+  bytes.resize(std::fread(bytes.data(), 1, size, file));
+  if (std::ferror(file)) throw ELexiconError("Lexicon file " + path + " cannot be read");
+  return bytes;
+}
+
+// The line number (from 1) of the line that begins at offset.
+std::size_t LineNumberAt(std::FILE* file, const std::string& path, std::uintmax_t offset) {
+  std::size_t number = 1;
+  for (std::uintmax_t at = 0; at < offset; at += kMaxIndexLine) {
+    const std::string chunk = ReadAt(file, path, at, static_cast<std::size_t>(std::min<std::uintmax_t>(kMaxIndexLine, offset - at)));
+    number += static_cast<std::size_t>(std::count(chunk.begin(), chunk.end(), '\n'));
+    if (chunk.empty()) break;
+  }
+  return number;
+}
+
+// The bytes from offset up to the next line break (not included), read a
+// little at a time; found says whether a break ended them. At most
+// kMaxIndexLine bytes.
+std::string ReadToBreak(std::FILE* file, const std::string& path, std::uintmax_t offset, bool& found) {
+  std::string bytes;
+  std::size_t want = 256;
+  for (;;) {
+    const std::string chunk = ReadAt(file, path, offset + bytes.size(), want);
+    const std::size_t brk = chunk.find('\n');
+    if (brk != std::string::npos) {
+      bytes.append(chunk, 0, brk);
+      found = true;
+      return bytes;
+    }
+    bytes += chunk;
+    if (chunk.size() < want || bytes.size() >= kMaxIndexLine) {
+      found = false;
+      return bytes;
+    }
+    want = std::min(want * 4, kMaxIndexLine);
+  }
+}
+
+}  // namespace
+
 std::string_view TLexicon::FindIndexLine(TPart& part, std::string_view lemma, std::size_t& lineNumber) {
+  if (!part.IndexLoaded && !part.Index) part.Index = OpenRegular(part.IndexPath, part.IndexSize);
+  if (!part.IndexLoaded && part.IndexSize > diskSearchAbove_ && part.DiskSearches < kDiskSearches) {
+    ++part.DiskSearches;
+    std::FILE* file = part.Index.get();
+    const std::uintmax_t size = part.IndexSize;
+    // The line that begins at start, and where the next one begins.
+    auto lineAt = [&](std::uintmax_t start, std::uintmax_t& next) {
+      bool found = false;
+      std::string line = ReadToBreak(file, part.IndexPath, start, found);
+      if (!found && start + line.size() < size)
+        throw ELexiconDamaged(Damaged(part.IndexPath, "line", LineNumberAt(file, part.IndexPath, start)));
+      next = start + line.size() + 1;
+      return line;
+    };
+    // Line starts in [low, high) are still in question; low is one.
+    std::uintmax_t low = 0, high = size;
+    while (low < high) {
+      const std::uintmax_t mid = low + (high - low) / 2;
+      std::uintmax_t start = mid;
+      if (mid > low) {
+        bool found = false;
+        const std::string before = ReadToBreak(file, part.IndexPath, mid - 1, found);
+        if (!found && mid - 1 + before.size() < size)
+          throw ELexiconDamaged(Damaged(part.IndexPath, "line", LineNumberAt(file, part.IndexPath, low)));
+        start = found ? mid + before.size() : size;
+      }
+      if (start >= high) {
+        high = mid;
+        continue;
+      }
+      std::uintmax_t next = 0;
+      std::string line = lineAt(start, next);
+      // The licence lines at the top begin with a space: before every lemma.
+      const std::string_view found = std::string_view(line).substr(0, line.find(' '));
+      if (found == lemma && !line.empty() && line[0] != ' ') {
+        part.DiskLine = std::move(line);
+        lineNumber = LineNumberAt(file, part.IndexPath, start);
+        return part.DiskLine;
+      }
+      if (line.empty() || line[0] == ' ' || found < lemma) low = next;
+      else high = start;
+    }
+    return {};
+  }
   LoadIndex(part);
   const std::string_view text(part.IndexText);
   auto lemmaAt = [&](std::uint32_t at) {

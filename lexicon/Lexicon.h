@@ -4,9 +4,10 @@
 // library and knows nothing of puzzles.
 //
 // The files are read lazily: an index file is read into memory the first
-// time a word is asked of its part of speech (one sorted table of its
-// lines, searched by halves), an exception list likewise, and a data file is
-// read a line at a time at the byte offsets that the index gives.
+// time many words are asked of its part of speech (one sorted table of its
+// lines, searched by halves; the first few words of a large file are searched
+// by halves on disk), an exception list likewise, and a data file is read a
+// line at a time at the byte offsets that the index gives.
 //
 // The files are outside input. Every field, count and offset is checked
 // before it is used; a file that does not hold what the format says raises
@@ -61,9 +62,13 @@ struct TSense : TSynset {
 
 class TLexicon {
  public:
+  // An index file larger than this is searched on disk for its first few
+  // words, and read into memory only once more are asked.
+  static constexpr std::size_t kDiskSearchAbove = 256 * 1024;
+
   // The database in dir (a trailing slash is optional). Nothing is opened
-  // until a word is asked.
-  explicit TLexicon(std::string dir);
+  // until a word is asked. diskSearchAbove: see kDiskSearchAbove.
+  explicit TLexicon(std::string dir, std::size_t diskSearchAbove = kDiskSearchAbove);
   ~TLexicon();
   TLexicon(const TLexicon&) = delete;
   TLexicon& operator=(const TLexicon&) = delete;
@@ -128,6 +133,7 @@ class TLexicon {
   TSynset ReadSynset(TPart& part, std::uint32_t offset, std::vector<std::pair<TPartOfSpeech, std::uint32_t>>* hypernyms);
 
   std::string dir_;
+  std::size_t diskSearchAbove_;
   std::string scratch_;
   // Every part's exception list in one, for ForEachPossibleBaseForm.
   bool allExceptionsLoaded_ = false;
