@@ -16,19 +16,15 @@
 
 // ---- Entry coding ---------------------------------------------------------
 //
-// A coded entry is a header byte followed by the word's suffix:
-//   bit 7 (0x80)   always set: an entry byte is never a line break or NUL
-//   bit 6 (0x40)   Mark40
-//   bit 5 (0x20)   Mark20
-//   bit 4 (0x10)   Mark10
-//   bits 3-0       prefix count: leading bytes taken from the previous word,
-//                  0 to 15
-// then the word's bytes after the prefix (possibly none).
+// A coded entry is a header byte (bit 7 set, the three marks in bits 6 to 4,
+// a prefix count of 0 to 15 in bits 3 to 0) followed by the word's bytes
+// after the prefix; EntryCoding.cpp describes it in full.
 
 // The entry for word, front-coded against prevWord, with the three marks.
 std::string EncodeEntry(const std::string& prevWord, const std::string& word, bool mark40, bool mark20, bool mark10);
-// The word of an entry (at least one byte) decoded against prevWord; writes
-// all three marks from the header.
+// The word of an entry (at least one byte: an empty one throws
+// std::out_of_range) decoded against prevWord; writes all three marks from
+// the header.
 std::string DecodeEntry(const std::string& prevWord, std::string_view entry, bool& mark40, bool& mark20,
                         bool& mark10);
 // The next run of the letters a to z in line from position (counting from 1)
@@ -51,10 +47,15 @@ class TLookupIndex;
 class TDic {
  public:
   // Reads the three dictionary paths from "Dic.ini" in the executable's
-  // directory; loads no words.
+  // directory (built with TARNWISE_USER_SETTINGS: in the user's folder,
+  // UserConfigDir()/tarnwise); loads no words. The paths' defaults name files
+  // in the executable's directory.
   explicit TDic(bool skipWordCheck);
-  // The same with the directory given; a missing final separator is added.
+  // The same with the directory given, for "Dic.ini" and the defaults alike;
+  // a missing final separator is added.
   TDic(bool skipWordCheck, const std::string& dicDir);
+  // The defaults in dicDir, "Dic.ini" in settingsDir.
+  TDic(bool skipWordCheck, const std::string& dicDir, const std::string& settingsDir);
 
   TStringList Entries;
   TStringList AuxList;
@@ -114,7 +115,7 @@ class TDic {
   // route is measured against: the same result, marks and cursor.
   bool FindWordByWalk(std::string word, bool& mark40, bool& mark20, bool& mark10);
 
-  // The path of "Dic.ini": DicDir followed by its name.
+  // The path of "Dic.ini".
   std::string SettingsFileName() const;
   // Bytes held for the loaded words: the entries and the lookup structures.
   std::size_t MemoryBytes() const;
@@ -130,14 +131,18 @@ class TDic {
     TLookupCache& operator=(const TLookupCache&);
   };
   TLookupCache lookupIndex_;
+  std::string SettingsFile;
   const TLookupIndex* CurrentLookupIndex();
   bool FindWordImpl(std::string word, bool& mark40, bool& mark20, bool& mark10, bool walkOnly);
 };
 
-// The module's two dictionaries, created in this order when the program
-// starts, before the window; never freed.
+// The module's two dictionaries: empty until the window program creates them
+// at its start, before the application object; never freed.
 extern TDic* Dic1;
 extern TDic* Dic2;
+// Creates Dic1 and then Dic2, each reading "Dic.ini" in the executable's
+// directory.
+void CreateModuleDictionaries();
 
 // ---- The hidden form --------------------------------------------------------
 

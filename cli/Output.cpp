@@ -1,11 +1,9 @@
 #include "cli/Output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
+#include "toolkit/Files.h"
 #include "toolkit/Text.h"
 
 namespace {
@@ -56,17 +54,10 @@ void TOutput::FlushIfFull() {
 }
 
 void TOutput::Flush() {
-  std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      failed_ = true;
-      buffer_.clear();
-      throw std::runtime_error(std::string("Cannot write to standard output. ") + std::strerror(error));
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  const int error = WriteAll(fd_, buffer_);
   buffer_.clear();
+  if (error != 0) {
+    failed_ = true;
+    throw std::runtime_error(std::string("Cannot write to standard output. ") + std::strerror(error));
+  }
 }

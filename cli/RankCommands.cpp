@@ -10,6 +10,26 @@
 #include "toolkit/Paths.h"
 #include "toolkit/Text.h"
 
+void AddLexiconOptions(CLI::App& find, TLexiconOptions& options) {
+  find.add_flag("--rank", options.Rank,
+                "Each valid word once, best fit to the passage first: the word, a tab, its score, a tab, and the "
+                "passage words its meanings share, joined by commas (needs the lexicon)");
+  find.add_flag("--known", options.Known, "Only the words that the lexicon knows");
+  find.add_flag("--define", options.Define, "End each line with a tab and the word's first gloss");
+  find.add_option("--lexicon", options.Dir,
+                  "Folder of the WordNet database; without it WNSEARCHDIR, else /usr/share/wordnet")
+      ->type_name("DIR");
+}
+
+CLI::App* AddDefineCommand(CLI::App& app, std::vector<std::string>& words, std::string& dir) {
+  CLI::App* define =
+      app.add_subcommand("define", "Every sense of each WORD, one a line: the word, its part of speech, its gloss");
+  define->add_option("WORD", words, "Words to define")->required()->type_name("");
+  define->add_option("--lexicon", dir, "Folder of the WordNet database; without it WNSEARCHDIR, else /usr/share/wordnet")
+      ->type_name("DIR");
+  return define;
+}
+
 std::unique_ptr<TLexicon> OpenLexicon(const std::string& dir) {
   const std::string where = dir.empty() ? TLexicon::DefaultDir() : dir;
   if (!TLexicon::Present(where))

@@ -2,6 +2,8 @@
 // --define, the define subcommand, and the length that a passage names.
 #pragma once
 
+#include <CLI/CLI.hpp>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +25,11 @@ struct TLexiconOptions {
 
   bool NeedLexicon() const { return Rank || Known || Define; }
 };
+
+// find's --rank, --known, --define and --lexicon.
+void AddLexiconOptions(CLI::App& find, TLexiconOptions& options);
+// The define subcommand, its words and its --lexicon.
+CLI::App* AddDefineCommand(CLI::App& app, std::vector<std::string>& words, std::string& dir);
 
 // The lexicon in dir (or the default folder when dir is empty). Throws
 // std::runtime_error "no lexicon in DIR (...)" when the folder does not hold

@@ -12,6 +12,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "lexicon/Lexicon.h"
 #include "search/Ranking.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -40,23 +41,23 @@ void Same(const std::vector<TSense>& a, const std::vector<TSense>& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static TScratchDir scratch;
+  static const TempDir scratch(ScratchParent());
   static bool written = false;
   if (!written) {
     // A verb that points to itself, for the other parts.
     const std::string verb = "00000000 29 v 01 run 0 001 @ 00000000 v 0000 01 + 02 00 | move fast  \n";
-    WriteBytes(scratch.Path("data.verb"), verb);
-    WriteBytes(scratch.Path("index.verb"), "run v 1 1 @ 1 2 00000000  \n");
+    WriteFile(scratch.Path("data.verb"), verb);
+    WriteFile(scratch.Path("index.verb"), "run v 1 1 @ 1 2 00000000  \n");
     for (const char* part : {"adj", "adv"}) {
-      WriteBytes(scratch.Path(std::string("data.") + part), "");
-      WriteBytes(scratch.Path(std::string("index.") + part), "");
+      WriteFile(scratch.Path(std::string("data.") + part), "");
+      WriteFile(scratch.Path(std::string("index.") + part), "");
     }
     written = true;
   }
   const std::vector<std::string> parts = Cut(std::string_view(reinterpret_cast<const char*>(data), size));
-  WriteBytes(scratch.Path("index.noun"), parts[0]);
-  WriteBytes(scratch.Path("data.noun"), parts[1]);
-  WriteBytes(scratch.Path("noun.exc"), parts[2]);
+  WriteFile(scratch.Path("index.noun"), parts[0]);
+  WriteFile(scratch.Path("data.noun"), parts[1]);
+  WriteFile(scratch.Path("noun.exc"), parts[2]);
   std::vector<std::string> words;
   std::size_t start = 0;
   while (start <= parts[3].size() && words.size() < 16) {

@@ -6,9 +6,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libsimpleini-dev
-  wamerican wamerican-insane wordnet-base fonts-liberation
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  wamerican wamerican-insane wordnet-base fonts-liberation strace
   clang libclang-rt-14-dev
+  debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db bash-completion
 )
 packages+=("$@")
 

@@ -1,32 +1,74 @@
 #include "toolkit/IniFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "toolkit/AtomicFile.h"
 #include "toolkit/Errors.h"
+#include "toolkit/Files.h"
+#include "toolkit/Paths.h"
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+constexpr std::size_t kMaxFileSize = 1 << 20;
 
-// The whole file, or false with errno set.
-bool ReadAll(const std::string& path, std::string& out) {
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return false;
+// The whole file into out; 0, or the errno value of the failure. Only a
+// regular file is read (a FIFO would block, a device could be endless; both
+// read as missing), and one of more than kMaxFileSize bytes, which no
+// settings file holds and which would cost time and memory at every start,
+// gives EFBIG.
+int ReadAll(const std::string& path, std::string& out) {
+  TFileReader file;
+  if (const int error = file.Open(path, TFileReader::TKind::RegularOnly)) return error;
+  if (file.SizeHint() > kMaxFileSize) return EFBIG;
   std::string data;
-  char chunk[1 << 14];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) data.append(chunk, got);
-  if (std::ferror(file.get())) return false;
+  if (const int error = file.ReadAll(data)) return error;
+  if (data.size() > kMaxFileSize) return EFBIG;  // grew since it was opened
   out = std::move(data);
-  return true;
+  return 0;
 }
+
+// A UTF-8 byte-order mark at the start is no part of the first line; a
+// write keeps it.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view ByteOrderMark(std::string_view text) {
+  return text.starts_with(kByteOrderMark) ? kByteOrderMark : std::string_view();
+}
+
+// Holds an exclusive advisory lock on the settings file's folder for a read,
+// change and write, so that two programs writing at once lose no key. The
+// folder stays while the settings file is replaced by each write, and a lock
+// on it leaves no file behind; the save opens the folder to sync it anyway.
+class TWriteLock {
+ public:
+  explicit TWriteLock(const std::string& folder)
+      : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    int result;
+    while ((result = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~TWriteLock() {
+    if (fd_ >= 0) ::close(fd_);  // and with it the lock
+  }
+  TWriteLock(const TWriteLock&) = delete;
+  TWriteLock& operator=(const TWriteLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
 
 // A line of the file: its text runs from begin to end, the next line starts
 // at next (end plus the length of the line break, which may be none).
@@ -34,18 +76,22 @@ struct Line {
   std::size_t begin, end, next;
 };
 
+// Split as a string list splits, but on past a NUL: the file keeps every
+// byte. Fed in one piece, every line but an unended last one is a view into
+// text, and the unended last one runs to text's end.
 std::vector<Line> SplitLines(std::string_view text) {
   std::vector<Line> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c != '\r' && c != '\n') continue;
-    const std::size_t end = i;
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    lines.push_back({start, end, i + 1});
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back({start, text.size(), text.size()});
+  TLineSplitter splitter(false);
+  splitter.Feed(text, [&](std::string_view line) {
+    const auto begin = static_cast<std::size_t>(line.data() - text.data());
+    if (!lines.empty()) lines.back().next = begin;
+    lines.push_back({begin, begin + line.size(), text.size()});
+  });
+  splitter.Finish([&](std::string_view line) {
+    const std::size_t begin = text.size() - line.size();
+    if (!lines.empty()) lines.back().next = begin;
+    lines.push_back({begin, text.size(), text.size()});
+  });
   return lines;
 }
 
@@ -116,25 +162,39 @@ bool HoldsLineBreak(std::string_view s) { return s.find_first_of(std::string_vie
 }  // namespace
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
-  if (!ReadAll(fileName_, text_)) text_.clear();
+  if (ReadAll(fileName_, text_) != 0) text_.clear();
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, const std::string& def) const {
-  const Place place = Locate(text_, SplitLines(text_), section, key);
+  const std::string_view text = std::string_view(text_).substr(ByteOrderMark(text_).size());
+  const Place place = Locate(text, SplitLines(text), section, key);
   return place.keyFound ? std::string(place.value) : def;
+}
+
+std::string TIniFile::ReadPath(std::string_view section, std::string_view key, const std::string& def) const {
+  std::string path = ReadString(section, key, def);
+  if (path.empty() || path.front() == PathDelim) return path;
+  return ExtractFilePath(fileName_) + path;
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   const std::string failure = "Unable to write to " + fileName_;
   if (HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value)) throw EIniFileError(failure);
 
-  // Start from the file as it is now, so that nothing written since it was
-  // read is lost.
+  // Start from the file as it is now, under the lock, so that nothing
+  // written since it was read is lost. A file that could not be read (too
+  // large, not a regular file) is left as it is.
+  std::string finalName;
+  if (FollowLinks(fileName_, finalName) != 0) throw EIniFileError(failure);
+  const TWriteLock lock(ExtractFilePath(finalName));
+  if (!lock.Held()) throw EIniFileError(failure);
   std::string text;
-  if (!ReadAll(fileName_, text)) {
-    if (errno != ENOENT) throw EIniFileError(failure);
+  if (const int error = ReadAll(fileName_, text)) {
+    if (error != ENOENT) throw EIniFileError(failure);
     text.clear();
   }
+  const std::string bom(ByteOrderMark(text));
+  text.erase(0, bom.size());
   const std::vector<Line> lines = SplitLines(text);
   const Place place = Locate(text, lines, section, key);
 
@@ -162,6 +222,9 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     updated += "[" + std::string(section) + "]" + eol + std::string(key) + "=" + stored + eol;
   }
 
+  updated.insert(0, bom);
+  // A file that the next read would take as absent is not written.
+  if (updated.size() > kMaxFileSize) throw EIniFileError(failure);
   TAtomicFile file(fileName_);
   TAtomicFile::TCommitStep step;
   if (file.Create() != 0 || file.Write(updated) != 0 || file.Commit(step) != 0) throw EIniFileError(failure);

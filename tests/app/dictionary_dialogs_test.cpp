@@ -15,23 +15,13 @@
 #include "ListBox.h"
 #include "UDict/UDict.h"
 #include "WidgetTestSupport.h"
+#include "support/CodedFile.h"
 #include "support/TempDir.h"
 
 namespace {
 
 std::string DicIni(const std::string& largeDictionary) {
   return "[Files]\r\nLarge Dictionary=" + largeDictionary + "\r\n";
-}
-
-// A coded dictionary file: a header byte of prefix count 0, then the word;
-// each later word front-coded against the one before.
-std::string CodedFile(const std::vector<std::string>& words) {
-  std::string file, previous;
-  for (const std::string& word : words) {
-    file += EncodeEntry(previous, word, false, false, false) + "\r\n";
-    previous = word;
-  }
-  return file;
 }
 
 QString Q(const std::string& bytes) { return QString::fromStdString(bytes); }
@@ -228,7 +218,8 @@ class TDictionaryDialogsTest : public QObject {
       QTest::keyClick(dialog, static_cast<Qt::Key>(key));
     });
     const TModalResult result = TestUserInterface().Confirm(
-        "Save words.dic?", withCancel ? TConfirmButtons::YesNoCancel : TConfirmButtons::YesNo);
+        "Save words.dic?", withCancel ? TConfirmButtons::YesNoCancel : TConfirmButtons::YesNo,
+        TQuestionKind::SaveChanges);
     QCOMPARE(int(result), answer);
     const auto seen = TakeSeenDialogs();
     QCOMPARE(seen.at(0).title, QStringLiteral("Confirm"));
@@ -253,7 +244,7 @@ class TDictionaryDialogsTest : public QObject {
     record();
     TestUserInterface().ShowMessage("Dictionary file " + name + " not found");
     record();
-    TestUserInterface().Confirm("Overwrite " + name + "?", TConfirmButtons::YesNo);
+    TestUserInterface().Confirm("Overwrite " + name + "?", TConfirmButtons::YesNo, TQuestionKind::Overwrite);
     record();
     TApplication::HandleException(std::make_exception_ptr(std::runtime_error("Cannot open file " + name)));
     const auto seen = TakeSeenDialogs();
@@ -266,7 +257,7 @@ class TDictionaryDialogsTest : public QObject {
 
   void closingTheConfirmationAnswersCancel() {
     OnNextModal([](QWidget* dialog) { dialog->close(); });
-    QCOMPARE(TestUserInterface().Confirm("Save x?", TConfirmButtons::YesNoCancel), TModalResult::Cancel);
+    QCOMPARE(TestUserInterface().Confirm("Save x?", TConfirmButtons::YesNoCancel, TQuestionKind::SaveChanges), TModalResult::Cancel);
   }
 
   void openDialogKeepsTheFileNameOnCancel() {
