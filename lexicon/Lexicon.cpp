@@ -230,7 +230,8 @@ void TLexicon::LoadIndex(TPart& part) {
         throw ELexiconDamaged(Damaged(part.IndexPath, "line", number));
       previous = lemma;
       lines.emplace_back(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(number));
-    } else if (line.empty() && end != all.size()) {
+    } else if ((line.empty() && end != all.size()) || (!line.empty() && !lines.empty())) {
+      // A blank line, or a licence line below the first lemma.
       throw ELexiconDamaged(Damaged(part.IndexPath, "line", number));
     }
     start = end + 1;

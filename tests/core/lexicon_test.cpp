@@ -190,11 +190,12 @@ TEST(Lexicon, DamageIsNamedByFileAndPlace) {
     }
   }
 
-  // Lines out of order, or a blank line: found when the whole index is read
+  // Lines out of order, a blank line, a licence line below the lemmas: found when the whole index is read
   // into memory, as a ranking reads it; a word or two looked up on disk may
   // read as unknown instead.
   for (const std::string text : {"  1 licence\nzebra n 1 1 @ 1 0 00000021\nanemone n 1 1 @ 1 0 00000021\n",
-                                 "  1 licence\n\nanemone n 1 1 @ 1 0 00000021\n"}) {
+                                 "  1 licence\n\nanemone n 1 1 @ 1 0 00000021\n",
+                                 "  1 licence\nanemone n 1 1 @ 1 0 00000021\n \nzebra n 1 1 @ 1 0 00000021\n"}) {
     WriteFile(base + "index.noun", text);
     TLexicon lexicon(base);
     try {
