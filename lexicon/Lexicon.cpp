@@ -172,6 +172,7 @@ struct TLexicon::TPart {
   std::uintmax_t IndexSize = 0;
   int DiskSearches = 0;
   std::string DiskLine;
+  std::uintmax_t DiskLineStart = 0;
 };
 
 TLexicon::TLexicon(std::string dir, std::size_t diskSearchAbove)
@@ -346,7 +347,9 @@ std::string_view TLexicon::FindIndexLine(TPart& part, std::string_view lemma, st
       const std::string_view found = std::string_view(line).substr(0, line.find(' '));
       if (found == lemma && !line.empty() && line[0] != ' ') {
         part.DiskLine = std::move(line);
-        lineNumber = LineNumberAt(file, part.IndexPath, start);
+        part.DiskLineStart = start;
+        // Counted only when the line proves damaged.
+        lineNumber = 0;
         return part.DiskLine;
       }
       if (line.empty() || line[0] == ' ' || found < lemma) low = next;
@@ -378,7 +381,11 @@ TLexicon::TIndexEntry TLexicon::ParseIndexLine(TPart& part, std::string_view lin
   // lemma pos synset_cnt p_cnt [ptr_symbol...] sense_cnt tagsense_cnt
   // synset_offset [synset_offset...]
   const std::vector<std::string_view> f = Fields(line);
-  auto damaged = [&] { return ELexiconDamaged(Damaged(part.IndexPath, "line", lineNumber)); };
+  auto damaged = [&] {
+    const std::size_t number =
+        lineNumber ? lineNumber : LineNumberAt(part.Index.get(), part.IndexPath, part.DiskLineStart);
+    return ELexiconDamaged(Damaged(part.IndexPath, "line", number));
+  };
   unsigned long synsets = 0, pointers = 0, senses = 0, tagged = 0;
   TPartOfSpeech pos;
   if (f.size() < 6 || f[0] != lemma || f[1].size() != 1 || !PartFromChar(f[1][0], pos) || pos != part.Pos ||
