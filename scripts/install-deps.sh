@@ -10,6 +10,7 @@ packages=(
   wamerican wamerican-insane wordnet-base fonts-liberation strace
   clang libclang-rt-14-dev
   debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db bash-completion
+  xvfb xauth openbox x11-xserver-utils
 )
 packages+=("$@")
 

@@ -83,8 +83,12 @@ class TMeaningsTest : public QObject {
     list.setCurrentIndex(list.Items().index(0));
     QTest::keyClick(&list, Qt::Key_Down);
     QTRY_VERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), QStringLiteral("<i>n.</i> a web-footed aquatic bird"));
+    QCOMPARE(QToolTip::text(), QStringLiteral("<b>goose</b><br><i>n.</i> a web-footed aquatic bird"));
     QToolTip::hideText();
+    // Resting the mouse shows the same; a word without meanings shows itself.
+    QCOMPARE(list.ToolTipAt(list.visualRect(list.Items().index(1)).center()),
+             QStringLiteral("<b>goose</b><br><i>n.</i> a web-footed aquatic bird"));
+    QCOMPARE(list.ToolTipAt(list.visualRect(list.Items().index(0)).center()), QStringLiteral("xyzab"));
 
     // Two senses, the first few shown; nothing in bold when nothing fits.
     form->Memo2->setPlainText(QStringLiteral("enomena"));
@@ -109,6 +113,7 @@ class TMeaningsTest : public QObject {
     FindFiveLetterWords(*form);
     QCOMPARE(ItemsOf(*form->ListBox2), (std::vector<std::string>{"xyzab", "goose"}));
     QVERIFY(ToolTipOf(*form->ListBox2, 1).isEmpty());
+    QCOMPARE(form->ListBox2->ItemToolTip(1), QStringLiteral("goose"));
     QVERIFY(!BoldAt(*form->ListBox2, 1));
     QVERIFY(TakeSeenDialogs().empty());
 
