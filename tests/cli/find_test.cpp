@@ -68,6 +68,8 @@ TEST(CliFind, TheDictionaryIsCheckedBeforeThePassageIsRead) {
       {"damaged", {"-d", dir.Path("damaged.dic"), "-"},
        "Dictionary file " + dir.Path("damaged.dic") + " is damaged at line 2\n"},
       {"the large dictionary, missing", {}, "Dictionary file " + dir.Path("Full.Dic") + " not found\n"},
+      {"the lexicon, missing", {"--rank", "--lexicon", dir.Path("none"), "-d", dir.Path("damaged.dic")},
+       "no lexicon in " + dir.Path("none") + " (install wordnet-base, or set WNSEARCHDIR)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "cli/RunCli.h"
+#include "support/LexiconFixture.h"
 #include "support/TempDir.h"
 
 using ::testing::HasSubstr;
@@ -158,8 +159,10 @@ TEST(CliErrors, StandardInputThatIsAFolder) {
 TEST(CliErrors, FailedWriteExitsOne) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   TempDir dir;
-  WriteFile(dir.Path("words.txt"), "ab ba xx\n");
+  WriteFile(dir.Path("words.txt"), "ab ba xx anemone\n");
   const std::string words = dir.Path("words.txt");
+  std::filesystem::create_directory(dir.Path("wn"));
+  WriteLexicon(dir.Path("wn"), SmallLexicon());
   struct {
     const char* name;
     std::vector<std::string> args;
@@ -173,6 +176,8 @@ TEST(CliErrors, FailedWriteExitsOne) {
       {"dic stats", {"dic", "stats", words}, ""},
       {"dic lookup", {"dic", "lookup", words, "ab"}, ""},
       {"dic convert to standard output", {"dic", "convert", words, "-"}, ""},
+      {"find --rank", {"find", "--rank", "--lexicon", dir.Path("wn"), "-d", words}, "enomena"},
+      {"define", {"define", "--lexicon", dir.Path("wn"), "anemone"}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
