@@ -215,11 +215,16 @@ TEST_F(Faults, CodedLinesAcrossReadPiecesLoadAsOne) {
       }
     }
   }
-  // A NUL at the start of the second piece ends the text there.
+  // A NUL at the start of the second piece is damage in the second line.
   const std::string first = "\x80" + std::string(kPiece - 3, 'a') + "\r\n";
   ASSERT_EQ(first.size(), kPiece);
-  LoadBytes(first + std::string("\0\x80" "b\r\n", 5));
-  EXPECT_EQ(dic.Entries.Count(), 1);
+  WriteFile(dir.Path("bad.dic"), first + std::string("\0\x80" "b\r\n", 5));
+  try {
+    dic.LoadDicFile(dir.Path("bad.dic"));
+    ADD_FAILURE() << "loaded";
+  } catch (const EDicFileDamaged& e) {
+    EXPECT_EQ(std::string(e.what()), "Dictionary file " + dir.Path("bad.dic") + " is damaged at line 2");
+  }
 }
 
 // The bytes this process has read through the system so far.

@@ -87,12 +87,11 @@ TEST_F(Load, CodedLineEnds) {
   EXPECT_THAT(LoadBytes(lf), ElementsAreArray(words));
   EXPECT_THAT(LoadBytes(CodedFile(words)), ElementsAreArray(words));
   EXPECT_THAT(LoadBytes("\x80" "cat\r\n\r\n\x83" "ch\r\r\x80" "dog\r\n"), ElementsAre("cat", "catch", "dog"));
-  EXPECT_THAT(LoadBytes(std::string("\x80" "cat\r\n\x80" "dog\0\x80" "ant\r\n", 17)), ElementsAre("cat", "dog"));
-  // Marks, repeats and odd bytes inside a word load as they stand.
-  EXPECT_THAT(LoadBytes("\x90" "caf\xE9\n\xE4\n\x80" "don't"), ElementsAre("caf\xE9", "caf\xE9", "don't"));
+  // Marks and repeats load as they stand.
+  EXPECT_THAT(LoadBytes("\x90" "cafe\n\xE4\n\x80" "dont"), ElementsAre("cafe", "cafe", "dont"));
   EXPECT_EQ(dic.Mark10Count, 1);
   EXPECT_EQ(dic.Mark40Count + dic.Mark20Count, 2);
-  EXPECT_FALSE(dic.IsWord("caf\xE9"));
+  EXPECT_TRUE(dic.IsWord("cafe"));
 }
 
 TEST_F(Load, DamagedCodedFileIsRefusedAndNothingIsLost) {
@@ -111,6 +110,16 @@ TEST_F(Load, DamagedCodedFileIsRefusedAndNothingIsLost) {
       {"\x80" "ab\n\x82" "c\n\x81", 3},  // a below abc
       {"\x80" "ab\n\n\r\n\x80" "a", 4},  // empty lines are counted
       {"\x80" "ab\r\r\x80" "a", 3},
+      // Every byte after the header is one of a to z: no NUL, which would
+      // otherwise end the text and lose what follows, and no other byte.
+      {std::string("\x80" "cat\r\n\x80" "dog\0\x80" "emu\r\n", 17), 2},
+      {std::string("\x80" "cat\r\n\0\r\n\x80" "dog\r\n", 13), 2},
+      {std::string("\x80" "cat\r\n\x80" "dog\r\n\0", 13), 3},
+      {"\x80" "caf\xE9\n\x80" "dog", 1},
+      {"\x80" "don't", 1},
+      {"\x80" "dog\n\x82" "g\t", 2},
+      {"\x80" "dog\n\x80" "eMu", 2},
+      {"\x80" "dog\n\x80" "e\x1A", 2},
   };
   for (const Case& c : cases) {
     WriteFile(dir.Path("bad.dic"), c.bytes);
