@@ -425,7 +425,7 @@ TEST_F(Faults, AFileOfMoreEntriesThanTheListHoldsIsRefused) {
 // A plain load keeps each distinct word once as it reads, so its memory
 // follows the words it keeps, not the words it reads: 100 MB of one-letter
 // words (50 million of them, 26 distinct) cost less than 2 MB of 400,000
-// distinct words, where a record for every word read cost 700 MB.
+// distinct words, where a record for every word read cost 900 MB.
 TEST_F(Faults, APlainLoadsMemoryFollowsTheDistinctWords) {
   constexpr std::size_t kRepeatsBytes = 100'000'000;
   std::string block;
