@@ -383,7 +383,9 @@ void TDic::LoadDicFile(const std::string& fileName) {
   if (const int error = file.Open(name, TFileReader::TKind::RegularOnly)) throw EInOutError(InOutErrorMessage(error));
   std::vector<char> buffer(kReadChunk);
   std::size_t got = 0;
-  if (const int error = file.Read(buffer.data(), buffer.size(), got))
+  // A read that fails after two bytes leaves the rest to the load, which
+  // fails in its own words.
+  if (const int error = file.Read(buffer.data(), buffer.size(), got); error != 0 && got < 2)
     throw EInOutError("I/O error " + std::to_string(error));
   const TDicFormat format = FormatOf(std::string_view(buffer.data(), got));
   TBusyCursor busy;
