@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "toolkit/Text.h"
 
 // The whole content of the file, or of standard input when path is empty or
 // "-". Throws std::runtime_error with the message for the user.
@@ -26,32 +27,21 @@ struct TTextPosition {
   std::size_t Column = 0;
 };
 
-// Where each byte of an 8-bit passage stood in its input. Lines end at LF,
-// CR LF or a lone CR; columns count the input's characters: code points for
-// UTF-8 input, bytes otherwise. A character that became several bytes (the
-// ellipsis becomes three full stops) is one column.
+// The 8-bit passage with a map back to lines and columns of its input. Lines
+// end at LF, CR LF or a lone CR; columns count the input's characters: code
+// points for UTF-8 input, bytes otherwise. A character that became several
+// bytes (the ellipsis becomes three full stops) is one column.
 class TLineMap {
  public:
-  // text is the 8-bit passage; source the input it was made from (without
-  // its byte-order mark), and wasUtf8 whether it was converted from UTF-8.
-  TLineMap(std::string_view text, std::string_view source, bool wasUtf8);
+  // The passage converted from its input (without its byte-order mark).
+  explicit TLineMap(TAnsiText text);
 
+  const std::string& Passage() const { return text_.Bytes(); }
   // The position of the passage's byte at offset (from 0).
   TTextPosition Locate(std::size_t offset) const;
 
  private:
+  TAnsiText text_;
   // Offsets in the passage at which the lines begin, the first at 0.
   std::vector<std::size_t> lineStarts_;
-  // A character that became several bytes: its first byte's offset, and the
-  // number of bytes beyond one that it and every such character before it
-  // became, so that the bytes before an offset are turned into characters by
-  // one search.
-  struct TWide {
-    std::size_t Offset;
-    std::size_t ExtraThrough;
-  };
-  std::vector<TWide> wide_;
-
-  // The number of extra bytes among the passage's first offset bytes.
-  std::size_t ExtraBefore(std::size_t offset) const;
 };
