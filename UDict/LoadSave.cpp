@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "UDict/EntryFormat.h"
@@ -189,14 +190,14 @@ uint64_t Mix(uint64_t h) {
 // reads.
 class TPlainWordSet {
  public:
-  explicit TPlainWordSet(const std::string& name) : name_(name), slots_(kFirstSlots) {}
+  explicit TPlainWordSet(const std::string& name) : name_(name), seed_(Seed()), slots_(kFirstSlots) {}
 
   // Adds a word of the letters a to z, unless it is there already.
   void Add(std::string_view word) {
     uint64_t key = 0;
     const std::size_t head = std::min<std::size_t>(word.size(), 8);
     for (std::size_t i = 0; i < head; ++i) key |= static_cast<uint64_t>(static_cast<unsigned char>(word[i])) << (56 - 8 * i);
-    uint64_t hash = Mix(key);
+    uint64_t hash = Mix(key ^ seed_);
     if (word.size() >= 8) {
       // Words that share their first eight bytes differ in what follows, or
       // in their length.
@@ -225,11 +226,24 @@ class TPlainWordSet {
  private:
   static constexpr std::size_t kFirstSlots = 1 << 12;
   const std::string& name_;
+  // A new seed for every load, so that no file can be made whose words all
+  // fall on one slot and slow the load to a crawl.
+  const uint64_t seed_;
   std::string text_;               // every distinct word, each followed by a blank
   std::vector<TPlainWord> words_;  // in the order met
   // Open addressing: the high half of a word's hash, and its place in words_
   // counted from 1; 0 for an empty slot. At most half the slots are taken.
   std::vector<uint64_t> slots_;
+
+  uint64_t Seed() const {
+    try {
+      std::random_device device;
+      return (static_cast<uint64_t>(device()) << 32) ^ device();
+    } catch (const std::exception&) {
+      // No source of randomness: where this object lives varies enough.
+      return Mix(reinterpret_cast<std::uintptr_t>(this));
+    }
+  }
 
   void Insert(std::string_view word, uint64_t key, uint32_t tag, std::size_t at) {
     if (text_.size() + word.size() + 1 > UINT32_MAX) throw EInOutError(InOutErrorMessage(EFBIG));
