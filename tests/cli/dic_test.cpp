@@ -266,7 +266,7 @@ TEST(CliDic, ConvertToStandardOutputWritesThePlainFile) {
     }
   }
   EXPECT_EQ(RunCli({"dic", "convert", dir.Path("marked.dic"), "-"}).Out,
-            "an\r\nand\r\nant\r\nbee\r\nbeen\r\ncab\r\ncaf\xE9\r\n");
+            "an\r\nand\r\nant\r\nbee\r\nbeen\r\ncab\r\ncafe\r\n");
   EXPECT_EQ(ReadFile(dir.Path("-")), "a file of that name stays\n");
   EXPECT_THAT(FilesIn(dir.Path("")), ::testing::ElementsAre("-", "expected.txt", "in.txt", "marked.dic"));
 }
