@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/Output.h"
+#include "search/Candidates.h"
 
 struct TSearchOptions {
   int FirstLength = 7;
@@ -18,6 +19,8 @@ struct TSearchOptions {
   bool Forward = false;
   // Each line ends with where its run stands in the input.
   bool Where = false;
+  // What the cleaning takes out: the usual separators, or all punctuation.
+  TSeparators Separators = TSeparators::Usual;
 };
 
 // Says whether a run is written, and may change it first (find lower-cases
