@@ -92,8 +92,8 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
                    "End each line with a tab and L1:C1-L2:C2, the line and column of the run's first and "
                    "last character in the input");
   command.add_flag("-p,--all-punctuation", args.AllPunctuation,
-                   "Skip all punctuation: only letters and digits stay; every other character, TAB included, "
-                   "is taken out as the usual separators are");
+                   "Skip all punctuation: only letters and digits stay, and every other character (TAB "
+                   "included) is taken out as spaces and line breaks are");
   command.add_option("FILE", args.File, "The passage; standard input when absent or -")->type_name("");
 }
 
