@@ -411,7 +411,6 @@ void TForm1::SetUpPuzzleMenu() {
     // window's action after it.
     QMenu* menu = Memo2->createStandardContextMenu(pos);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setObjectName(u"PuzzleMenu"_qs);
     menu->addSeparator();
     menu->addAction(skipPunctuation_);
     menu->popup(Memo2->viewport()->mapToGlobal(pos));

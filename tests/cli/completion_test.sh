@@ -32,7 +32,10 @@ expect "convert lookup stats words" tarnwise-cli dic ""
 expect "words" tarnwise-cli dic w
 expect "10 2 3 4 5 6 7 8 9" tarnwise-cli list -n ""
 expect "10" tarnwise-cli find --length 1
-expect "--dict --forward --help --length --where" tarnwise-cli find --
+expect "--all-punctuation --dict --forward --help --length --where" tarnwise-cli find --
+expect "--all-punctuation" tarnwise-cli list --a
+expect "-p" tarnwise-cli find -p
+expect "puzzle.txt" tarnwise-cli list -p p # no value after -p
 expect "--force --help -f" tarnwise-cli dic convert -
 expect "puzzle.txt sub words.dic" tarnwise-cli list ""
 expect "words.dic" tarnwise-cli find -n 3 -d w
