@@ -37,7 +37,10 @@ void RunSearch(std::string input, const TSearchOptions& options, const TRunFilte
 
   // One cursor for each end of the run: each moves one way through a pass.
   std::optional<TCleanOrigin> first, last;
-  if (map && !clean.empty()) first.emplace(map->Passage(), options.Separators), last.emplace(map->Passage(), options.Separators);
+  if (map && !clean.empty()) {
+    first.emplace(map->Passage(), options.Separators);
+    last.emplace(map->Passage(), options.Separators);
+  }
   std::string run;
   for (const TReading reading : {TReading::Reverse, TReading::Forward}) {
     if (reading == TReading::Forward && !options.Forward) break;
