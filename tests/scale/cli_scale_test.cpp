@@ -3,6 +3,7 @@
 // the passage. And a dictionary file of more than 2^31 lines.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -95,6 +96,8 @@ TEST_F(CliScale, FindRunsInBoundedMemory) {
 TEST(CliScaleDic, LineNumbersPastTwoToTheThirtyOne) {
   if (kSanitized) GTEST_SKIP() << "too slow under AddressSanitizer";
   TempDir dir;
+  if (std::filesystem::space(dir.Path("")).available < (std::uintmax_t{4} << 30))
+    GTEST_SKIP() << "needs 2 GiB of free disk for the file and as much to spare";
   const std::string dict = dir.Path("lines.dic");
   {
     std::ofstream out(dict, std::ios::binary);
