@@ -129,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     prev = w;
     longest = std::max(longest, w.size());
   }
-  fast.MaxWordLen = static_cast<int32_t>((setup & 2) ? longest : length);
-  fast.BuildLetterIndex();
+  fast.BuildLetterIndex();  // which sets MaxWordLen, as a load does
+  FUZZ_CHECK(fast.MaxWordLen == static_cast<int32_t>(longest));
   TDic walk = fast;
 
   std::optional<std::string> askedLast;  // by Contains, since the last IsWord
