@@ -2,7 +2,9 @@
 // of UTF-8 made from characters that the conversion treats apart (letters
 // of two and three bytes, the ellipsis, curly quotes, dashes, no-break
 // spaces, characters outside Windows-1252, line breaks of every kind, a
-// byte-order mark), with --where, --forward and ranges of lengths.
+// byte-order mark), with --where, --forward, ranges of lengths and either
+// cleaning rule (the usual separators, or all punctuation); the runs written,
+// or handed over one by one as the ranking takes them.
 //
 // Property: the output is, line by line, what a model of the search gives:
 // every run of each length in each reading, in order, each with its
@@ -41,7 +43,13 @@ const char* const kPieces[] = {
     "\xC2\x81",          // U+0081, which Windows-1252 leaves undefined
 };
 
-bool IsSeparatorByte(char c) { return std::string_view("\r\n ',-.").find(c) != std::string_view::npos; }
+// The usual separators as the manual names them; all punctuation as the
+// cleaning defines it.
+TSeparators rule = TSeparators::Usual;
+bool IsSeparatorByte(char c) {
+  if (rule == TSeparators::AllPunctuation) return IsSeparatorIn(rule, c);
+  return std::string_view("\r\n ',-.").find(c) != std::string_view::npos;
+}
 
 // The input's characters as the search counts them: code points of valid
 // UTF-8, bytes otherwise; each with its 8-bit form, its line and column.
@@ -136,10 +144,24 @@ std::string Model(std::string_view input, const TSearchOptions& options, unsigne
   return out;
 }
 
-// The search as tarnwise-cli runs it, its output caught in memory.
-std::string Search(const std::string& input, const TSearchOptions& options, unsigned filter) {
+// The search as tarnwise-cli runs it, its output caught in memory; with
+// collect, the runs handed over instead (as the ranking takes them), written
+// out here as the output would have them.
+std::string Search(const std::string& input, TSearchOptions options, unsigned filter, bool collect) {
   const int fd = ::memfd_create("search", MFD_CLOEXEC);
   FUZZ_CHECK(fd >= 0);
+  std::string collected;
+  if (collect) {
+    options.Collect = [&](TFoundRun&& run) {
+      if (options.Forward) collected += run.Forward ? "forward\t" : "reverse\t";
+      if (options.LengthRange) collected += std::to_string(run.Length) + "\t";
+      FUZZ_CHECK(run.Word.size() == run.Length);
+      collected += AnsiToUtf8(run.Word);
+      FUZZ_CHECK(run.Place.empty() != options.Where);
+      if (options.Where) collected += "\t" + run.Place;
+      collected += "\n";
+    };
+  }
   {
     TOutput out(fd);
     TRunFilter keep;
@@ -152,6 +174,10 @@ std::string Search(const std::string& input, const TSearchOptions& options, unsi
   ::lseek(fd, 0, SEEK_SET);
   for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
   ::close(fd);
+  if (collect) {
+    FUZZ_CHECK(bytes.empty());
+    return collected;
+  }
   return bytes;
 }
 
@@ -167,6 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   options.LastLength = options.FirstLength + static_cast<int>(in.Below(3));
   options.LengthRange = (flags & 4) || options.LastLength != options.FirstLength;
   const unsigned filter = (flags >> 4) & 3;
+  rule = (flags & 0x40) ? TSeparators::AllPunctuation : TSeparators::Usual;
+  options.Separators = rule;
+  const bool collect = flags & 0x80;
 
   std::string input;
   if (flags & 8) {
@@ -182,6 +211,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     input = in.Rest().substr(0, 1200);
   }
   const std::string expected = Model(input, options, filter);
-  FUZZ_CHECK(Search(input, options, filter) == expected);
+  FUZZ_CHECK(Search(input, options, filter, collect) == expected);
   return 0;
 }
