@@ -158,8 +158,28 @@ void SortWords(std::vector<TPlainWord>& words, std::string_view text) {
   });
 }
 
-// A plain file: every run of a to z, after A to Z have been lowered, is a
-// word; sorted, repeats dropped, front-coded.
+bool IsAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A plain file is text: decoded as a passage is (TextFileToAnsi), and its
+// letters brought to a to z, accented letters and ligatures folded. ASCII is
+// its own text.
+void DecodePlainText(std::string& text) {
+  if (IsAscii(text)) return;
+  std::string ansi;
+  ansi.reserve(text.size());
+  TTextFileDecoder decoder;
+  decoder.Feed(text, ansi);
+  decoder.Finish(ansi);
+  std::string().swap(text);
+  text.reserve(ansi.size() + ansi.size() / 8);
+  AppendPlainLetters(ansi, text);
+}
+
+// A plain file: every run of a to z, after the text has been decoded and its
+// letters lowered and folded, is a word; sorted, repeats dropped,
+// front-coded.
 //
 // Lines end at LF or CR LF; a CR not followed by LF is dropped and the line
 // goes on. Ctrl-Z at the start of a line ends the file; inside a line it
@@ -172,6 +192,7 @@ TStringList LoadPlainEntries(const std::string& name) {
     if (const int error = OpenDictionaryFile(file, name)) throw EInOutError(InOutErrorMessage(error));
     if (const int error = file.ReadAll(text)) throw EInOutError("I/O error " + std::to_string(error));
   }
+  DecodePlainText(text);
 
   std::size_t out = 0;
   bool lineStart = true;

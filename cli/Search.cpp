@@ -19,8 +19,7 @@ struct TSearchText {
 
 TSearchText Prepare(std::string input, bool where) {
   TSearchText result;
-  bool wasUtf8 = false;
-  TAnsiText text = TAnsiText::FromUtf8OrBytes(WithoutByteOrderMark(input), wasUtf8);
+  TAnsiText text = TAnsiText::FromTextFile(input);
   std::string().swap(input);
   result.Clean = CleanReversed(text.Bytes());
   // The passage stays only for the positions.

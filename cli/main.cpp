@@ -182,8 +182,9 @@ void RunFind(const TCommands& c, TOutput& out) {
     LoadLargeDictionary(dictionary);
   else
     LoadDictionary(dictionary, c.FindArgs.Dict);
-  // The valid-word filter on each run, which it lower-cases; nothing reads
-  // the walk after, so it is not put back.
+  // The valid-word filter on each run, which it lower-cases and folds; the
+  // run is written as it was looked up. Nothing reads the walk after, so it
+  // is not put back.
   TValidWordFilter valid(dictionary, TValidWordFilter::TWalk::LeftAsItIs);
   const TRunFilter isWord = [&valid](std::string& run) {
     if (!valid.Accepts(run)) return false;
