@@ -158,15 +158,10 @@ void SortWords(std::vector<TPlainWord>& words, std::string_view text) {
   });
 }
 
-bool IsAscii(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // A plain file is text: decoded as a passage is (TextFileToAnsi), and its
-// letters brought to a to z, accented letters and ligatures folded. ASCII is
-// its own text.
+// accented letters and ligatures brought to a to z. ASCII is its own text.
 void DecodePlainText(std::string& text) {
-  if (IsAscii(text)) return;
+  if (AsciiSpan(text) == text.size()) return;
   std::string ansi;
   ansi.reserve(text.size());
   TTextFileDecoder decoder;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -214,9 +215,10 @@ constexpr std::array<char, 256> kOneForOne = [] {
 }();
 
 // Each byte's plain letters: one or two bytes, the second 0 when there is one.
+// ASCII keeps its case.
 constexpr std::array<std::array<char, 2>, 256> kPlainLetters = [] {
   std::array<std::array<char, 2>, 256> table{};
-  for (int b = 0; b < 256; ++b) table[b] = {kOneForOne[b], 0};
+  for (int b = 0; b < 256; ++b) table[b] = {b < 0x80 ? static_cast<char>(b) : kOneForOne[b], 0};
   for (const TFoldRule& rule : kFolds)
     if (rule.letters.size() == 2)
       for (const char b : rule.bytes) table[static_cast<unsigned char>(b)] = {rule.letters[0], rule.letters[1]};
@@ -303,8 +305,7 @@ std::size_t TTextFileDecoding::All(const TTextFileDecoder& d, const unsigned cha
   while (i < n) {
     if (utf8 && p[i] < 0x80) {
       // A stretch of ASCII, each byte its own character.
-      std::size_t j = i + 1;
-      while (j < n && p[j] < 0x80) ++j;
+      const std::size_t j = i + AsciiSpan(std::string_view(reinterpret_cast<const char*>(p + i), n - i));
       out.append(reinterpret_cast<const char*>(p + i), j - i);
       each.Regular(j - i);
       i = j;
@@ -442,16 +443,29 @@ void FoldAccentsInPlace(std::string& s) {
 }
 
 void AppendPlainLetters(std::string_view text, std::string& out) {
-  std::size_t at = out.size();
-  out.resize(at + 2 * text.size());
-  char* p = out.data();
-  for (const char c : text) {
-    const std::array<char, 2>& letters = kPlainLetters[static_cast<unsigned char>(c)];
-    p[at] = letters[0];
-    p[at + 1] = letters[1];
-    at += letters[1] != 0 ? 2 : 1;
+  out.reserve(out.size() + text.size() + text.size() / 16);
+  while (!text.empty()) {
+    // ASCII stays as it stands, a stretch at a time.
+    const std::size_t ascii = AsciiSpan(text);
+    out.append(text.substr(0, ascii));
+    if (ascii == text.size()) break;
+    const std::array<char, 2>& letters = kPlainLetters[static_cast<unsigned char>(text[ascii])];
+    out += letters[0];
+    if (letters[1] != 0) out += letters[1];
+    text.remove_prefix(ascii + 1);
   }
-  out.resize(at);
+}
+
+std::size_t AsciiSpan(std::string_view text) {
+  // Eight bytes at a time while none has its high bit set.
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
 }
 
 std::string UnicodeToAnsi(std::u16string_view text, bool crLf) {

@@ -24,11 +24,14 @@ std::string AnsiLowerCase(std::string s);
 // þ and every other byte stay, so the text keeps its length. The form in
 // which a run is looked up.
 void FoldAccentsInPlace(std::string& s);
-// The letters of 8-bit text brought to the plain letters a to z: lowered,
-// each accented letter made its plain letter, and the ligatures spelt out
-// (æ becomes ae, œ oe, ß ss, þ th). Every other byte stays as it stands.
-// Appended to out. The form in which a word list is read.
+// The accented letters and ligatures of 8-bit text, capital or small, made
+// the plain small letters a to z: each accented letter its letter, each
+// ligature its two (æ becomes ae, œ oe, ß ss, þ th). ASCII and every other
+// byte stay as they stand. Appended to out. The form in which a word list is
+// read, once it is lowered.
 void AppendPlainLetters(std::string_view text, std::string& out);
+// The length of the text's first stretch of ASCII bytes (below 0x80).
+std::size_t AsciiSpan(std::string_view text);
 
 // The conversion to 8-bit text, one character at a time:
 // - typographic marks that stand for a separator fold to it: curly single

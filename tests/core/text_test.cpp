@@ -245,7 +245,7 @@ TEST(Text, AccentedLettersFold) {
     std::string oneForOne;
     std::string plain;
   } cases[] = {
-      {"R\xC9GAL", "regal", "regal"},
+      {"R\xC9GAL", "regal", "ReGAL"},
       {"\xC0\xC1\xC2\xC3\xC4\xC5\xE0\xE1\xE2\xE3\xE4\xE5", "aaaaaaaaaaaa", "aaaaaaaaaaaa"},
       {"\xC7\xE7\xD1\xF1\xDD\xFD\xFF\x9F", "ccnnyyyy", "ccnnyyyy"},
       {"\xC8\xC9\xCA\xCB\xE8\xE9\xEA\xEB", "eeeeeeee", "eeeeeeee"},
