@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 
+#include "support/Child.h"
 #include "support/TempDir.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Files.h"
@@ -43,6 +44,27 @@ TEST(TStringList, SplitsLinesAsALoadDoes) {
 
 // The loaders read in pieces: wherever the pieces end (inside CR LF, at a
 // NUL, inside a line), the lines are those of the text split whole.
+// A regular file is read into room of its size: the buffer does not double
+// at the end of the file. (Memory figures mean nothing under the address
+// sanitizer, which keeps memory of its own for every byte.)
+TEST(TFileReader, ARegularFileIsReadIntoRoomOfItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "memory figures mean nothing under AddressSanitizer";
+#endif
+  constexpr std::size_t kSize = 64 << 20;
+  TempDir dir;
+  WriteFile(dir.Path("big.txt"), std::string(kSize, 'x'));
+  const ChildResult r = RunInChild({}, [&] {
+    TFileReader file;
+    if (const int error = file.Open(dir.Path("big.txt"), TFileReader::TKind::Any)) return std::to_string(error);
+    std::string text = "ab";
+    if (const int error = file.ReadAll(text)) return std::to_string(error);
+    return std::to_string(text.size()) + (text.substr(0, 3) == "abx" && text.back() == 'x' ? " ok" : " wrong");
+  });
+  EXPECT_EQ(r.output, std::to_string(kSize + 2) + " ok");
+  EXPECT_LT(r.maxRssKiB * 1024.0, 1.25 * kSize + (24 << 20));
+}
+
 TEST(LineSplitter, PiecesSplitAsTheWholeText) {
   const std::string texts[] = {"a\r\nb\r\n", "ab\r\rcd\n\r\nef", std::string("ab\r\0\ncd", 7), "\r\n\r", "abc"};
   for (const std::string& text : texts) {

@@ -3,6 +3,7 @@
 // the passage.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -85,6 +86,28 @@ TEST_F(CliScale, FindRunsInBoundedMemory) {
   // One "anemone" a stanza, the reversed "enomena" of the first one aside.
   EXPECT_NEAR(static_cast<double>(LineCount(out)), static_cast<double>(stanzas_), 2.0);
   ExpectBounded(r, "find");
+}
+
+// --where keeps a few bytes for each character that does not become one
+// byte: 100,000,000 bytes of ellipses, each three bytes in and three full
+// stops out, hold the input, the passage and their places.
+TEST_F(CliScale, WhereOnEllipsesKeepsAFewBytesACharacter) {
+  const std::string ellipses = dir.Path("ellipses.txt");
+  {
+    std::ofstream out(ellipses, std::ios::binary);
+    std::string block;
+    for (int i = 0; i < (1 << 18); ++i) block += "\xE2\x80\xA6";
+    for (std::size_t written = 0; written < kPassageBytes; written += block.size())
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  const std::size_t bytes = std::filesystem::file_size(ellipses), characters = bytes / 3;
+  const ProgramResult r = RunProgram({.Argv = {TARNWISE_CLI_PATH, "list", "-n", "7", "--where", ellipses}});
+  EXPECT_EQ(r.exitStatus, 0);
+  const double peak = static_cast<double>(r.maxRssKiB) * 1024;
+  // The input and the passage, a byte each, and five bytes a character.
+  EXPECT_LE(peak, 2.0 * static_cast<double>(bytes) + 5.0 * static_cast<double>(characters))
+      << "peak " << peak / 1e6 << " MB";
+  std::printf("list --where on ellipses: peak memory %.0f MB for %.0f MB\n", peak / 1e6, bytes / 1e6);
 }
 
 }  // namespace
