@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFont>
 #include <QFocusEvent>
 #include <QHelpEvent>
 #include <QLocale>
@@ -22,7 +23,19 @@ TListBoxModel::TListBoxModel(QObject* parent) : QAbstractListModel(parent) {}
 int TListBoxModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
 
 QVariant TListBoxModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= Count()) return {};
+  if (!index.isValid() || index.row() >= Count()) return {};
+  if (role == Qt::ToolTipRole) {
+    if (!toolTip_) return {};
+    const QString tip = toolTip_(Item(index.row()));
+    return tip.isEmpty() ? QVariant() : QVariant(tip);
+  }
+  if (role == Qt::FontRole) {
+    if (bold_.empty() || !IsBold(Item(index.row()))) return {};
+    QFont font;
+    font.setBold(true);
+    return font;
+  }
+  if (role != Qt::DisplayRole) return {};
   const std::u16string text = AnsiToUnicode(Item(index.row()));
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -49,8 +62,14 @@ std::vector<std::string> TListBoxModel::Items() const {
   return items;
 }
 
+void TListBoxModel::SetBoldItems(std::unordered_set<std::string> items) {
+  bold_ = std::move(items);
+  if (Count() > 0) emit dataChanged(index(0), index(Count() - 1), {Qt::FontRole});
+}
+
 void TListBoxModel::Clear() {
   beginResetModel();
+  bold_.clear();
   runText_.reset();
   runStarts_.clear();
   items_.clear();
@@ -69,6 +88,7 @@ void TListBoxModel::AssignRuns(std::shared_ptr<const std::string> text, std::siz
 void TListBoxModel::Replace(std::shared_ptr<const std::string> text, std::size_t length, bool allRuns,
                             std::vector<std::size_t> starts, bool lowerCase) {
   beginResetModel();
+  bold_.clear();
   runText_ = std::move(text);
   runLength_ = length;
   allRuns_ = allRuns;
@@ -205,7 +225,11 @@ QString TListBox::CountText() const {
 
 QString TListBox::ItemToolTip(int row) const {
   if (row < 0 || row >= model_.Count()) return {};
-  return model_.data(model_.index(row, 0)).toString();
+  const QString item = model_.data(model_.index(row, 0)).toString();
+  // The item's meanings, when the model has them, below the item in bold.
+  const QString meanings = model_.data(model_.index(row, 0), Qt::ToolTipRole).toString();
+  if (meanings.isEmpty()) return item;
+  return u"<b>"_qs + item.toHtmlEscaped() + u"</b><br>"_qs + meanings;
 }
 
 QString TListBox::ToolTipAt(const QPoint& viewportPos) const {

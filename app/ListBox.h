@@ -7,8 +7,10 @@
 
 #include <QAbstractListModel>
 #include <QListView>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class TListBoxModel : public QAbstractListModel {
@@ -33,6 +35,12 @@ class TListBoxModel : public QAbstractListModel {
   void AssignRuns(std::shared_ptr<const std::string> text, std::size_t length);
   void AssignRuns(std::shared_ptr<const std::string> text, std::size_t length, std::vector<std::size_t> starts,
                   bool lowerCase);
+  // The tooltip of an item, asked when it is shown; none when unset or empty.
+  void SetToolTips(std::function<QString(const std::string& item)> toolTip) { toolTip_ = std::move(toolTip); }
+  // The items drawn in bold; Clear and AssignRuns empty the set.
+  void SetBoldItems(std::unordered_set<std::string> items);
+  bool IsBold(const std::string& item) const { return bold_.count(item) != 0; }
+
   // The text whose runs are shown, or nullptr, and their length.
   const std::shared_ptr<const std::string>& RunText() const { return runText_; }
   std::size_t RunLength() const { return runLength_; }
@@ -49,6 +57,8 @@ class TListBoxModel : public QAbstractListModel {
   bool lowerCase_ = false;
   // Items added one by one, after the runs.
   std::vector<std::string> items_;
+  std::function<QString(const std::string&)> toolTip_;
+  std::unordered_set<std::string> bold_;
 };
 
 class QAction;
@@ -71,7 +81,8 @@ class TListBox : public QListView {
   // How many items the list holds, in words: the tooltip of its empty part
   // and frame, and its accessible description.
   QString CountText() const;
-  // The tooltip of an item: the item whole, however narrow the list.
+  // The tooltip of an item: the item whole, however narrow the list, and
+  // below it the model's tooltip of the item (its meanings), when it has one.
   QString ItemToolTip(int row) const;
   // The tooltip at a point of the viewport: the item's there, or the count.
   QString ToolTipAt(const QPoint& viewportPos) const;

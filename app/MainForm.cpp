@@ -12,6 +12,7 @@
 #include <QTextLayout>
 #include <QTextCursor>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@
 
 #include "Application.h"
 #include "ListBox.h"
+#include "Meanings.h"
 #include "SpinEdit.h"
 #include "StaticText.h"
 #include "UDict/UDict.h"
@@ -157,6 +159,7 @@ TForm1::TForm1(QWidget* parent, double pixelsPerInch) : QWidget(parent), ui_(std
   connect(ListBox2, &TListBox::ItemSelected, this, Guarded([this](int row) {
             if (row >= 0 && static_cast<std::size_t>(row) < validRows_.size())
               ShowRun(validSource_, validRows_[static_cast<std::size_t>(row)]);
+            ShowMeanings(row);
           }));
   // After the run is shown: where it stands, and which list showed it.
   connect(ListBox1, &TListBox::ItemSelected, this, [this](int row) {
@@ -170,6 +173,9 @@ TForm1::TForm1(QWidget* parent, double pixelsPerInch) : QWidget(parent), ui_(std
 
   SetUpKeys();
   SetUpAccessibility();
+
+  meanings_ = std::make_unique<TMeanings>();
+  ListBox2->Items().SetToolTips([this](const std::string& word) { return meanings_->ToolTip(word); });
 }
 
 TForm1::~TForm1() = default;
@@ -452,6 +458,19 @@ void TForm1::ValidWordBtnClick() {
   validRows_.assign(starts.begin(), starts.end());
   ListBox2->Items().AssignRuns(candidates.RunText(), candidates.RunLength(), std::move(starts), true);
   validSource_ = candidateSource_;
+  if (validSource_ && ListBox2->Items().Count() > 0)
+    ListBox2->Items().SetBoldItems(meanings_->BestWords(PassageOf(validSource_->text), ListBox2->Items().Items()));
+}
+
+void TForm1::ShowMeanings(int row) {
+  TListBoxModel& items = ListBox2->Items();
+  if (row < 0 || row >= items.Count()) return;
+  const QModelIndex index = items.index(row);
+  // Only a word with meanings: the bare word is the mouse's tooltip.
+  if (items.data(index, Qt::ToolTipRole).toString().isEmpty()) return;
+  const QString tip = ListBox2->ItemToolTip(row);
+  const QRect rect = ListBox2->visualRect(index);
+  QToolTip::showText(ListBox2->viewport()->mapToGlobal(rect.bottomLeft()), tip, ListBox2->viewport(), rect);
 }
 
 void TForm1::ShowRun(const std::shared_ptr<TRunSource>& source, int candidate) {

@@ -13,6 +13,7 @@ class QRect;
 class QPlainTextEdit;
 class QPushButton;
 class TListBox;
+class TMeanings;
 class TSpinEdit;
 class TStaticText;
 
@@ -114,6 +115,10 @@ class TForm1 : public QWidget {
   std::shared_ptr<TRunSource> validSource_;
   // For each item of ListBox2, the row of ListBox1 that it came from.
   std::vector<int> validRows_;
+  // The meanings of ListBox2's words, from the lexicon opened on first need.
+  std::unique_ptr<TMeanings> meanings_;
+  // Shows the tooltip of ListBox2's item at row, as resting the mouse would.
+  void ShowMeanings(int row);
 };
 
 // The one main window, while it exists.

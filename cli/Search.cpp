@@ -1,6 +1,7 @@
 #include "cli/Search.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "cli/Passage.h"
@@ -45,6 +46,17 @@ void RunSearch(std::string input, const TSearchOptions& options, const TRunFilte
       ForEachRun(clean.size(), n, reading, [&](std::size_t start) {
         CopyRun(clean, start, length, reading, run);
         if (filter && !filter(run)) return;
+        if (options.Collect) {
+          TFoundRun found{reading == TReading::Forward, length, run, {}};
+          if (map) {
+            const TTextPosition a = map->Locate(first->At(start + length - 1));
+            const TTextPosition b = map->Locate(last->At(start));
+            found.Place = std::to_string(a.Line) + ':' + std::to_string(a.Column) + '-' + std::to_string(b.Line) +
+                          ':' + std::to_string(b.Column);
+          }
+          options.Collect(std::move(found));
+          return;
+        }
 
         if (options.Forward) out.Put(reading == TReading::Forward ? "forward\t" : "reverse\t");
         if (options.LengthRange) out.Put(length).Put('\t');

@@ -3,10 +3,20 @@
 // line with what the options ask for.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
 #include "cli/Output.h"
+
+// A run that passed the filter, as it would be written.
+struct TFoundRun {
+  bool Forward = false;
+  std::size_t Length = 0;
+  std::string Word;
+  // With Where: "L1:C1-L2:C2"; else empty.
+  std::string Place;
+};
 
 struct TSearchOptions {
   int FirstLength = 7;
@@ -18,6 +28,9 @@ struct TSearchOptions {
   bool Forward = false;
   // Each line ends with where its run stands in the input.
   bool Where = false;
+  // When set, each run that passes the filter goes here instead of to the
+  // output.
+  std::function<void(TFoundRun&& run)> Collect;
 };
 
 // Says whether a run is written, and may change it first (find lower-cases
