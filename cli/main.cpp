@@ -74,6 +74,7 @@ struct TSearchArgs {
   std::string Dict;
   bool Forward = false;
   bool Where = false;
+  bool AllPunctuation = false;
 };
 
 void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
@@ -95,6 +96,9 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
   command.add_flag("--where", args.Where,
                    "End each line with a tab and L1:C1-L2:C2, the line and column of the run's first and "
                    "last character in the input");
+  command.add_flag("-p,--all-punctuation", args.AllPunctuation,
+                   "Skip all punctuation: only letters and digits stay, and every other character (TAB "
+                   "included) is taken out as spaces and line breaks are");
   command.add_option("FILE", args.File, "The passage; standard input when absent or -")->type_name("");
 }
 
@@ -109,6 +113,7 @@ TSearchOptions SearchOptions(const TSearchArgs& args, std::string_view passage) 
   }
   options.Forward = args.Forward;
   options.Where = args.Where;
+  options.Separators = args.AllPunctuation ? TSeparators::AllPunctuation : TSeparators::Usual;
   return options;
 }
 

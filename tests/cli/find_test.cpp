@@ -80,6 +80,25 @@ TEST(CliFind, ThePuzzleInEveryEncodingFindsAnemone) {
   }
 }
 
+// "t? Neve" hides event, and only when the question mark goes.
+constexpr const char* kAcrossAMark = "Competition rising in cost? Never!";
+
+TEST(CliFind, AllPunctuationOnRequest) {
+  TempDir dir;
+  const std::string words = dir.Path("words.txt");
+  WriteFile(words, "event\nnever\ntab\n");
+  ExpectCases({"find", "-d", words}, {
+      {"without -p the question mark keeps event out", {"-n", "5"}, kAcrossAMark, ""},
+      {"-p: found across the question mark", {"-n", "5", "-p"}, kAcrossAMark, "event\n"},
+      {"where: the letters of \"t? Neve\"", {"-n", "5", "-p", "--where"}, kAcrossAMark, "event\t1:26-1:32\n"},
+      {"forward", {"-n", "5", "--all-punctuation", "--forward"}, kAcrossAMark, "reverse\tevent\nforward\tnever\n"},
+      {"forward with where", {"-n", "5", "-p", "--forward", "--where"}, kAcrossAMark,
+       "reverse\tevent\t1:26-1:32\nforward\tnever\t1:29-1:33\n"},
+      {"a range", {"-n", "3-5", "-p"}, "(b)\ta\"t\"!", "3\ttab\n"},
+      {"the same range without -p: the tab and marks stay", {"-n", "3-5"}, "(b)\ta\"t\"!", ""},
+  });
+}
+
 TEST(CliFind, MissingDictionaryIsAnError) {
   TempDir dir;
   const std::string missing = dir.Path("none.dic");
@@ -183,6 +202,12 @@ TEST(CliFind, DefaultPuzzleWithTheShippedDictionary) {
                                       {"XDG_CONFIG_HOME=" + config.Path("")}});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, "anemone\n");
+
+  const auto find = [&](std::vector<std::string> args) {
+    return RunCli(TCliCall{std::move(args), kAcrossAMark, {}, {}, {}, {"XDG_CONFIG_HOME=" + config.Path("")}});
+  };
+  EXPECT_THAT(Lines(find({"find", "-p", "-n", "5"}).Out), Contains("event"));
+  EXPECT_THAT(Lines(find({"find", "-n", "5"}).Out), ::testing::Not(Contains("event")));
 }
 #endif
 
