@@ -41,6 +41,9 @@ TTextPosition TLineMap::Locate(std::size_t offset) const {
   const auto next = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
   const std::size_t start = *std::prev(next);
   const auto line = static_cast<std::size_t>(next - lineStarts_.begin());
-  // A line begins after a one-byte line break, so at a character of its own.
-  return {line, text_.PlaceOf(offset).Start - text_.PlaceOf(start).Start + 1};
+  // A line's first character begins where its line break ends: its first
+  // byte may come from a later character, when one that was dropped (a soft
+  // hyphen, a zero-width space) opens the line.
+  const std::size_t lineStart = start == 0 ? 0 : text_.PlaceOf(start - 1).End;
+  return {line, text_.PlaceOf(offset).Start - lineStart + 1};
 }

@@ -6,7 +6,7 @@
 // cleaning rule (the usual separators, or all punctuation); the runs written,
 // or handed over one by one as the ranking takes them.
 //
-// Property: the output is, line by line, what a model of the search gives:
+// Property (UTF-16 after its byte-order mark left out): the output is, line by line, what a model of the search gives:
 // every run of each length in each reading, in order, each with its
 // direction and length when asked for; and each position read back from the
 // input (the characters from L1:C1 to L2:C2, converted, without separators,
@@ -51,29 +51,35 @@ bool IsSeparatorByte(char c) {
   return std::string_view("\r\n ',-.").find(c) != std::string_view::npos;
 }
 
-// The input's characters as the search counts them: code points of valid
-// UTF-8, bytes otherwise; each with its 8-bit form, its line and column.
+// The input's characters as the search counts them: each valid UTF-8
+// sequence one code point, each byte that is no part of one a character of
+// its own; each with its 8-bit form, its line and column.
 struct TChar {
   std::string Ansi;
   std::size_t Line, Column;
 };
 
+// The length of the valid UTF-8 sequence at the text's start, or 0.
+std::size_t SequenceAt(std::string_view t) {
+  const auto b = static_cast<unsigned char>(t[0]);
+  if (b < 0x80) return 1;
+  const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (n == 0 || t.size() < n) return 0;
+  char32_t c = b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto cb = static_cast<unsigned char>(t[k]);
+    if ((cb & 0xC0) != 0x80) return 0;
+    c = c << 6 | (cb & 0x3F);
+  }
+  if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  return n;
+}
+
 std::vector<TChar> Characters(std::string_view input) {
   std::vector<std::string> units;
-  std::string all;
-  const bool utf8 = Utf8ToAnsi(input, all);
   for (std::size_t i = 0; i < input.size();) {
-    std::size_t n = 1;
-    if (utf8) {
-      const auto b = static_cast<unsigned char>(input[i]);
-      n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    }
-    std::string ansi;
-    if (utf8)
-      Utf8ToAnsi(input.substr(i, n), ansi);
-    else
-      ansi.assign(1, input[i]);
-    units.push_back(std::move(ansi));
+    const std::size_t n = std::max<std::size_t>(SequenceAt(input.substr(i)), 1);
+    units.push_back(Utf8ToAnsi(input.substr(i, n)));
     i += n;
   }
   std::vector<TChar> chars;
@@ -210,6 +216,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   } else {
     input = in.Rest().substr(0, 1200);
   }
+  // UTF-16 after its byte-order mark is the window's and the loaders' concern
+  // here: the model counts UTF-8 and bytes.
+  if (input.starts_with("\xFF\xFE") || input.starts_with("\xFE\xFF")) return 0;
   const std::string expected = Model(input, options, filter);
   FUZZ_CHECK(Search(input, options, filter, collect) == expected);
   return 0;

@@ -1,7 +1,7 @@
 // The output encoder (AnsiToUtf8, AnsiToUnicode, and tarnwise-cli's output,
 // which writes each byte as AnsiToUtf8 does) against the input decoder
 // (Utf8ToAnsi, UnicodeToAnsi, TAnsiText), on 8-bit text of any bytes and on
-// UTF-8 of any bytes.
+// text files of any bytes.
 //
 // Properties:
 // - tarnwise-cli's output of 8-bit text, in pieces of any size and across its
@@ -37,9 +37,22 @@ bool FoldsTo(unsigned char b, std::string_view decoded) {
   }
 }
 
-bool ValidUtf8(std::string_view text) {
-  std::string unused;
-  return Utf8ToAnsi(text, unused);
+// Strict UTF-8: no stray byte, no overlong form, no surrogate.
+bool ValidUtf8(std::string_view t) {
+  for (std::size_t i = 0; i < t.size();) {
+    const auto b = static_cast<unsigned char>(t[i]);
+    const std::size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (n == 0 || t.size() - i < n) return false;
+    char32_t c = n == 1 ? b : b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto cb = static_cast<unsigned char>(t[i + k]);
+      if ((cb & 0xC0) != 0x80) return false;
+      c = c << 6 | (cb & 0x3F);
+    }
+    if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += n;
+  }
+  return true;
 }
 
 // TOutput's bytes for the text given in pieces, repeat times over.
@@ -86,12 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   // The encoder's output is valid UTF-8 and decodes byte by byte.
   FUZZ_CHECK(ValidUtf8(encoded));
-  std::string decoded;
-  FUZZ_CHECK(Utf8ToAnsi(encoded, decoded));
+  const std::string decoded = Utf8ToAnsi(encoded);
   std::string byByte;
   for (const char c : text) {
-    std::string one;
-    FUZZ_CHECK(Utf8ToAnsi(AnsiToUtf8(std::string_view(&c, 1)), one));
+    const std::string one = Utf8ToAnsi(AnsiToUtf8(std::string_view(&c, 1)));
     FUZZ_CHECK(FoldsTo(static_cast<unsigned char>(c), one));
     FUZZ_CHECK(UnicodeToAnsi(AnsiToUnicode(std::string_view(&c, 1))) == one);
     byByte += one;
@@ -100,16 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(UnicodeToAnsi(AnsiToUnicode(text)) == decoded);
 
   // Places: the k-th character of the encoder's output is the k-th byte.
-  bool wasUtf8 = false;
-  const TAnsiText placed = TAnsiText::FromUtf8OrBytes(encoded, wasUtf8);
-  FUZZ_CHECK(wasUtf8);
+  const TAnsiText placed = TAnsiText::FromTextFile(encoded);
   FUZZ_CHECK(placed.Bytes() == decoded);
   const bool crLf = setup & 2;
   const TAnsiText placed16 = TAnsiText::FromUtf16(AnsiToUnicode(text), crLf);
   std::size_t offset = 0, offset16 = 0;
   for (std::size_t k = 0; k < text.size(); ++k) {
-    std::string one;
-    Utf8ToAnsi(AnsiToUtf8(text.substr(k, 1)), one);
+    const std::string one = Utf8ToAnsi(AnsiToUtf8(text.substr(k, 1)));
     for (std::size_t i = 0; i < one.size(); ++i, ++offset) {
       const TAnsiText::TPlace p = placed.PlaceOf(offset);
       FUZZ_CHECK(p.Start == k && p.End == k + 1);
@@ -122,19 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   FUZZ_CHECK(offset16 == placed16.Bytes().size());
 
-  // What the decoder gives comes back through the encoder unchanged.
-  std::string fromUtf8;
-  if (Utf8ToAnsi(utf8, fromUtf8)) {
-    std::string again;
-    FUZZ_CHECK(Utf8ToAnsi(AnsiToUtf8(fromUtf8), again));
-    FUZZ_CHECK(again == fromUtf8);
-  }
-  bool utf8Input = false;
-  const TAnsiText input = TAnsiText::FromUtf8OrBytes(utf8, utf8Input);
-  if (!utf8Input) FUZZ_CHECK(input.Bytes() == utf8);
-  std::string again;
-  FUZZ_CHECK(Utf8ToAnsi(AnsiToUtf8(input.Bytes()), again));
-  if (utf8Input) FUZZ_CHECK(again == input.Bytes());
+  // What the decoder gives comes back through the encoder unchanged, stray
+  // bytes and all.
+  const std::string fromUtf8 = Utf8ToAnsi(utf8);
+  FUZZ_CHECK(Utf8ToAnsi(AnsiToUtf8(fromUtf8)) == fromUtf8);
+  const TAnsiText input = TAnsiText::FromTextFile(utf8);
+  FUZZ_CHECK(Utf8ToAnsi(AnsiToUtf8(input.Bytes())) == input.Bytes());
   std::u16string units(utf8.size() / 2, u'\0');
   for (std::size_t i = 0; i < units.size(); ++i)
     units[i] = static_cast<char16_t>(static_cast<unsigned char>(utf8[2 * i]) | static_cast<unsigned char>(utf8[2 * i + 1]) << 8);
