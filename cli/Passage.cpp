@@ -32,8 +32,12 @@ TLineMap::TLineMap(TAnsiText text) : text_(std::move(text)) {
   const std::string& bytes = text_.Bytes();
   lineStarts_.push_back(0);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')))
-      lineStarts_.push_back(i + 1);
+    // CR LF is one line break only where the two stood side by side in the
+    // input: a character dropped between them (a soft hyphen) leaves the CR
+    // a line break of its own.
+    const bool crLf = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n' &&
+                      text_.PlaceOf(i + 1).Start == text_.PlaceOf(i).End;
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && !crLf)) lineStarts_.push_back(i + 1);
   }
 }
 
