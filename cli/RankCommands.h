@@ -12,6 +12,7 @@
 #include "cli/Output.h"
 #include "cli/Search.h"
 #include "lexicon/Lexicon.h"
+#include "search/Ranking.h"
 
 struct TLexiconOptions {
   // The valid words each once, best first, with score and matched words.
@@ -22,6 +23,8 @@ struct TLexiconOptions {
   bool Define = false;
   // The database's folder; empty for WNSEARCHDIR or /usr/share/wordnet.
   std::string Dir;
+  // The ranking's signals (all, but for measurements).
+  TRankOptions RankOptions;
 
   bool NeedLexicon() const { return Rank || Known || Define; }
 };

@@ -406,7 +406,8 @@ TLexicon::TIndexEntry TLexicon::ParseIndexLine(TPart& part, std::string_view lin
 }
 
 TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
-                             std::vector<std::pair<TPartOfSpeech, std::uint32_t>>* hypernyms) {
+                             std::vector<std::pair<TPartOfSpeech, std::uint32_t>>* hypernyms,
+                             std::vector<TPointer>* linked) {
   if (!part.Data) part.Data = OpenRegular(part.DataPath, part.DataSize);
   auto damaged = [&] { return ELexiconDamaged(Damaged(part.DataPath, "byte", offset)); };
   if (offset >= part.DataSize) throw damaged();
@@ -456,6 +457,20 @@ TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
       throw damaged();
     if (hypernyms && (f[i] == "@" || f[i] == "@i"))
       hypernyms->emplace_back(targetPos, static_cast<std::uint32_t>(target));
+    if (linked) {
+      // source/target: two hex digits each, the words' places (from 1), or
+      // 00 for the whole synset.
+      const int source = static_cast<int>(value >> 8), targetWord = static_cast<int>(value & 0xff);
+      if (static_cast<unsigned long>(source) > words) throw damaged();
+      TPointerKind kind;
+      if (f[i] == "@" || f[i] == "@i") kind = TPointerKind::Hypernym;
+      else if (f[i] == "~" || f[i] == "~i") kind = TPointerKind::Hyponym;
+      else if (f[i] == "&") kind = TPointerKind::SimilarTo;
+      else if (f[i] == "^") kind = TPointerKind::AlsoSee;
+      else if (f[i] == "+") kind = TPointerKind::DerivationallyRelated;
+      else continue;
+      linked->push_back({kind, {targetPos, static_cast<std::uint32_t>(target)}, source, targetWord});
+    }
   }
   // A verb's frames: f_cnt, then + f_num w_num each.
   if (i < f.size()) {
@@ -623,6 +638,46 @@ long TLexicon::TaggedSenseCount(std::string_view word) {
     }
   }
   return total;
+}
+
+std::vector<std::pair<TSynsetRef, std::string>> TLexicon::SenseSynsets(std::string_view word) {
+  std::vector<std::pair<TSynsetRef, std::string>> synsets;
+  for (int p = 0; p < 4; ++p) {
+    const auto pos = static_cast<TPartOfSpeech>(p);
+    TPart& part = Part(pos);
+    for (const std::string& lemma : BaseForms(word, pos)) {
+      std::size_t lineNumber = 0;
+      const std::string_view line = FindIndexLine(part, lemma, lineNumber);
+      for (const std::uint32_t offset : ParseIndexLine(part, line, lemma, lineNumber).Offsets) {
+        const TSynsetRef ref{pos, offset};
+        if (std::find_if(synsets.begin(), synsets.end(), [&](const auto& s) { return s.first == ref; }) ==
+            synsets.end())
+          synsets.emplace_back(ref, lemma);
+      }
+    }
+  }
+  return synsets;
+}
+
+int TLexicon::SenseCount(std::string_view word) {
+  std::size_t count = 0;
+  for (int p = 0; p < 4; ++p) {
+    const auto pos = static_cast<TPartOfSpeech>(p);
+    TPart& part = Part(pos);
+    for (const std::string& lemma : BaseForms(word, pos)) {
+      std::size_t lineNumber = 0;
+      const std::string_view line = FindIndexLine(part, lemma, lineNumber);
+      count += ParseIndexLine(part, line, lemma, lineNumber).Offsets.size();
+    }
+  }
+  return static_cast<int>(count);
+}
+
+TLinkedSynset TLexicon::ReadLinked(TSynsetRef ref) {
+  TLinkedSynset synset;
+  static_cast<TSynset&>(synset) = ReadSynset(Part(ref.Pos), ref.Offset, nullptr, &synset.Pointers);
+  synset.Self = ref;
+  return synset;
 }
 
 void TLexicon::ForEachGloss(const std::function<void(std::string_view gloss)>& f) {
