@@ -234,9 +234,9 @@ namespace {
 // A passage word with more senses than this gives no bonus: it names too
 // many things to point at one.
 constexpr int kMaxBonusSenses = 12;
-// A form in more glosses than about one in ninety (rarity below this) is too
+// A form in more glosses than about one in forty-five (rarity below this) is too
 // common to vote by gloss overlap.
-constexpr double kCommonRarity = 4.5;
+constexpr double kCommonRarity = 3.8;
 // The synsets taken at each level above, and below: enough for every real
 // word's hypernyms, and a bound on a broad word's hyponyms.
 constexpr std::size_t kMaxUp = 64;
