@@ -234,9 +234,11 @@ namespace {
 // A passage word with more senses than this gives no bonus: it names too
 // many things to point at one.
 constexpr int kMaxBonusSenses = 12;
-// A form in more glosses than about one in forty-five (rarity below this) is too
-// common to vote by gloss overlap.
-constexpr double kCommonRarity = 3.8;
+// A form in more glosses than one in forty-five (rarity below log 45) is too
+// common to vote by gloss overlap; only in a lexicon of some size, where
+// that is a hundred glosses or more.
+constexpr double kCommonShare = 45;
+constexpr double kCommonFrom = kCommonShare * 100;
 // The synsets taken at each level above, and below: enough for every real
 // word's hypernyms, and a bound on a broad word's hyponyms.
 constexpr std::size_t kMaxUp = 64;
@@ -664,6 +666,7 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
     TRelation Relation;
   };
   std::vector<THit> hits;
+  const bool common = clue && glossCount_ >= kCommonFrom;
   for (std::size_t place = 0; place < words.size(); ++place) {
     TRankedWord& r = ranked[place];
     if (!r.Known) continue;
@@ -684,7 +687,7 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
         best = Weight(*name, bonus);
         relation = *name;
       }
-      if (gloss && !(clue && rarity < kCommonRarity) && Weight(*gloss, false) > best) {
+      if (gloss && !(common && rarity < std::log(kCommonShare)) && Weight(*gloss, false) > best) {
         best = Weight(*gloss, false);
         relation = *gloss;
       }

@@ -51,7 +51,7 @@ TEST_F(CliRank, FindWithTheLexicon) {
       {"known: the lexicon's words only, in order", {"-n", "4-7", "--known"}, "4\ttent\n5\tgoose\n7\tanemone\n"},
       {"rank: best first, each once, unknown last",
        {"-n", "4-7", "--rank"},
-       "7\tanemone\t" + std::string("SCORE") + "\tflower,tentacles\n4\ttent\t0.00\t\n5\tgoose\t0.00\t\n4\ttnet\t0.00\t\n"},
+       "7\tanemone\t" + std::string("SCORE") + "\tflower: hypernym 1,tentacles: gloss\n4\ttent\t0.00\t\n5\tgoose\t0.00\t\n4\ttnet\t0.00\t\n"},
       {"rank known where define",
        {"-n", "4", "--rank", "--known", "--where", "--define"},
        "tent\t0.00\t\t1:120-1:123\ta portable shelter of canvas\n"},

@@ -33,7 +33,12 @@ TEST(Ranking, MeaningsThatShareThePassagesWordsComeFirst) {
   const std::vector<TRankedWord> ranked = ranking.Rank(passage, {"xyzzy", "tent", "anemone", "goose"});
   EXPECT_THAT(Order(ranked), ElementsAre("anemone", "tent", "goose", "xyzzy"));
   EXPECT_THAT(ranked[0].Matched, ElementsAre("flower", "tentacles"));
-  EXPECT_NEAR(ranked[0].Score, ranking.Rarity("flower") + ranking.Rarity("tentacle"), 1e-9);
+  // flower names anemone's hypernym: a bonus of three times its rarity;
+  // tentacles stands in a gloss.
+  EXPECT_NEAR(ranked[0].Score, 3 * ranking.Rarity("flower") + ranking.Rarity("tentacle"), 1e-9);
+  ASSERT_EQ(ranked[0].Why.size(), 2u);
+  EXPECT_EQ(RelationLabel(ranked[0].Why[0].Relation), "hypernym 1");
+  EXPECT_EQ(RelationLabel(ranked[0].Why[1].Relation), "gloss");
   EXPECT_GT(ranked[0].Score, 0);
   // No match: the tagged-sense count decides (tent 5, goose 4); the word
   // the lexicon does not know comes last, with nothing matched.
@@ -60,6 +65,48 @@ TEST(Ranking, RarerWordsWeighMoreAndFirstPlaceBreaksTheLastTie) {
   EXPECT_THAT(ranked[0].Matched, ElementsAre("anemone"));
   EXPECT_THAT(ranked[1].Matched, ElementsAre("canvas"));
   EXPECT_THAT(ranked[2].Matched, ElementsAre("marine"));
+}
+
+TEST(Ranking, TheWordsThatHoldTheRunDoNotVote) {
+  TempDir dir;
+  WriteLexicon(dir.Path(""), SmallLexicon());
+  TLexicon lexicon(dir.Path(""));
+  TRanking ranking(lexicon);
+  // The cleaned, reversed passage is "savnacretlehs": a run of tent placed
+  // at 8 stands in "shelter", which is left out of tent's score.
+  const std::string passage = "shelter canvas";
+  EXPECT_THAT(ranking.Rank(passage, {"tent"}, {8})[0].Matched, ElementsAre("canvas"));
+  EXPECT_THAT(ranking.Rank(passage, {"tent"}, {2})[0].Matched, ElementsAre("shelter"));
+  EXPECT_THAT(ranking.Rank(passage, {"tent"}, {8}, {kAllSignals & ~kSignalHidingWords})[0].Matched,
+              ElementsAre("shelter", "canvas"));
+  // Without places, the run is looked for: "goose" is read in "esoog",
+  // which does not hide it from "bird".
+  EXPECT_THAT(ranking.Rank("aquatic bird esoog", {"goose"})[0].Matched, ElementsAre("aquatic", "bird"));
+}
+
+TEST(Ranking, ReversalWordsAreFramingWords) {
+  for (const char* word : {"returned", "back", "rising", "reviewed", "upset", "round"}) {
+    EXPECT_TRUE(IsFramingOrStopWord(word)) << word;
+    EXPECT_FALSE(IsFramingOrStopWord(word, false)) << word;
+  }
+  EXPECT_THAT(PassageContentWords("Bird in a heron, returned"), ElementsAre("bird", "heron"));
+  EXPECT_THAT(PassageContentWords("Bird in a heron, returned", false), ElementsAre("bird", "heron", "returned"));
+}
+
+TEST(Ranking, OnEqualScoresTheRunThatHoldsAnotherComesFirst) {
+  TempDir dir;
+  WriteLexicon(dir.Path(""), SmallLexicon());
+  TLexicon lexicon(dir.Path(""));
+  TRanking ranking(lexicon);
+  // "rewolfanemones": anemone and anemones both begin at 6 and read the
+  // same senses.
+  const std::string passage = "senomena flower";
+  EXPECT_THAT(Order(ranking.Rank(passage, {"anemone", "anemones"}, {6, 6})), ElementsAre("anemones", "anemone"));
+  EXPECT_THAT(Order(ranking.Rank(passage, {"anemone", "anemones"}, {6, 6}, {kAllSignals & ~kSignalLongerRun})),
+              ElementsAre("anemone", "anemones"));
+  // Not at the same place: first place decides.
+  EXPECT_THAT(Order(ranking.Rank("senomena flower enomena", {"anemone", "anemones"})),
+              ElementsAre("anemone", "anemones"));
 }
 
 TEST(Ranking, ATableFromAnotherDatabaseIsMadeAfresh) {
