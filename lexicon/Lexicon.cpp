@@ -532,9 +532,7 @@ std::vector<std::string> TLexicon::PossibleBaseForms(std::string_view word) {
   return forms;
 }
 
-void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::function<void(std::string_view form)>& f) {
-  if (word.empty()) return;
-  f(word);
+void TLexicon::LoadAllExceptions() {
   if (!allExceptionsLoaded_) {
     for (int p = 0; p < 4; ++p) {
       TPart& part = Part(static_cast<TPartOfSpeech>(p));
@@ -545,10 +543,28 @@ void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::functio
       }
     }
     allExceptionsLoaded_ = true;
+    for (const auto& entry : allExceptions_) {
+      const std::size_t b = ExceptionBit(entry.first);
+      exceptionSketch_[b / 64] |= std::uint64_t{1} << (b % 64);
+    }
   }
-  scratch_.assign(word);
-  if (const auto it = allExceptions_.find(scratch_); it != allExceptions_.end())
-    for (const std::string& base : it->second) f(base);
+}
+
+// Most words are no exception: a bit for each length and last letter of the
+// inflected forms spares most of the lookups.
+std::size_t TLexicon::ExceptionBit(std::string_view word) {
+  return std::min<std::size_t>(word.size(), 63) * 32 + (word.empty() ? 0 : static_cast<unsigned char>(word.back()) & 31);
+}
+
+void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::function<void(std::string_view form)>& f) {
+  if (word.empty()) return;
+  f(word);
+  LoadAllExceptions();
+  if (const std::size_t b = ExceptionBit(word); (exceptionSketch_[b / 64] >> (b % 64) & 1) != 0) {
+    scratch_.assign(word);
+    if (const auto it = allExceptions_.find(scratch_); it != allExceptions_.end())
+      for (const std::string& base : it->second) f(base);
+  }
   auto rules = [&](const auto& table, bool keepS) {
     for (const TRule& rule : table) {
       if (word.size() <= rule.Ending.size() || word.substr(word.size() - rule.Ending.size()) != rule.Ending) continue;
@@ -561,6 +577,35 @@ void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::functio
   rules(kNounRules, word.size() >= 2 && word.substr(word.size() - 2) == "ss");
   rules(kVerbRules, false);
   rules(kAdjectiveRules, false);
+}
+
+void TLexicon::ForEachInflection(std::string_view form, const std::function<void(std::string_view word)>& f) {
+  if (form.empty()) return;
+  f(form);
+  LoadAllExceptions();
+  if (!inverseExceptionsMade_) {
+    for (const auto& [inflected, bases] : allExceptions_)
+      for (const std::string& base : bases) inverseExceptions_[base].push_back(inflected);
+    inverseExceptionsMade_ = true;
+  }
+  scratch_.assign(form);
+  if (const auto it = inverseExceptions_.find(scratch_); it != inverseExceptions_.end())
+    for (const std::string& word : it->second) f(word);
+  // The detachment rules backwards: a word that ends in the rule's ending,
+  // with at least one letter before it, gives the form.
+  auto rules = [&](const auto& table) {
+    for (const TRule& rule : table) {
+      if (form.size() < rule.Replacement.size() + 1 ||
+          form.substr(form.size() - rule.Replacement.size()) != rule.Replacement)
+        continue;
+      scratch_.assign(form.substr(0, form.size() - rule.Replacement.size()));
+      scratch_.append(rule.Ending);
+      f(scratch_);
+    }
+  };
+  rules(kNounRules);
+  rules(kVerbRules);
+  rules(kAdjectiveRules);
 }
 
 std::string TLexicon::Signature() {

@@ -130,6 +130,11 @@ class TLexicon {
   // word of lower-case letters; a form may come more than once.
   void ForEachPossibleBaseForm(std::string_view word, const std::function<void(std::string_view form)>& f);
 
+  // The other way round: f is given every word (lower-case letters) among
+  // whose possible base forms ForEachPossibleBaseForm gives form, form
+  // itself first; a word may come more than once.
+  void ForEachInflection(std::string_view form, const std::function<void(std::string_view word)>& f);
+
   // The sizes of the data files, as a text that changes when the database
   // does; empty when a file is missing.
   std::string Signature();
@@ -169,6 +174,8 @@ class TLexicon {
   TPart& Part(TPartOfSpeech pos);
   void LoadIndex(TPart& part);
   void LoadExceptions(TPart& part);
+  void LoadAllExceptions();
+  static std::size_t ExceptionBit(std::string_view word);
   // The index line of lemma, or an empty view.
   std::string_view FindIndexLine(TPart& part, std::string_view lemma, std::size_t& lineNumber);
   bool InIndex(TPart& part, std::string_view lemma);
@@ -182,5 +189,8 @@ class TLexicon {
   // Every part's exception list in one, for ForEachPossibleBaseForm.
   bool allExceptionsLoaded_ = false;
   std::unordered_map<std::string, std::vector<std::string>> allExceptions_;
+  std::uint64_t exceptionSketch_[64 * 32 / 64] = {};
+  bool inverseExceptionsMade_ = false;
+  std::unordered_map<std::string, std::vector<std::string>> inverseExceptions_;
   std::array<std::unique_ptr<TPart>, 4> parts_;
 };

@@ -365,6 +365,8 @@ struct TRanking::TMeaningsOf {
   std::unordered_map<std::string, TSlot> Forms;
   // Names of two words or more, lower-cased, words apart by one space.
   std::unordered_map<std::string, TRelation> Phrases;
+  // The lexicon knows the word.
+  bool Known = false;
 
   static bool Better(const TRelation& a, const TRelation& b) { return Weight(a, true) > Weight(b, true); }
   void AddName(const std::string& form, const TRelation& r) {
@@ -478,17 +480,25 @@ void TRanking::Gather(const std::string& word, const TRankOptions& options, TMea
       }
     }
   }
-  // The word does not match itself.
-  for (const std::string& own : lexicon_.BaseForms(word)) {
-    m.Forms.erase(own);
-    std::string readable = own;
+  // The word does not match itself: its base forms are the lemmas that
+  // gave its senses.
+  for (const auto& [ref, lemma] : own) {
+    m.Forms.erase(lemma);
+    std::string readable = lemma;
     std::replace(readable.begin(), readable.end(), '_', ' ');
     m.Phrases.erase(readable);
   }
   m.Forms.erase(word);
+  m.Known = !own.empty();
 }
 
 namespace {
+
+// A hash of strings that can be asked with a view.
+struct TViewHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 
 // A passage word, or two words that stand together and together name
 // something of the meanings.
@@ -522,10 +532,12 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
     r.Word = words[place];
     r.FirstPlace = place;
     Gather(r.Word, options, meanings[place]);
-    r.Known = lexicon_.Knows(r.Word);
+    r.Known = meanings[place].Known;
     if (r.Known) {
       r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
-      for (const auto& [form, slot] : meanings[place].Forms) everyForm.insert(form);
+      for (const auto& [form, slot] : meanings[place].Forms) {
+        everyForm.insert(form);
+      }
       if (clue)
         for (const auto& [phrase, relation] : meanings[place].Phrases) {
           // Two words only: the passage's phrases are of two.
@@ -541,12 +553,13 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
   // Where each word's run stands in the passage: its lowest and highest byte.
   std::vector<std::pair<std::size_t, std::size_t>> spans(words.size(), {1, 0});
   if ((options.Signals & (kSignalHidingWords | kSignalLongerRun)) && !words.empty()) {
-    const std::string clean = CleanReversed(passage);
+    std::size_t cleanLength = 0;
+    for (const char c : passage) cleanLength += !IsSeparator(c);
     std::vector<std::size_t> runStart(words.size(), std::string::npos);
     if (starts.size() == words.size()) {
       runStart = starts;
     } else {
-      const std::string lower = Lower(clean);
+      const std::string lower = Lower(CleanReversed(passage));
       for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string w = Lower(words[i]);
         std::size_t at = lower.find(w);
@@ -561,7 +574,7 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
     std::vector<std::pair<std::size_t, std::size_t>> asks;  // (clean index, 2 * word + end)
     for (std::size_t i = 0; i < words.size(); ++i) {
       const std::size_t n = words[i].size();
-      if (runStart[i] == std::string::npos || n == 0 || runStart[i] > clean.size() || n > clean.size() - runStart[i])
+      if (runStart[i] == std::string::npos || n == 0 || runStart[i] > cleanLength || n > cleanLength - runStart[i])
         continue;
       asks.emplace_back(runStart[i], 2 * i);
       asks.emplace_back(runStart[i] + n - 1, 2 * i + 1);
@@ -586,6 +599,16 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
   // index holds (or a word it lacks), so the cheap forms of the detachment
   // rules find exactly the base forms that count. A word framed by its base
   // form ("letters") is left out.
+  // The words of which some form is held, each with those forms: the
+  // forms' inflections by the lexicon's rules, made once for all the
+  // passage's words.
+  std::unordered_map<std::string, std::vector<std::string_view>, TViewHash, std::equal_to<>> formsOf;
+  formsOf.reserve(everyForm.size() * 8);
+  for (const std::string_view form : everyForm)
+    lexicon_.ForEachInflection(form, [&](std::string_view word) {
+      std::vector<std::string_view>& held = formsOf[std::string(word)];
+      if (std::find(held.begin(), held.end(), form) == held.end()) held.push_back(form);
+    });
   std::vector<TItem> items;
   // Each token met: its item, or kNone when it scores for no word.
   constexpr std::size_t kNone = std::string::npos;
@@ -598,6 +621,7 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
   const std::string_view text(lowered);
   std::string_view previous;
   std::size_t previousFirst = 0, previousEnd = kNone;
+  bool previousIsHead = false;
   std::size_t i = 0;
   while (i < text.size()) {
     if (!IsAsciiLetter(text[i])) {
@@ -611,7 +635,7 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
     // A phrase: two tokens apart by spaces or a hyphen alone.
     bool together = previousEnd != kNone && first > previousEnd;
     for (std::size_t k = previousEnd; together && k < first; ++k) together = text[k] == ' ' || text[k] == '-';
-    if (clue && together && phraseHeads.count(previous)) {
+    if (clue && together && previousIsHead) {
       lexicon_.ForEachPossibleBaseForm(token, [&](std::string_view form) {
         phrase.assign(previous);
         phrase += ' ';
@@ -637,6 +661,10 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
     previous = token;
     previousFirst = first;
     previousEnd = end;
+    previousIsHead = !phraseHeads.empty() && phraseHeads.count(token) != 0;
+    // Most words of a long passage have no form that any meaning holds.
+    const auto inflected = formsOf.find(token);
+    if (inflected == formsOf.end()) continue;
     const auto [at, isNew] = itemOf.emplace(token, kNone);
     if (!isNew) {
       if (at->second != kNone) {
@@ -648,13 +676,11 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
     if (token.size() < 2 || IsFramingOrStopWord(token, reversal)) continue;
     forms.clear();
     bool framed = false;
-    lexicon_.ForEachPossibleBaseForm(token, [&](std::string_view form) {
-      const auto held = everyForm.find(form);
-      if (held == everyForm.end()) return;
+    for (const std::string_view form : inflected->second) {
       framed = framed || IsFramingOrStopWord(form, reversal);
-      if (std::find(forms.begin(), forms.end(), *held) == forms.end()) forms.push_back(*held);
-    });
-    if (framed || forms.empty()) continue;
+      if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(form);
+    }
+    if (framed) continue;
     at->second = items.size();
     items.push_back({std::string(token), first, end, first, end});
     for (const std::string_view form : forms) byForm[form].emplace_back(at->second, Rarity(std::string(form)));
