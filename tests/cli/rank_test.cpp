@@ -291,7 +291,6 @@ TEST_F(CliRankClues, EachSignalDecidesAFew) {
   };
   std::ostringstream table;
   table << "signal | decides at the stated length | over 4-10 | ranks without it\n";
-  std::size_t decided = 0;
   for (const auto& s : signals) {
     std::size_t stated = 0, range = 0;
     std::string without;
@@ -305,11 +304,8 @@ TEST_F(CliRankClues, EachSignalDecidesAFew) {
       }
     }
     table << s.name << " | " << stated << " | " << range << " |" << without << "\n";
-    decided += stated + range > 0;
+    EXPECT_GE(stated + range, 1u) << s.name;
   }
-  // The hiding and reversal words are shown at work on small cases in the
-  // ranking's own tests; here every other signal decides some clue.
-  EXPECT_GE(decided, 3u);
   std::cout << table.str();
 }
 
