@@ -697,7 +697,7 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
     TRankedWord& r = ranked[place];
     if (!r.Known) continue;
     hits.clear();
-    const auto [low, high] = spans[place];
+    const std::size_t low = spans[place].first, high = spans[place].second;
     const bool hiding = (options.Signals & kSignalHidingWords) && low <= high;
     auto take = [&](std::size_t k, double rarity, const TRelation* name, const TRelation* gloss) {
       TItem& it = items[k];
