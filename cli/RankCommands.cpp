@@ -58,6 +58,17 @@ int NamedLength(std::string_view passage) {
     for (int i = 0; i < 9; ++i)
       if (number == kNumbers[i]) return i + 2;
   }
+  // A crossword clue's length in brackets: "(5)", the last one.
+  for (std::size_t close = text.rfind(')'); close != std::string::npos && close > 1;
+       close = text.rfind(')', close - 1)) {
+    const std::size_t open = text.rfind('(', close);
+    if (open == std::string::npos) break;
+    int length = 0;
+    const auto [ptr, error] = std::from_chars(text.data() + open + 1, text.data() + close, length);
+    if (error == std::errc() && ptr == text.data() + close && length >= 2 && length <= 10) return length;
+    if (open == 0) break;
+    close = open;
+  }
   return 0;
 }
 

@@ -40,7 +40,8 @@ CLI::App* AddDefineCommand(CLI::App& app, std::vector<std::string>& words, std::
 std::unique_ptr<TLexicon> OpenLexicon(const std::string& dir);
 
 // The length that the passage names ("seven-letter", "7-letter", "7 letters",
-// "seven letters"), from 2 to 10; 0 when it names none.
+// "seven letters", or a crossword clue's "(7)"), from 2 to 10; 0 when it
+// names none.
 int NamedLength(std::string_view passage);
 
 // find with the lexicon: the search as RunSearch makes it, with the runs

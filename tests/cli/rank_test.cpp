@@ -89,6 +89,8 @@ TEST_F(CliRank, LengthNamedByThePassage) {
       {"Five-Letter: esoog tnet", "goose\n"},
       {"a 12-letter word, then five letters: esoog", "goose\n"},
       {"no length named: esoog tnet", "4\ttent\n5\tgoose\n"},
+      {"a clue's length in brackets: esoog tnet (4)", "tent\n"},
+      {"(5) esoog (x) tnet (12)", "goose\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.passage);
