@@ -18,14 +18,16 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string ReadInput(const std::string& path) {
   TFileReader file;
-  const bool standardInput = path.empty() || path == "-";
+  const bool standardInput = path == "-";
   const std::string name = standardInput ? "standard input" : path;
   if (standardInput) {
     file.UseStandardInput();
   } else if (const int error = file.Open(path, TFileReader::TKind::Any)) {
     throw std::runtime_error(CannotOpenFileMessage(path, error));
   }
-  if (file.IsFolder()) throw std::runtime_error(CannotOpenFileMessage(name, EISDIR));
+  // Standard input has no path to show.
+  if (file.IsFolder())
+    throw std::runtime_error(standardInput ? name + ": " + std::strerror(EISDIR) : CannotOpenFileMessage(path, EISDIR));
   std::string bytes;
   if (const int error = file.ReadAll(bytes))
     throw std::runtime_error("Cannot read " + name + ". " + std::strerror(error));

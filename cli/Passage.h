@@ -10,8 +10,9 @@
 
 #include "toolkit/Text.h"
 
-// The whole content of the file, or of standard input when path is empty or
-// "-". Throws std::runtime_error with the message for the user.
+// The whole content of the file, or of standard input when path is "-" (an
+// empty path is a file that does not exist). Throws std::runtime_error with
+// the message for the user.
 std::string ReadInput(const std::string& path);
 
 // Drops a UTF-8 byte-order mark at the start of the bytes.

@@ -18,12 +18,12 @@ struct TSearchText {
   std::optional<TLineMap> Map;
 };
 
-TSearchText Prepare(std::string input, bool where) {
+TSearchText Prepare(std::string input, bool where, TSeparators separators) {
   TSearchText result;
   bool wasUtf8 = false;
   TAnsiText text = TAnsiText::FromUtf8OrBytes(WithoutByteOrderMark(input), wasUtf8);
   std::string().swap(input);
-  result.Clean = CleanReversed(text.Bytes());
+  result.Clean = CleanReversed(text.Bytes(), separators);
   // The passage stays only for the positions.
   if (where) result.Map.emplace(std::move(text));
   return result;
@@ -32,13 +32,16 @@ TSearchText Prepare(std::string input, bool where) {
 }  // namespace
 
 void RunSearch(std::string input, const TSearchOptions& options, const TRunFilter& filter, TOutput& out) {
-  const TSearchText text = Prepare(std::move(input), options.Where);
+  const TSearchText text = Prepare(std::move(input), options.Where, options.Separators);
   const std::string& clean = text.Clean;
   const std::optional<TLineMap>& map = text.Map;
 
   // One cursor for each end of the run: each moves one way through a pass.
   std::optional<TCleanOrigin> first, last;
-  if (map && !clean.empty()) first.emplace(map->Passage()), last.emplace(map->Passage());
+  if (map && !clean.empty()) {
+    first.emplace(map->Passage(), options.Separators);
+    last.emplace(map->Passage(), options.Separators);
+  }
   std::string run;
   for (const TReading reading : {TReading::Reverse, TReading::Forward}) {
     if (reading == TReading::Forward && !options.Forward) break;

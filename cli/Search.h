@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/Output.h"
+#include "search/Candidates.h"
 
 // A run that passed the filter, as it would be written.
 struct TFoundRun {
@@ -30,6 +31,8 @@ struct TSearchOptions {
   bool Forward = false;
   // Each line ends with where its run stands in the input.
   bool Where = false;
+  // What the cleaning takes out: the usual separators, or all punctuation.
+  TSeparators Separators = TSeparators::Usual;
   // When set, each run that passes the filter goes here instead of to the
   // output.
   std::function<void(TFoundRun&& run)> Collect;

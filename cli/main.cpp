@@ -68,10 +68,12 @@ std::string ParseLengths(const std::string& text, TSearchOptions& options) {
 
 struct TSearchArgs {
   std::string Lengths = "7";
-  std::string File;
+  // Standard input unless a FILE is given; an empty FILE is no name at all.
+  std::string File = "-";
   std::string Dict;
   bool Forward = false;
   bool Where = false;
+  bool AllPunctuation = false;
 };
 
 void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
@@ -93,6 +95,9 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
   command.add_flag("--where", args.Where,
                    "End each line with a tab and L1:C1-L2:C2, the line and column of the run's first and "
                    "last character in the input");
+  command.add_flag("-p,--all-punctuation", args.AllPunctuation,
+                   "Skip all punctuation: only letters and digits stay, and every other character (TAB "
+                   "included) is taken out as spaces and line breaks are");
   command.add_option("FILE", args.File, "The passage; standard input when absent or -")->type_name("");
 }
 
@@ -106,6 +111,7 @@ TSearchOptions SearchOptions(const TSearchArgs& args, std::string_view passage) 
   }
   options.Forward = args.Forward;
   options.Where = args.Where;
+  options.Separators = args.AllPunctuation ? TSeparators::AllPunctuation : TSeparators::Usual;
   return options;
 }
 
@@ -183,22 +189,28 @@ void AddDicCommands(CLI::App& app, TCommands& c) {
   lookup->add_option("DICT", c.DictPath, "Dictionary file")->required()->type_name("");
   lookup->add_option("WORD", c.LookupWords, "Words to look up")->required()->type_name("");
   c.Convert = dic->add_subcommand(
-      "convert", "Load IN, plain or coded, and write OUT: plain text when OUT ends in .txt, coded otherwise");
+      "convert",
+      "Load IN, plain or coded, and write OUT: plain text when OUT ends in .txt or is - (standard output), "
+      "coded otherwise");
   c.Convert->add_option("IN", c.DictPath, "Dictionary file to read")->required()->type_name("");
-  c.Convert->add_option("OUT", c.ConvertOut, "Dictionary file to write")->required()->type_name("");
+  c.Convert->add_option("OUT", c.ConvertOut, "Dictionary file to write, or - for standard output")
+      ->required()
+      ->type_name("");
   c.Convert->add_flag("-f,--force", c.Force, "Replace OUT when it exists");
 }
 
 void RunFind(const TCommands& c, TOutput& out) {
-  std::string passage = ReadInput(c.FindArgs.File);
-  const TSearchOptions options = SearchOptions(c.FindArgs, passage);
-  // Before the dictionary loads: a missing lexicon fails at once.
+  // The lexicon and the dictionary first: a missing or damaged one is
+  // reported at once, not after all of standard input has been read; the
+  // lexicon before the dictionary, which takes longer to load.
   if (c.Lexicon.NeedLexicon()) OpenLexicon(c.Lexicon.Dir);
   TDic dictionary(false);
   if (c.DictOption->count() == 0)
     LoadLargeDictionary(dictionary);
   else
     LoadDictionary(dictionary, c.FindArgs.Dict);
+  std::string passage = ReadInput(c.FindArgs.File);
+  const TSearchOptions options = SearchOptions(c.FindArgs, passage);
   // The valid-word filter on each run, which it lower-cases; nothing reads
   // the walk after, so it is not put back.
   TValidWordFilter valid(dictionary, TValidWordFilter::TWalk::LeftAsItIs);
@@ -238,7 +250,7 @@ void RunCommand(const TCommands& c, TCommandLineInterface& ui) {
       throw EAlreadyReported();
     }
   } else if (c.Convert->parsed()) {
-    ConvertDictionary(c.DictPath, c.ConvertOut, c.Force, ui);
+    ConvertDictionary(c.DictPath, c.ConvertOut, c.Force, ui, out);
   } else {
     RunDic(c, out);
   }

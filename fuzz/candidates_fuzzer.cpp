@@ -5,8 +5,9 @@
 // Properties: the conversions give one byte a character (three for the
 // ellipsis) and undo the 8-bit-to-Unicode conversions but for the marks that
 // fold to a separator; the candidates are exactly the runs of the cleaned,
-// reversed passage; the filter keeps only lower-cased candidates that the
-// dictionary holds.
+// reversed passage, under the usual separators and with all punctuation
+// skipped; the filter keeps only lower-cased candidates that the dictionary
+// holds.
 #include <algorithm>
 
 #include "UDict/UDict.h"
@@ -61,6 +62,41 @@ void CheckPlaces(const TAnsiText& text, std::size_t units) {
   FUZZ_CHECK(end == units);
 }
 
+// The candidates of the passage under a cleaning rule, checked against its
+// cleaned text, read in both directions, and traced back to the passage.
+std::vector<std::string> CheckRuns(const std::string& passage, int wordLength, TSeparators rule) {
+  const auto separator = [rule](char c) { return IsSeparatorIn(rule, c); };
+  const std::vector<std::string> candidates = ExtractCandidates(passage, wordLength, rule);
+  const std::string clean = CleanReversed(passage, rule);
+  FUZZ_CHECK(clean.size() ==
+             passage.size() - static_cast<std::size_t>(std::count_if(passage.begin(), passage.end(), separator)));
+  FUZZ_CHECK(std::none_of(clean.begin(), clean.end(), separator));
+  FUZZ_CHECK(candidates.size() == CandidateCount(clean.size(), wordLength));
+  for (std::size_t i = 0; i < candidates.size(); ++i)
+    FUZZ_CHECK(candidates[i] == clean.substr(i, static_cast<std::size_t>(wordLength)));
+
+  // Read forward, the runs are those of the passage read backwards, each the
+  // other way round; the cursor back to the passage agrees with the table.
+  if (wordLength >= 1) {
+    std::vector<std::size_t> origin;
+    CleanReversed(passage, rule, &origin);
+    std::string run;
+    std::size_t k = 0;
+    ForEachRun(clean.size(), wordLength, TReading::Forward, [&](std::size_t start) {
+      CopyRun(clean, start, static_cast<std::size_t>(wordLength), TReading::Forward, run);
+      FUZZ_CHECK(std::string(run.rbegin(), run.rend()) == candidates[candidates.size() - 1 - k]);
+      ++k;
+    });
+    FUZZ_CHECK(k == candidates.size());
+    if (!clean.empty()) {
+      TCleanOrigin cursor(passage, rule);
+      for (std::size_t i = 0; i < clean.size(); ++i) FUZZ_CHECK(cursor.At(i) == origin[i]);
+      for (std::size_t i = clean.size(); i-- > 0;) FUZZ_CHECK(cursor.At(i) == origin[i]);
+    }
+  }
+  return candidates;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -103,43 +139,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(back == Folded(raw));
   }
 
-  const std::vector<std::string> candidates = ExtractCandidates(passage, wordLength);
-  const std::string clean = CleanReversed(passage);
-  FUZZ_CHECK(clean.size() ==
-             passage.size() - static_cast<std::size_t>(std::count_if(passage.begin(), passage.end(), IsSeparator)));
-  FUZZ_CHECK(std::none_of(clean.begin(), clean.end(), IsSeparator));
-  FUZZ_CHECK(candidates.size() == CandidateCount(clean.size(), wordLength));
-  for (std::size_t i = 0; i < candidates.size(); ++i)
-    FUZZ_CHECK(candidates[i] == clean.substr(i, static_cast<std::size_t>(wordLength)));
-
-  // Read forward, the runs are those of the passage read backwards, each the
-  // other way round; the cursor back to the passage agrees with the table.
-  if (wordLength >= 1) {
-    std::vector<std::size_t> origin;
-    CleanReversed(passage, &origin);
-    std::string run;
-    std::size_t k = 0;
-    ForEachRun(clean.size(), wordLength, TReading::Forward, [&](std::size_t start) {
-      CopyRun(clean, start, static_cast<std::size_t>(wordLength), TReading::Forward, run);
-      FUZZ_CHECK(std::string(run.rbegin(), run.rend()) == candidates[candidates.size() - 1 - k]);
-      ++k;
-    });
-    FUZZ_CHECK(k == candidates.size());
-    if (!clean.empty()) {
-      TCleanOrigin cursor(passage);
-      for (std::size_t i = 0; i < clean.size(); ++i) FUZZ_CHECK(cursor.At(i) == origin[i]);
-      for (std::size_t i = clean.size(); i-- > 0;) FUZZ_CHECK(cursor.At(i) == origin[i]);
-    }
-  }
+  const std::vector<std::string> candidates = CheckRuns(passage, wordLength, TSeparators::Usual);
+  const std::vector<std::string> all = CheckRuns(passage, wordLength, TSeparators::AllPunctuation);
+  // All punctuation takes out the usual separators and more: its cleaned
+  // text is the usual one with the other marks taken out too.
+  std::string fewer = CleanReversed(passage);
+  std::erase_if(fewer, [](char c) { return IsSeparatorIn(TSeparators::AllPunctuation, c); });
+  FUZZ_CHECK(fewer == CleanReversed(passage, TSeparators::AllPunctuation));
 
   TDic& dic = Dictionary();
-  const std::vector<std::string> valid = FilterValidWords(candidates, dic);
-  std::size_t next = 0;  // the valid words keep the candidates' order
-  for (const std::string& word : valid) {
-    FUZZ_CHECK(dic.IsWord(word));
-    while (next < candidates.size() && AsciiLowerCase(candidates[next]) != word) ++next;
-    FUZZ_CHECK(next < candidates.size());
-    ++next;
+  for (const std::vector<std::string>* runs : {&candidates, &all}) {
+    const std::vector<std::string> valid = FilterValidWords(*runs, dic);
+    std::size_t next = 0;  // the valid words keep the candidates' order
+    for (const std::string& word : valid) {
+      FUZZ_CHECK(dic.IsWord(word));
+      while (next < runs->size() && AsciiLowerCase((*runs)[next]) != word) ++next;
+      FUZZ_CHECK(next < runs->size());
+      ++next;
+    }
   }
   return 0;
 }

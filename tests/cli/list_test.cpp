@@ -74,6 +74,23 @@ TEST(CliList, WhereGivesLinesAndColumnsOfTheInput) {
   });
 }
 
+TEST(CliList, AllPunctuationLeavesOnlyLettersAndDigits) {
+  ExpectCases({"list"}, {
+      {"marks, tab and symbols go; digits and accented letters stay", {"-p", "-n", "4"},
+       "a?b\t!c;\"d\"(1)\xC3\xA9\xE2\x82\xAC", "\xC3\xA9" "1dc\n1dcb\ndcba\n"},
+      {"the same without -p", {"-n", "4"}, "a?b\t!", "!\tb?\n\tb?a\n"},
+      {"long option", {"--all-punctuation", "-n", "3"}, "x: y! z", "zyx\n"},
+      {"a character outside Windows-1252 goes too", {"-p", "-n", "2"}, "a\xE2\x9C\x93" "b", "ba\n"},
+      {"nothing but punctuation: nothing", {"-p"}, "?!;:\t()", ""},
+      {"where: columns of the input, the marks between counted", {"-p", "-n", "3", "--where"}, "ab?\r\n(c)",
+       "cba\t1:1-2:2\n"},
+      {"forward and a range", {"-p", "-n", "2-3", "--forward"}, "a;b:c",
+       "reverse\t2\tcb\nreverse\t2\tba\nreverse\t3\tcba\nforward\t2\tab\nforward\t2\tbc\nforward\t3\tabc\n"},
+      {"forward with where", {"-p", "-n", "2", "--forward", "--where"}, "a!\tb",
+       "reverse\tba\t1:1-1:4\nforward\tab\t1:1-1:4\n"},
+  });
+}
+
 TEST(CliList, FileDashAndStandardInputAgree) {
   TempDir dir;
   const std::string passage = "The quick brown fox\r\njumps over the lazy dog.\r\n";
@@ -120,34 +137,41 @@ std::vector<std::string> BytePositions(const std::string& text) {
   return positions;
 }
 
-// Every length, both directions, with positions, against the extraction and
-// the positions its cleaning reports: the forward runs are those of the
-// passage turned round.
+// Every length, both directions, with positions, under both cleaning rules,
+// against the extraction and the positions its cleaning reports: the forward
+// runs are those of the passage turned round.
 TEST(CliList, WhereAgreesWithTheCleanedTextsOrigins) {
   const std::string passages[] = {
       ReadFile(TestDataPath("default-puzzle.txt")),
       "..a-b\r\rc, d\n\n'e'f\r\ngh - i. \tj\n",
+      "(x)? \"y\"; z!\t\r\n[1] w: v/u\n",
   };
-  for (const std::string& passage : passages) {
-    SCOPED_TRACE(passage);
-    const std::vector<std::string> at = BytePositions(passage);
-    const std::string turned(passage.rbegin(), passage.rend());
-    std::string expected;
-    for (const bool forward : {false, true}) {
-      std::vector<std::size_t> origin;
-      CleanReversed(forward ? turned : passage, &origin);
-      // A byte's offset in the passage, for a byte of the cleaned text.
-      const auto offset = [&](std::size_t k) { return forward ? passage.size() - 1 - origin[k] : origin[k]; };
-      for (int n = 2; n <= 10; ++n) {
-        const auto runs = ExtractCandidates(forward ? turned : passage, n);
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-          const std::size_t a = offset(i + n - 1), b = offset(i);
-          expected += std::string(forward ? "forward" : "reverse") + "\t" + std::to_string(n) + "\t" + runs[i] +
-                      "\t" + at[std::min(a, b)] + "-" + at[std::max(a, b)] + "\n";
+  for (const auto rule : {TSeparators::Usual, TSeparators::AllPunctuation}) {
+    for (const std::string& passage : passages) {
+      SCOPED_TRACE(passage);
+      const bool all = rule == TSeparators::AllPunctuation;
+      SCOPED_TRACE(all ? "all punctuation" : "usual separators");
+      const std::vector<std::string> at = BytePositions(passage);
+      const std::string turned(passage.rbegin(), passage.rend());
+      std::string expected;
+      for (const bool forward : {false, true}) {
+        std::vector<std::size_t> origin;
+        CleanReversed(forward ? turned : passage, rule, &origin);
+        // A byte's offset in the passage, for a byte of the cleaned text.
+        const auto offset = [&](std::size_t k) { return forward ? passage.size() - 1 - origin[k] : origin[k]; };
+        for (int n = 2; n <= 10; ++n) {
+          const auto runs = ExtractCandidates(forward ? turned : passage, n, rule);
+          for (std::size_t i = 0; i < runs.size(); ++i) {
+            const std::size_t a = offset(i + n - 1), b = offset(i);
+            expected += std::string(forward ? "forward" : "reverse") + "\t" + std::to_string(n) + "\t" + runs[i] +
+                        "\t" + at[std::min(a, b)] + "-" + at[std::max(a, b)] + "\n";
+          }
         }
       }
+      std::vector<std::string> args = {"list", "-n", "2-10", "--forward", "--where"};
+      if (all) args.push_back("-p");
+      EXPECT_EQ(RunCli(args, passage).Out, expected);
     }
-    EXPECT_EQ(RunCli({"list", "-n", "2-10", "--forward", "--where"}, passage).Out, expected);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "UDict/UDict.h"
 #include "support/DicHelpers.h"
@@ -88,12 +89,11 @@ TEST_F(Load, CodedLineEnds) {
   EXPECT_THAT(LoadBytes(lf), ElementsAreArray(words));
   EXPECT_THAT(LoadBytes(CodedFile(words)), ElementsAreArray(words));
   EXPECT_THAT(LoadBytes("\x80" "cat\r\n\r\n\x83" "ch\r\r\x80" "dog\r\n"), ElementsAre("cat", "catch", "dog"));
-  EXPECT_THAT(LoadBytes(std::string("\x80" "cat\r\n\x80" "dog\0\x80" "ant\r\n", 17)), ElementsAre("cat", "dog"));
-  // Marks, repeats and odd bytes inside a word load as they stand.
-  EXPECT_THAT(LoadBytes("\x90" "caf\xE9\n\xE4\n\x80" "don't"), ElementsAre("caf\xE9", "caf\xE9", "don't"));
+  // Marks and repeats load as they stand.
+  EXPECT_THAT(LoadBytes("\x90" "cafe\n\xE4\n\x80" "dont"), ElementsAre("cafe", "cafe", "dont"));
   EXPECT_EQ(dic.Mark10Count, 1);
   EXPECT_EQ(dic.Mark40Count + dic.Mark20Count, 2);
-  EXPECT_FALSE(dic.IsWord("caf\xE9"));
+  EXPECT_TRUE(dic.IsWord("cafe"));
 }
 
 TEST_F(Load, DamagedCodedFileIsRefusedAndNothingIsLost) {
@@ -112,6 +112,16 @@ TEST_F(Load, DamagedCodedFileIsRefusedAndNothingIsLost) {
       {"\x80" "ab\n\x82" "c\n\x81", 3},  // a below abc
       {"\x80" "ab\n\n\r\n\x80" "a", 4},  // empty lines are counted
       {"\x80" "ab\r\r\x80" "a", 3},
+      // Every byte after the header is one of a to z: no NUL, which would
+      // otherwise end the text and lose what follows, and no other byte.
+      {std::string("\x80" "cat\r\n\x80" "dog\0\x80" "emu\r\n", 17), 2},
+      {std::string("\x80" "cat\r\n\0\r\n\x80" "dog\r\n", 13), 2},
+      {std::string("\x80" "cat\r\n\x80" "dog\r\n\0", 13), 3},
+      {"\x80" "caf\xE9\n\x80" "dog", 1},
+      {"\x80" "don't", 1},
+      {"\x80" "dog\n\x82" "g\t", 2},
+      {"\x80" "dog\n\x80" "eMu", 2},
+      {"\x80" "dog\n\x80" "e\x1A", 2},
   };
   for (const Case& c : cases) {
     WriteFile(dir.Path("bad.dic"), c.bytes);
@@ -125,42 +135,103 @@ TEST_F(Load, DamagedCodedFileIsRefusedAndNothingIsLost) {
   }
 }
 
-// Cut a coded file at every length and flip every byte: each load either
-// succeeds with entries that the index and lookups can take, or is refused
-// with the dictionary unchanged.
-TEST_F(Load, DamageIsCaughtOrHarmless) {
+bool AllLetters(const std::string& w) {
+  return !w.empty() && w.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos;
+}
+
+// What a load of bytes gives: "damaged at line N", or the words, which must
+// be of the letters a to z, in order, and found by the lookups. A refused load
+// leaves the dictionary loaded before it.
+class DamageTest : public Load {
+ protected:
+  std::string Outcome(const std::string& bytes) {
+    LoadBytes("zzz");
+    WriteFile(dir.Path("v.dic"), bytes);
+    try {
+      dic.LoadDicFile(dir.Path("v.dic"));
+    } catch (const EDicFileDamaged& e) {
+      EXPECT_THAT(DecodedWords(dic.Entries), ElementsAre("zzz"));
+      const std::string prefix = "Dictionary file " + dir.Path("v.dic") + " is damaged at line ";
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind(prefix, 0), 0u) << message;
+      return "damaged at line " + message.substr(prefix.size());
+    }
+    const std::vector<std::string> words = DecodedWords(dic.Entries);
+    std::string outcome = "words:";
+    for (const std::string& w : words) {
+      EXPECT_TRUE(AllLetters(w)) << w;
+      if (w.size() <= 255) {
+        EXPECT_TRUE(dic.IsWord(w)) << w;
+      }
+      outcome += " " + w;
+    }
+    EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
+    return outcome;
+  }
+};
+
+// Cut a coded file at every length and flip every bit of it, one at a time:
+// each load is refused as damaged, or gives words of the letters a to z in
+// order that the lookups find, never words like "calkingM" or "bade<TAB>".
+TEST_F(DamageTest, EveryCutAndEveryBitFlipIsRefusedOrLoadsLetterWordsInOrder) {
   const std::string good = CodedFile({"an", "and", "ant", "bee", "been", "cab", "internationalist",
                                       "internationalists"});
   std::vector<std::string> variants;
   for (std::size_t n = 0; n <= good.size(); ++n) variants.push_back(good.substr(0, n));
   for (std::size_t i = 0; i < good.size(); ++i)
-    for (unsigned char flip : {0x01, 0x08, 0x20, 0x80}) {
+    for (int bit = 0; bit < 8; ++bit) {
       std::string bad = good;
-      bad[i] = static_cast<char>(bad[i] ^ flip);
+      bad[i] = static_cast<char>(bad[i] ^ (1 << bit));
       variants.push_back(bad);
     }
   int refused = 0, loaded = 0;
   for (const std::string& bytes : variants) {
-    LoadBytes("zzz");
-    WriteFile(dir.Path("v.dic"), bytes);
-    try {
-      dic.LoadDicFile(dir.Path("v.dic"));
-    } catch (const EDicFileDamaged&) {
-      EXPECT_THAT(DecodedWords(dic.Entries), ElementsAre("zzz"));
-      ++refused;
-      continue;
-    }
-    ++loaded;
-    const std::vector<std::string> words = DecodedWords(dic.Entries);
-    EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
-    for (const std::string& w : words) {
-      if (w.size() <= 255 && w.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos) {
-        EXPECT_TRUE(dic.IsWord(w)) << w;
-      }
-    }
+    const std::string outcome = Outcome(bytes);
+    ++(outcome.rfind("damaged", 0) == 0 ? refused : loaded);
   }
-  EXPECT_GT(refused, 20);
+  EXPECT_GT(refused, 200);
   EXPECT_GT(loaded, 20);
+}
+
+// A file whose first byte is 128 or more but which does not begin with a
+// coded first entry is plain text only when its first line is text: no
+// control byte but TAB. Anything else is a damaged coded file, refused at
+// line 1.
+TEST_F(DamageTest, AHighFirstByteWithoutAFirstEntryIsTextOrDamage) {
+  struct Case {
+    std::string bytes;
+    std::string outcome;
+  } cases[] = {
+      {"\xC1" "abc def\r\nghi", "words: abc def ghi"},
+      {"\xC1\tabc\r\n\x01zz", "words: abc zz"},  // control bytes after the first line separate words
+      {"\xEF\xBB\xBF" "hello world", "words: hello world"},
+      {"\xE9t\xE9 long", "words: long t"},
+      {"\x8F", "words:"},
+      {"\xC1\x05" "abc", "damaged at line 1"},
+      {"\xC1" "abc\x1A" "def", "damaged at line 1"},
+      {"\xC1" "abc\x7F\r\n", "damaged at line 1"},
+      {std::string("\xFF\xFE" "a\0b\0\n\0", 7), "damaged at line 1"},  // UTF-16 with its byte-order mark
+      {"\x81" "\x8F\r\n\x80" "ab", "words: ab"},
+      {std::string("\x81\0\r\n\x80" "ab", 7), "damaged at line 1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Outcome(c.bytes), c.outcome) << c.bytes;
+
+  // "\xC1" and random bytes: refused unless the first line happens to be text.
+  std::mt19937 rng(12);
+  int refused = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes = "\xC1";
+    for (int i = 0; i < 64; ++i) bytes += static_cast<char>(rng());
+    const std::string firstLine = bytes.substr(0, bytes.find_first_of("\r\n"));
+    const bool text = std::all_of(firstLine.begin(), firstLine.end(), [](char c) {
+      const auto u = static_cast<unsigned char>(c);
+      return (u >= 32 && u != 127) || u == '\t';
+    });
+    const std::string outcome = Outcome(bytes);
+    EXPECT_EQ(outcome.rfind(text ? "words:" : "damaged at line 1", 0), 0u) << outcome;
+    refused += text ? 0 : 1;
+  }
+  EXPECT_GT(refused, 150);
 }
 
 TEST_F(Load, UnreadableFileRaisesAndKeepsTheDictionary) {

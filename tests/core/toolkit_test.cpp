@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
+#include <type_traits>
 
 #include "search/Candidates.h"
 #include "support/TempDir.h"
@@ -81,6 +83,31 @@ TEST(TStringList, SortsByUnsignedBytesAndKeepsRepeats) {
   for (const char* s : {"b", "\xE9", "ab", "a", "B", "ab"}) list.Add(s);
   list.Sort();
   EXPECT_THAT(Items(list), ElementsAreArray({"B", "a", "ab", "ab", "b", "\xE9"}));
+}
+
+// A list holds at most 2^31 - 1 items, so that its counts and positions fit
+// the 32-bit fields built over it; counted in 64 bits, no count wraps. Seen
+// under a lower limit, since 2^31 items take gigabytes.
+TEST(TStringList, RefusesAnItemPastItsLimit) {
+  static_assert(TStringList::kMaxCount == INT32_MAX);
+  static_assert(std::is_same_v<decltype(TStringList().Count()), std::int64_t>);
+  EXPECT_EQ(TStringList::MaxCount(), INT32_MAX);
+  TStringList list;
+  {
+    const TStringListLimitForTesting limit(3);
+    for (const char* s : {"a", "", "c"}) list.Add(s);
+    try {
+      list.Add("d");
+      FAIL() << "added";
+    } catch (const std::length_error& e) {
+      EXPECT_EQ(std::string(e.what()), "String list holds more than 3 items");
+    }
+    EXPECT_THAT(Items(list), ElementsAreArray({"a", "", "c"}));
+    TStringList lines;
+    EXPECT_THROW(lines.SetText("1\n2\n3\n4"), std::length_error);
+  }
+  list.Add("d");
+  EXPECT_EQ(list.Count(), 4);
 }
 
 TEST(TStringList, MissingFileRaisesAndKeepsTheItems) {
