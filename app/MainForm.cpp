@@ -486,7 +486,8 @@ void TForm1::ValidWordBtnClick() {
   validSource_ = candidateSource_;
   if (validSource_ && ListBox2->Items().Count() > 0)
     ListBox2->Items().SetBoldItems(meanings_->BestWords(PassageOf(validSource_->text), ListBox2->Items().Items(),
-                                                        std::vector<std::size_t>(validRows_.begin(), validRows_.end())));
+                                                        std::vector<std::size_t>(validRows_.begin(), validRows_.end()),
+                                                        validSource_->separators));
 }
 
 void TForm1::ShowMeanings(int row) {

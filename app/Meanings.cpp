@@ -57,7 +57,7 @@ QString TMeanings::ToolTip(const std::string& word) {
 }
 
 std::unordered_set<std::string> TMeanings::BestWords(const std::string& passage, const std::vector<std::string>& words,
-                                                     const std::vector<std::size_t>& starts) {
+                                                     const std::vector<std::size_t>& starts, TSeparators separators) {
   std::unordered_set<std::string> best;
   why_.clear();
   if (!Lexicon() || words.empty()) return best;
@@ -70,7 +70,9 @@ std::unordered_set<std::string> TMeanings::BestWords(const std::string& passage,
       if (starts.size() == words.size()) distinctStarts.push_back(starts[i]);
     }
   try {
-    const std::vector<TRankedWord> ranked = ranking_->Rank(passage, distinct, distinctStarts);
+    TRankOptions options;
+    options.Separators = separators;
+    const std::vector<TRankedWord> ranked = ranking_->Rank(passage, distinct, distinctStarts, options);
     for (const TRankedWord& r : ranked) {
       if (r.Why.empty()) continue;
       QString why = u"<br><br>Fits the passage:"_qs;

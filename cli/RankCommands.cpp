@@ -113,7 +113,9 @@ void RunLexiconFind(std::string input, TSearchOptions options, const TRunFilter&
       starts.push_back(run.Start);
     }
     TRanking ranking(*lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName));
-    ranked = ranking.Rank(passage, words, starts, lexiconOptions.RankOptions);
+    TRankOptions rankOptions = lexiconOptions.RankOptions;
+    rankOptions.Separators = options.Separators;
+    ranked = ranking.Rank(passage, words, starts, rankOptions);
   }
   const std::size_t count = lexiconOptions.Rank ? ranked.size() : runs.size();
   for (std::size_t i = 0; i < count; ++i) {

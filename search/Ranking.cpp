@@ -554,12 +554,12 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
   std::vector<std::pair<std::size_t, std::size_t>> spans(words.size(), {1, 0});
   if ((options.Signals & (kSignalHidingWords | kSignalLongerRun)) && !words.empty()) {
     std::size_t cleanLength = 0;
-    for (const char c : passage) cleanLength += !IsSeparator(c);
+    for (const char c : passage) cleanLength += !IsSeparatorIn(options.Separators, c);
     std::vector<std::size_t> runStart(words.size(), std::string::npos);
     if (starts.size() == words.size()) {
       runStart = starts;
     } else {
-      const std::string lower = Lower(CleanReversed(passage));
+      const std::string lower = Lower(CleanReversed(passage, options.Separators));
       for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string w = Lower(words[i]);
         std::size_t at = lower.find(w);
@@ -581,7 +581,7 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
     }
     std::sort(asks.begin(), asks.end());
     if (!asks.empty()) {
-      TCleanOrigin origin(passage);
+      TCleanOrigin origin(passage, options.Separators);
       for (const auto& [index, which] : asks) {
         const std::size_t byte = origin.At(index);
         // The cleaned text is reversed: the run's start is its highest byte.

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "search/Candidates.h"
 #include "toolkit/StringList.h"
 
 class TLexicon;
@@ -89,6 +90,8 @@ enum TRankSignal : unsigned {
 
 struct TRankOptions {
   unsigned Signals = kAllSignals;
+  // What the cleaning that cut the runs took out of the passage.
+  TSeparators Separators = TSeparators::Usual;
 };
 
 // Whether a lower-case word is left out of a passage's content words: a
@@ -122,7 +125,8 @@ class TRanking {
   // score, then (on equal scores) a word whose run holds another's from its
   // first letter before that one, then by tagged-sense count, then by first
   // place; the unknown words after them, by first place. starts, when given,
-  // holds for each word where its run begins in CleanReversed(passage) (the
+  // holds for each word where its run begins in the passage cleaned by
+  // options.Separators (see CleanReversed; the
   // run is the word's length); without it each word's first run is looked
   // for in that text, reversed reading first. The rarities are worked out
   // over the whole lexicon on the first call.

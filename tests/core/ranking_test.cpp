@@ -82,6 +82,11 @@ TEST(Ranking, TheWordsThatHoldTheRunDoNotVote) {
   EXPECT_THAT(ranking.Rank(passage, {"tent"}, {2})[0].Matched, ElementsAre("shelter"));
   EXPECT_THAT(ranking.Rank(passage, {"tent"}, {8}, {kAllSignals & ~kSignalHidingWords})[0].Matched,
               ElementsAre("shelter", "canvas"));
+  // The places are those of the cleaning that cut the runs: with all
+  // punctuation taken out, "shel;ter" cleans as "shelter" did.
+  TRankOptions punctuation;
+  punctuation.Separators = TSeparators::AllPunctuation;
+  EXPECT_THAT(ranking.Rank("shel;ter canvas", {"tent"}, {8}, punctuation)[0].Matched, ElementsAre("canvas"));
   // Without places, the run is looked for: "goose" is read in "esoog",
   // which does not hide it from "bird".
   EXPECT_THAT(ranking.Rank("aquatic bird esoog", {"goose"})[0].Matched, ElementsAre("aquatic", "bird"));
