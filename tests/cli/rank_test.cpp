@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -296,18 +297,27 @@ TEST_F(CliRankClues, EachSignalDecidesAFew) {
         if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
       }
     }
-  auto rankWith = [&](std::size_t i, bool range, unsigned signals) {
-    const std::vector<TRankedWord> ranked = ranking.Rank(clues[i].Text, found[{i, range}], {}, TRankOptions{signals});
+  // The answer's rank, and its score in score.
+  auto rankWith = [&](std::size_t i, bool range, unsigned signals, double* score = nullptr) {
+    const std::vector<TRankedWord> ranked =
+        ranking.Rank(clues[i].Text, found[{i, range}], {}, TRankOptions{signals, TSeparators::Usual});
     for (std::size_t k = 0; k < ranked.size(); ++k)
-      if (ranked[k].Word == clues[i].Answer) return k + 1;
+      if (ranked[k].Word == clues[i].Answer) {
+        if (score) *score = ranked[k].Score;
+        return k + 1;
+      }
     return std::size_t{0};
   };
   std::ostringstream table;
-  table << "signal | decides at the stated length | over 4-10 | ranks without it\n";
+  table << "signal | changes the answer's score | decides at the stated length | over 4-10 | ranks without it\n";
   for (const auto& s : signals) {
-    std::size_t stated = 0, range = 0;
+    std::size_t stated = 0, range = 0, changed = 0;
     std::string without;
     for (std::size_t i = 0; i < clues.size(); ++i) {
+      double with = 0, off = 0;
+      rankWith(i, false, kAllSignals, &with);
+      rankWith(i, false, kAllSignals & ~s.signal, &off);
+      changed += std::abs(with - off) > 1e-9;
       for (const bool overRange : {false, true}) {
         if (rankWith(i, overRange, kAllSignals) != 1) continue;
         const std::size_t rank = rankWith(i, overRange, kAllSignals & ~s.signal);
@@ -316,7 +326,7 @@ TEST_F(CliRankClues, EachSignalDecidesAFew) {
         without += " " + clues[i].Answer + (overRange ? " (4-10)" : "") + ": " + std::to_string(rank);
       }
     }
-    table << s.name << " | " << stated << " | " << range << " |" << without << "\n";
+    table << s.name << " | " << changed << " | " << stated << " | " << range << " |" << without << "\n";
     EXPECT_GE(stated + range, 1u) << s.name;
   }
   std::cout << table.str();
