@@ -242,9 +242,9 @@ constexpr double kCommonFrom = kCommonShare * 100;
 // The synsets taken at each level above, and below: enough for every real
 // word's hypernyms, and a bound on a broad word's hyponyms.
 constexpr std::size_t kMaxUp = 64;
-constexpr std::size_t kMaxDown = 400;
+constexpr std::size_t kMaxDown = 100;
 // A second level of hyponyms only below a word with no more than these.
-constexpr std::size_t kMaxDownForSecond = 40;
+constexpr std::size_t kMaxDownForSecond = 12;
 
 bool IsBonus(const TRelation& r) {
   if (r.InGloss) return false;
@@ -344,16 +344,55 @@ std::string RelationInWords(const TRelation& r, std::string_view passageWord) {
   return word;
 }
 
-struct TRanking::TSynsetCache {
-  std::unordered_map<std::uint64_t, TLinkedSynset> Synsets;
-
-  const TLinkedSynset& Get(TLexicon& lexicon, const TSynsetRef& ref) {
-    const std::uint64_t key = KeyOf(ref);
-    auto it = Synsets.find(key);
-    if (it == Synsets.end()) it = Synsets.emplace(key, lexicon.ReadLinked(ref)).first;
-    return it->second;
-  }
+// The synsets read, each with its names lower-cased and the base forms of
+// the words of its gloss (and of its names of more than one word), worked
+// out once however many valid words reach it.
+struct TRanking::TSynsetEntry {
+  TLinkedSynset Synset;
+  bool Prepared = false;
+  // Names of one word, and of more (words apart by one space).
+  std::vector<std::string> Names, Phrases;
+  // Each once; they point into the ranking's table of base forms, whose
+  // lists stay put.
+  std::vector<const std::string*> GlossForms;
 };
+
+struct TRanking::TSynsetCache {
+  // Entries stay put as the table grows.
+  std::unordered_map<std::uint64_t, TSynsetEntry> Synsets;
+};
+
+const TRanking::TSynsetEntry& TRanking::Synset(const TSynsetRef& ref) {
+  const std::uint64_t key = KeyOf(ref);
+  auto it = synsets_->Synsets.find(key);
+  if (it == synsets_->Synsets.end()) {
+    TSynsetEntry entry;
+    entry.Synset = lexicon_.ReadLinked(ref);
+    it = synsets_->Synsets.emplace(key, std::move(entry)).first;
+  }
+  TSynsetEntry& e = it->second;
+  if (!e.Prepared) {
+    auto addForms = [&](std::string_view text) {
+      ForEachToken(text, [&](const std::string& token) {
+        for (const std::string& base : Bases(token)) e.GlossForms.push_back(&base);
+      });
+    };
+    for (const std::string& name : e.Synset.Words) {
+      std::string lower = Lower(name);
+      if (lower.find(' ') == std::string::npos) {
+        e.Names.push_back(std::move(lower));
+      } else {
+        addForms(lower);
+        e.Phrases.push_back(std::move(lower));
+      }
+    }
+    addForms(e.Synset.Gloss);
+    std::sort(e.GlossForms.begin(), e.GlossForms.end());
+    e.GlossForms.erase(std::unique(e.GlossForms.begin(), e.GlossForms.end()), e.GlossForms.end());
+    e.Prepared = true;
+  }
+  return e;
+}
 
 // What one valid word's meanings hold: each form with the closest relation
 // that brought it, as a name and as a word of a gloss.
@@ -401,32 +440,19 @@ void TRanking::Gather(const std::string& word, const TRankOptions& options, TMea
   const bool clue = options.Signals & kSignalClueWords;
   // A synset's names and the words of its gloss. withGloss false: its
   // names alone, and those of two words or more only whole.
-  auto visit = [&](const TLinkedSynset& s, TRelation r, bool withGloss) {
+  auto visit = [&](const TSynsetEntry& s, TRelation r, bool withGloss) {
+    for (const std::string& name : s.Names) m.AddName(name, r);
+    for (const std::string& phrase : s.Phrases) m.AddPhrase(phrase, r);
+    if (!withGloss) return;
     TRelation inGloss = r;
     inGloss.InGloss = true;
-    for (const std::string& name : s.Words) {
-      const std::string lower = Lower(name);
-      if (lower.find(' ') == std::string::npos) {
-        m.AddName(lower, r);
-        continue;
-      }
-      m.AddPhrase(lower, r);
-      if (withGloss)
-        ForEachToken(lower, [&](const std::string& token) {
-          for (const std::string& base : Bases(token)) m.AddGloss(base, inGloss);
-        });
-    }
-    if (withGloss)
-      ForEachToken(s.Gloss, [&](const std::string& token) {
-        for (const std::string& base : Bases(token)) m.AddGloss(base, inGloss);
-      });
+    for (const std::string* form : s.GlossForms) m.AddGloss(*form, inGloss);
   };
-  // Copies: the cache may grow while a level is read.
   const std::vector<std::pair<TSynsetRef, std::string>> own = lexicon_.SenseSynsets(word);
   std::vector<TSynsetRef> frontier;
   std::unordered_set<std::uint64_t> seen;
   for (const auto& [ref, lemma] : own) {
-    visit(synsets_->Get(lexicon_, ref), {TRelation::Synonym, 0, false}, true);
+    visit(Synset(ref), {TRelation::Synonym, 0, false}, true);
     frontier.push_back(ref);
     seen.insert(KeyOf(ref));
   }
@@ -434,8 +460,8 @@ void TRanking::Gather(const std::string& word, const TRankOptions& options, TMea
   auto step = [&](const std::vector<TSynsetRef>& from, TPointerKind kind, std::size_t max) {
     std::vector<TSynsetRef> next;
     for (const TSynsetRef& ref : from) {
-      const std::vector<TPointer> pointers = synsets_->Get(lexicon_, ref).Pointers;
-      for (const TPointer& p : pointers) {
+      // The cache's entries stay put as it grows.
+      for (const TPointer& p : Synset(ref).Synset.Pointers) {
         if (p.Kind != kind || next.size() >= max || !seen.insert(KeyOf(p.Target)).second) continue;
         next.push_back(p.Target);
       }
@@ -445,36 +471,39 @@ void TRanking::Gather(const std::string& word, const TRankOptions& options, TMea
   std::vector<TSynsetRef> up = frontier;
   for (int level = 1; level <= (further ? 3 : 1); ++level) {
     up = step(up, TPointerKind::Hypernym, kMaxUp);
-    for (const TSynsetRef& ref : up) visit(synsets_->Get(lexicon_, ref), {TRelation::Hypernym, level, false}, true);
+    for (const TSynsetRef& ref : up) visit(Synset(ref), {TRelation::Hypernym, level, false}, true);
   }
   if (clue) {
     const std::vector<TSynsetRef> down = step(frontier, TPointerKind::Hyponym, kMaxDown);
-    for (const TSynsetRef& ref : down) visit(synsets_->Get(lexicon_, ref), {TRelation::Hyponym, 1, false}, false);
+    for (const TSynsetRef& ref : down) visit(Synset(ref), {TRelation::Hyponym, 1, false}, false);
     if (down.size() <= kMaxDownForSecond)
       for (const TSynsetRef& ref : step(down, TPointerKind::Hyponym, kMaxDown))
-        visit(synsets_->Get(lexicon_, ref), {TRelation::Hyponym, 2, false}, false);
+        visit(Synset(ref), {TRelation::Hyponym, 2, false}, false);
   }
   if (further) {
     for (const auto& [ref, lemma] : own) {
-      const TLinkedSynset self = synsets_->Get(lexicon_, ref);
+      const TLinkedSynset& self = Synset(ref).Synset;
       std::string readable = Lower(lemma);
       std::replace(readable.begin(), readable.end(), '_', ' ');
       for (const TPointer& p : self.Pointers) {
+        // A pointer between words counts only from this word.
+        if (p.SourceWord > 0 && Lower(self.Words[static_cast<std::size_t>(p.SourceWord - 1)]) != readable) continue;
         if (p.Kind == TPointerKind::SimilarTo || p.Kind == TPointerKind::AlsoSee) {
-          // An also-see between words counts only from this word.
-          if (p.SourceWord > 0 && Lower(self.Words[static_cast<std::size_t>(p.SourceWord - 1)]) != readable) continue;
           const TRelation::TKind kind = p.Kind == TPointerKind::SimilarTo ? TRelation::SimilarTo : TRelation::AlsoSee;
-          visit(synsets_->Get(lexicon_, p.Target), {kind, 1, false}, true);
+          visit(Synset(p.Target), {kind, 1, false}, true);
         } else if (p.Kind == TPointerKind::DerivationallyRelated) {
-          if (p.SourceWord > 0 && Lower(self.Words[static_cast<std::size_t>(p.SourceWord - 1)]) != readable) continue;
-          const TLinkedSynset& target = synsets_->Get(lexicon_, p.Target);
-          if (p.TargetWord > 0 && static_cast<std::size_t>(p.TargetWord) <= target.Words.size()) {
-            TLinkedSynset one;
-            static_cast<TSynset&>(one) = target;
-            one.Words = {target.Words[static_cast<std::size_t>(p.TargetWord - 1)]};
-            visit(one, {TRelation::Derived, 1, false}, true);
+          const TSynsetEntry& target = Synset(p.Target);
+          const TRelation derived{TRelation::Derived, 1, false};
+          if (p.TargetWord > 0 && static_cast<std::size_t>(p.TargetWord) <= target.Synset.Words.size()) {
+            // The one word the pointer names, and the synset's gloss.
+            const std::string name = Lower(target.Synset.Words[static_cast<std::size_t>(p.TargetWord - 1)]);
+            if (name.find(' ') == std::string::npos) m.AddName(name, derived);
+            else m.AddPhrase(name, derived);
+            TRelation inGloss = derived;
+            inGloss.InGloss = true;
+            for (const std::string* form : target.GlossForms) m.AddGloss(*form, inGloss);
           } else {
-            visit(target, {TRelation::Derived, 1, false}, true);
+            visit(target, derived, true);
           }
         }
       }

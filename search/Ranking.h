@@ -15,6 +15,7 @@
 #include "toolkit/StringList.h"
 
 class TLexicon;
+struct TSynsetRef;
 
 // The name of the rarity table that ships beside the program, made at build
 // time from the installed database (tarnwise-rarity).
@@ -139,7 +140,10 @@ class TRanking {
 
  private:
   struct TMeaningsOf;
+  struct TSynsetEntry;
   struct TSynsetCache;
+  // The synset at ref, read once and prepared.
+  const TSynsetEntry& Synset(const TSynsetRef& ref);
   // The token's base forms in every part of speech, or the token itself
   // when the lexicon has none.
   const std::vector<std::string>& Bases(const std::string& token);
