@@ -350,8 +350,10 @@ std::string RelationInWords(const TRelation& r, std::string_view passageWord) {
 struct TRanking::TSynsetEntry {
   TLinkedSynset Synset;
   bool Prepared = false;
-  // Names of one word, and of more (words apart by one space).
-  std::vector<std::string> Names, Phrases;
+  // The names lower-cased, in the synset's order; then views of them: the
+  // names of one word, and of more (words apart by one space).
+  std::vector<std::string> Lowered;
+  std::vector<std::string_view> Names, Phrases;
   // Each once; they point into the ranking's table of base forms, whose
   // lists stay put.
   std::vector<const std::string*> GlossForms;
@@ -377,13 +379,13 @@ const TRanking::TSynsetEntry& TRanking::Synset(const TSynsetRef& ref) {
         for (const std::string& base : Bases(token)) e.GlossForms.push_back(&base);
       });
     };
-    for (const std::string& name : e.Synset.Words) {
-      std::string lower = Lower(name);
+    for (const std::string& name : e.Synset.Words) e.Lowered.push_back(Lower(name));
+    for (const std::string& lower : e.Lowered) {
       if (lower.find(' ') == std::string::npos) {
-        e.Names.push_back(std::move(lower));
+        e.Names.push_back(lower);
       } else {
         addForms(lower);
-        e.Phrases.push_back(std::move(lower));
+        e.Phrases.push_back(lower);
       }
     }
     addForms(e.Synset.Gloss);
@@ -401,22 +403,24 @@ struct TRanking::TMeaningsOf {
     bool HasName = false, HasGloss = false;
     TRelation Name, Gloss;
   };
-  std::unordered_map<std::string, TSlot> Forms;
+  // Views of the synsets' names and of the table of base forms, which stay
+  // put.
+  std::unordered_map<std::string_view, TSlot> Forms;
   // Names of two words or more, lower-cased, words apart by one space.
-  std::unordered_map<std::string, TRelation> Phrases;
+  std::unordered_map<std::string_view, TRelation> Phrases;
   // The lexicon knows the word.
   bool Known = false;
 
   static bool Better(const TRelation& a, const TRelation& b) { return Weight(a, true) > Weight(b, true); }
-  void AddName(const std::string& form, const TRelation& r) {
+  void AddName(std::string_view form, const TRelation& r) {
     TSlot& slot = Forms[form];
     if (!slot.HasName || Better(r, slot.Name)) slot.Name = r, slot.HasName = true;
   }
-  void AddGloss(const std::string& form, const TRelation& r) {
+  void AddGloss(std::string_view form, const TRelation& r) {
     TSlot& slot = Forms[form];
     if (!slot.HasGloss || Better(r, slot.Gloss)) slot.Gloss = r, slot.HasGloss = true;
   }
-  void AddPhrase(const std::string& phrase, const TRelation& r) {
+  void AddPhrase(std::string_view phrase, const TRelation& r) {
     const auto [it, added] = Phrases.emplace(phrase, r);
     if (!added && Better(r, it->second)) it->second = r;
   }
@@ -441,8 +445,8 @@ void TRanking::Gather(const std::string& word, const TRankOptions& options, TMea
   // A synset's names and the words of its gloss. withGloss false: its
   // names alone, and those of two words or more only whole.
   auto visit = [&](const TSynsetEntry& s, TRelation r, bool withGloss) {
-    for (const std::string& name : s.Names) m.AddName(name, r);
-    for (const std::string& phrase : s.Phrases) m.AddPhrase(phrase, r);
+    for (const std::string_view name : s.Names) m.AddName(name, r);
+    for (const std::string_view phrase : s.Phrases) m.AddPhrase(phrase, r);
     if (!withGloss) return;
     TRelation inGloss = r;
     inGloss.InGloss = true;
@@ -496,7 +500,7 @@ void TRanking::Gather(const std::string& word, const TRankOptions& options, TMea
           const TRelation derived{TRelation::Derived, 1, false};
           if (p.TargetWord > 0 && static_cast<std::size_t>(p.TargetWord) <= target.Synset.Words.size()) {
             // The one word the pointer names, and the synset's gloss.
-            const std::string name = Lower(target.Synset.Words[static_cast<std::size_t>(p.TargetWord - 1)]);
+            const std::string_view name = target.Lowered[static_cast<std::size_t>(p.TargetWord - 1)];
             if (name.find(' ') == std::string::npos) m.AddName(name, derived);
             else m.AddPhrase(name, derived);
             TRelation inGloss = derived;
