@@ -286,29 +286,47 @@ constexpr std::array<unsigned char, 256> kPlainBytes = [] {
 // TAB excepted.
 bool IsTextByte(unsigned char c) { return (c >= 32 && c != 127) || c == '\t'; }
 
-// A plain file: every run of a to z, after A to Z have been lowered, is a
-// word; sorted, repeats dropped, front-coded.
+// A plain file is text: decoded as a passage is (TTextFileDecoder: UTF-16
+// after its byte-order mark, otherwise UTF-8 a character at a time, a stray
+// byte taken as its Windows-1252 character), its accented letters and
+// ligatures brought to a to z (AppendPlainLetters); then every run of a to z,
+// after A to Z have been lowered, is a word; sorted, repeats dropped,
+// front-coded. ASCII reads as it stands.
 //
 // Lines end at LF or CR LF; a CR not followed by LF is dropped and the line
 // goes on. Ctrl-Z at the start of a line ends the file; inside a line it
 // ends that line.
 //
 // The file is read a piece at a time, starting with the piece that the format
-// test read. Each piece is cleaned in place into lower-case letters, and each
-// word goes into the set of distinct words as soon as it ends; the letters of
-// a word that the piece cuts short move to the buffer's start to await the
-// rest. With textFirst, the first line must hold no control byte but TAB, or
-// the file is refused as damaged at line 1.
+// test read. Each piece is decoded after the letters of a word that the piece
+// before cut short, cleaned in place into lower-case letters, and each word
+// goes into the set of distinct words as soon as it ends; the letters of a
+// word that the piece cuts short move to the text's start to await the rest.
+// With textFirst, the first line must hold no control byte but TAB, or the
+// file is refused as damaged at line 1 (the line as decoded, so that UTF-16
+// is text).
 TStringList LoadPlainEntries(const std::string& name, TFileReader& file, std::vector<char>& buffer, std::size_t got,
                              bool textFirst) {
   TPlainWordSet set(name);
-  std::size_t open = 0;  // letters of a word not yet ended, at the buffer's start
+  TTextFileDecoder decoder;
+  std::string decoded;
+  std::string piece;      // the letters of a word not yet ended, then the piece's text
+  std::size_t open = 0;  // how many such letters
   bool lineStart = true;
   bool skipping = false;  // after Ctrl-Z inside a line, up to the line's end
   bool ended = false;
-  while (got > 0 && !ended) {
-    char* const p = buffer.data();
-    const std::size_t end = open + got;
+  for (bool last = false; !last && !ended;) {
+    decoded.clear();
+    if (got > 0) {
+      decoder.Feed(std::string_view(buffer.data(), got), decoded);
+    } else {
+      decoder.Finish(decoded);
+      last = true;
+    }
+    piece.resize(open);
+    AppendPlainLetters(decoded, piece);
+    char* const p = piece.data();
+    const std::size_t end = piece.size();
     if (textFirst) {
       for (std::size_t i = open; i < end && textFirst; ++i) {
         const auto c = static_cast<unsigned char>(p[i]);
@@ -352,11 +370,12 @@ TStringList LoadPlainEntries(const std::string& name, TFileReader& file, std::ve
     if (ended) break;
     open = out - wordStart;
     if (open > 0 && wordStart > 0) std::memmove(p, p + wordStart, open);
-    if (buffer.size() < open + kReadChunk) buffer.resize(std::max(2 * buffer.size(), open + kReadChunk));
-    if (const int error = file.Read(buffer.data() + open, kReadChunk, got))
+    if (last) break;
+    if (buffer.size() < kReadChunk) buffer.resize(kReadChunk);
+    if (const int error = file.Read(buffer.data(), kReadChunk, got))
       throw EInOutError("I/O error " + std::to_string(error));
   }
-  if (!ended && open > 0) set.Add(std::string_view(buffer.data(), open));
+  if (!ended && open > 0) set.Add(std::string_view(piece.data(), open));
 
   std::vector<TPlainWord>& words = set.Words();
   const std::string_view text = set.Text();

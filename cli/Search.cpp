@@ -20,8 +20,7 @@ struct TSearchText {
 
 TSearchText Prepare(std::string input, bool where, TSeparators separators) {
   TSearchText result;
-  bool wasUtf8 = false;
-  TAnsiText text = TAnsiText::FromUtf8OrBytes(WithoutByteOrderMark(input), wasUtf8);
+  TAnsiText text = TAnsiText::FromTextFile(input);
   std::string().swap(input);
   result.Clean = CleanReversed(text.Bytes(), separators);
   // The passage stays only for the positions.

@@ -39,11 +39,11 @@ struct TSearchOptions {
 };
 
 // Says whether a run is written, and may change it first (find lower-cases
-// it). An empty filter writes every run.
+// it and folds its accented letters). An empty filter writes every run.
 using TRunFilter = std::function<bool(std::string& run)>;
 
-// Searches the input's passage (a byte-order mark dropped, UTF-8 converted
-// to 8-bit text, other bytes as they stand) and writes one line a run.
+// Searches the input's passage (a text file's bytes brought to 8-bit text as
+// TextFileToAnsi brings them) and writes one line a run.
 // Memory stays a few times the passage's length: each run is made only when
 // it is looked at.
 void RunSearch(std::string input, const TSearchOptions& options, const TRunFilter& filter, TOutput& out);

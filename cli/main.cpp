@@ -25,6 +25,7 @@
 #include "cli/Usage.h"
 #include "search/ValidWords.h"
 #include "toolkit/AtomicFile.h"
+#include "toolkit/Text.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
 TSearchOptions SearchOptions(const TSearchArgs& args, std::string_view passage) {
   TSearchOptions options;
   if (args.Lengths == "auto") {
-    const int named = NamedLength(passage);
+    // The passage's words as text, whatever its encoding.
+    const int named = NamedLength(TextFileToAnsi(passage));
     ParseLengths(named ? std::to_string(named) : "4-10", options);
   } else {
     ParseLengths(args.Lengths, options);  // checked while parsing
@@ -211,8 +213,9 @@ void RunFind(const TCommands& c, TOutput& out) {
     LoadDictionary(dictionary, c.FindArgs.Dict);
   std::string passage = ReadInput(c.FindArgs.File);
   const TSearchOptions options = SearchOptions(c.FindArgs, passage);
-  // The valid-word filter on each run, which it lower-cases; nothing reads
-  // the walk after, so it is not put back.
+  // The valid-word filter on each run, which it lower-cases and folds; the
+  // run is written as it was looked up. Nothing reads the walk after, so it
+  // is not put back.
   TValidWordFilter valid(dictionary, TValidWordFilter::TWalk::LeftAsItIs);
   const TRunFilter isWord = [&valid](std::string& run) {
     if (!valid.Accepts(run)) return false;

@@ -17,6 +17,7 @@
 #include "support/TempDir.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Files.h"
+#include "toolkit/Text.h"
 
 namespace {
 
@@ -73,8 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   splitter.Feed(bytes, take);
   splitter.Finish(take);
   // A file that begins with a byte of 128 or more but is no coded file is
-  // read as plain text only when its first line holds no control byte but TAB.
-  const std::string_view firstLine = bytes.substr(0, bytes.find_first_of("\r\n"));
+  // read as plain text only when its first line, decoded as a plain file is
+  // (UTF-16 after its byte-order mark), holds no control byte but TAB.
+  const std::string text = TextFileToAnsi(bytes);
+  const std::string_view firstLine = std::string_view(text).substr(0, text.find_first_of("\r\n"));
   const bool textFirst = std::all_of(firstLine.begin(), firstLine.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
     return (u >= 32 && u != 127) || u == '\t';

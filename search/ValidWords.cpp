@@ -7,7 +7,7 @@
 bool TValidWordFilter::Accepts(std::string_view run) {
   std::string& word = words_[1 - last_];
   word.assign(run);
-  AsciiLowerCaseInPlace(word);
+  FoldAccentsInPlace(word);
   if (walk_ == TWalk::PutBack || dic_.SkipWordCheck) {
     if (!dic_.IsValidWord(word)) return false;
     checked_ = true;

@@ -195,6 +195,29 @@ TEST(CliDic, ConvertFailureToWriteNamesTheOutput) {
   }
 }
 
+// A plain list is text: its words with accented letters come in folded, not
+// cut into fragments. A lookup asks the word as given, not folded.
+TEST(CliDic, PlainListsAreReadAsText) {
+  TempDir dir;
+  WriteFile(dir.Path("words.txt"), "appliqu\xC3\xA9\nbodhr\xC3\xA1n\nna\xEFve\n");
+  ExpectSuccess(RunCli({"dic", "lookup", dir.Path("words.txt"), "appliqu", "bodhr", "applique", "bodhran", "naive",
+                        "appliqu\xC3\xA9"}),
+                "appliqu no\nbodhr no\napplique yes 000\nbodhran yes 000\nnaive yes 000\nappliqu\xC3\xA9 no\n");
+  ExpectSuccess(RunCli({"dic", "words", dir.Path("words.txt")}), "applique\nbodhran\nnaive\n");
+
+  constexpr const char* kInsane = "/usr/share/dict/american-english-insane";
+  if (!std::filesystem::exists(kInsane)) GTEST_SKIP() << kInsane << " is not installed";
+  ExpectSuccess(RunCli({"dic", "lookup", kInsane, "appliqu", "bodhr", "applique", "bodhran"}),
+                "appliqu no\nbodhr no\napplique yes 000\nbodhran yes 000\n");
+}
+
+#ifdef TARNWISE_SHIPPED_DIC
+TEST(CliDic, TheShippedDictionaryHoldsTheFoldedWords) {
+  ExpectSuccess(RunCli({"dic", "lookup", TARNWISE_SHIPPED_DIC, "cafe", "fiancee", "caf"}),
+                "cafe yes 000\nfiancee yes 000\ncaf no\n");
+}
+#endif
+
 // Files that an ordinary user may not read or write: every message names the
 // file, as it was given.
 TEST(CliDic, FilesThatMayNotBeReadOrWrittenAreNamed) {

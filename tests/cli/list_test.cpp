@@ -34,7 +34,14 @@ TEST(CliList, InputTextBecomesEightBitTextAndComesBackAsUtf8) {
        "b\xC2\x81" "a\n"},
       {"byte-order mark dropped", {"-n", "3"}, "\xEF\xBB\xBF" "abc", "cba\n"},
       {"byte-order mark dropped before invalid UTF-8", {"-n", "3"}, "\xEF\xBB\xBF" "ab\xE9", "\xC3\xA9" "ba\n"},
-      {"a byte-order mark further in is a character", {"-n", "2"}, "a\xEF\xBB\xBF", "?a\n"},
+      {"a zero-width no-break space further in is dropped", {"-n", "2"}, "a\xEF\xBB\xBF" "b", "ba\n"},
+      {"one invalid byte leaves the rest UTF-8", {"-n", "3"}, "\xFF\xC3\xA9t", "t\xC3\xA9\xC3\xBF\n"},
+      {"soft hyphen and zero-width characters dropped", {"-n", "4"}, "a\xC2\xAD" "b\xE2\x80\x8B" "c\xE2\x81\xA0" "d",
+       "dcba\n"},
+      {"a letter outside Windows-1252 without its marks", {"-n", "5"}, "Ky\xC5\x8Dto", "otoyK\n"},
+      {"UTF-16 little-endian after its mark", {"-n", "3"}, std::string("\xFF\xFE" "a\0b\0\xE9\0", 8),
+       "\xC3\xA9" "ba\n"},
+      {"UTF-16 big-endian after its mark", {"-n", "3"}, std::string("\xFE\xFF\0a\0b\0\xE9", 8), "\xC3\xA9" "ba\n"},
   });
 }
 
@@ -68,6 +75,11 @@ TEST(CliList, WhereGivesLinesAndColumnsOfTheInput) {
       {"byte for byte: a byte is one column", {"-n", "2", "--where"}, "\xE9\xE9x",
        "x\xC3\xA9\t1:2-1:3\n\xC3\xA9\xC3\xA9\t1:1-1:2\n"},
       {"byte-order mark not counted", {"-n", "2", "--where"}, "\xEF\xBB\xBF" "ab", "ba\t1:1-1:2\n"},
+      {"a soft hyphen is a column of its own", {"-n", "2", "--where"}, "a\xC2\xAD" "b", "ba\t1:1-1:3\n"},
+      {"an invalid byte is one column, and UTF-8 after it one a character", {"-n", "2", "--where"},
+       "\xFF\xC3\xA9x", "x\xC3\xA9\t1:2-1:3\n\xC3\xA9\xC3\xBF\t1:1-1:2\n"},
+      {"UTF-16: a character is one column, its mark none", {"-n", "2", "--where"},
+       std::string("\xFF\xFE" "a\0\n\0b\0\x26\x20" "c\0", 12), "cb\t2:1-2:3\nba\t1:1-2:1\n"},
       {"forward runs, and the order of the columns", {"-n", "2-3", "--forward", "--where"}, "ab\nc",
        "reverse\t2\tcb\t1:2-2:1\nreverse\t2\tba\t1:1-1:2\nreverse\t3\tcba\t1:1-2:1\n"
        "forward\t2\tab\t1:1-1:2\nforward\t2\tbc\t1:2-2:1\nforward\t3\tabc\t1:1-2:1\n"},

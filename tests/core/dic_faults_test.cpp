@@ -281,7 +281,7 @@ TEST_F(Faults, APlainLineOfTenMillionBytesLoads) {
     return n;
   };
   std::vector<bool> met(27 * 27 * 27 * 27);
-  const std::string separators = " ,.'-0\t\xE9;";
+  const std::string separators = " ,.'-0\t\xD7;";
   while (line.size() + 5 <= kLine) {
     std::string word(1 + rng() % 4, 'a');
     for (char& c : word) c = static_cast<char>('a' + rng() % 26);

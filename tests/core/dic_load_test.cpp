@@ -58,14 +58,14 @@ TEST_F(Load, PlainLineRules) {
   } cases[] = {
       {"don't", {"don", "t"}},
       {"a\nb c", {"a", "b", "c"}},
-      {"x2y-z caf\xE9s", {"caf", "s", "x", "y", "z"}},  // digits, hyphens and bytes of 128 or more separate
+      {"x2y-z caf\xE9s", {"cafes", "x", "y", "z"}},  // digits and hyphens separate; accents fold
       {"ab\r\ncd\nef", {"ab", "cd", "ef"}},
       {"ab\rcd", {"abcd"}},                     // a lone CR is dropped and the line goes on
       {std::string("ab\0cd", 5), {"ab", "cd"}},  // NUL is just another separator in a plain file
       {"one\x1Atwo\r\nthree", {"one", "three"}},  // Ctrl-Z inside a line ends the line
       {"one\r\n\x1Atwo\nthree", {"one"}},      // at the start of a line it ends the file
       {"\xEF\xBB\xBFhello world", {"hello", "world"}},  // a byte-order mark
-      {"\xE9t\xE9 long", {"long", "t"}},         // an accented first letter
+      {"\xE9t\xE9 long", {"ete", "long"}},       // an accented first letter
       {"\x81" "abc", {"abc"}},                    // a header byte whose prefix count is not 0
       {"\x80" "Abc", {"abc"}},                    // a header byte before a capital
       {"\r\n\x80" "abc", {"abc"}},              // an empty first line
@@ -74,6 +74,40 @@ TEST_F(Load, PlainLineRules) {
   for (const Case& c : cases) EXPECT_THAT(LoadBytes(c.bytes), ElementsAreArray(c.words)) << c.bytes;
   EXPECT_TRUE(dic.Loaded);
   EXPECT_EQ(dic.MaxWordLen, 0);
+}
+
+// A plain file is text, decoded as a passage is; its accented letters and
+// ligatures fold to a to z, so a word with marks is one word.
+TEST_F(Load, PlainFilesAreTextAndTheirLettersFold) {
+  const auto utf16 = [](std::u16string_view text, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t u : text) {
+      const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+      out += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"a UTF-8 list", "appliqu\xC3\xA9\nbodhr\xC3\xA1n's\nboutonni\xC3\xA8re\na\xC3\xAFoli\nCAF\xC3\x89\n",
+       {"aioli", "applique", "bodhran", "boutonniere", "cafe", "s"}},
+      {"a Windows-1252 list", "appliqu\xE9\r\nna\xEFve\r\n\xC9t\xE9 \x8A" "a\x9E" "o \xDD" "a\xFF",
+       {"applique", "ete", "naive", "sazo", "yay"}},
+      {"ligatures in UTF-8", "\xC3\x86sop \xC5\x93uvre stra\xC3\x9F" "e \xC3\xBEorn \xC3\x9E\xC3\xB8r",
+       {"aesop", "oeuvre", "strasse", "thor", "thorn"}},
+      {"ligatures in Windows-1252", "\xC6sop \x9Cuvre stra\xDF" "e \xFEorn", {"aesop", "oeuvre", "strasse", "thorn"}},
+      {"letters outside Windows-1252", "Ky\xC5\x8Dto \xC5\x81\xC3\xB3" "d\xC5\xBA \xC5\x9Etefan ha\xC4\xA7\xC4\xA7",
+       {"hahh", "kyoto", "lodz", "stefan"}},
+      {"letters of other scripts separate", "x\xCE\xB1\xCE\xB2y", {"x", "y"}},
+      {"mixed: UTF-8 with a Windows-1252 byte", "caf\xC3\xA9 na\xEFve", {"cafe", "naive"}},
+      {"a soft hyphen inside a word", "co\xC2\xADop", {"coop"}},
+      {"UTF-16, little-endian", utf16(u"Caf\u00E9\r\nna\u00EFve\r\n", false), {"cafe", "naive"}},
+      {"UTF-16, big-endian", utf16(u"Caf\u00E9\r\nna\u00EFve\r\n", true), {"cafe", "naive"}},
+  };
+  for (const Case& c : cases) EXPECT_THAT(LoadBytes(c.bytes), ElementsAreArray(c.words)) << c.name;
 }
 
 TEST_F(Load, RepeatsAreDroppedAtEveryLength) {
@@ -194,23 +228,23 @@ TEST_F(DamageTest, EveryCutAndEveryBitFlipIsRefusedOrLoadsLetterWordsInOrder) {
 }
 
 // A file whose first byte is 128 or more but which does not begin with a
-// coded first entry is plain text only when its first line is text: no
-// control byte but TAB. Anything else is a damaged coded file, refused at
-// line 1.
+// coded first entry is plain text only when its first line, decoded as a
+// plain file is, is text: no control byte but TAB. Anything else is a
+// damaged coded file, refused at line 1.
 TEST_F(DamageTest, AHighFirstByteWithoutAFirstEntryIsTextOrDamage) {
   struct Case {
     std::string bytes;
     std::string outcome;
   } cases[] = {
-      {"\xC1" "abc def\r\nghi", "words: abc def ghi"},
-      {"\xC1\tabc\r\n\x01zz", "words: abc zz"},  // control bytes after the first line separate words
+      {"\xC1" "abc def\r\nghi", "words: aabc def ghi"},  // a Windows-1252 \xC1 is a letter that folds to a
+      {"\xC1\tabc\r\n\x01zz", "words: a abc zz"},  // control bytes after the first line separate words
       {"\xEF\xBB\xBF" "hello world", "words: hello world"},
-      {"\xE9t\xE9 long", "words: long t"},
+      {"\xE9t\xE9 long", "words: ete long"},
       {"\x8F", "words:"},
       {"\xC1\x05" "abc", "damaged at line 1"},
       {"\xC1" "abc\x1A" "def", "damaged at line 1"},
       {"\xC1" "abc\x7F\r\n", "damaged at line 1"},
-      {std::string("\xFF\xFE" "a\0b\0\n\0", 7), "damaged at line 1"},  // UTF-16 with its byte-order mark
+      {std::string("\xFF\xFE" "a\0b\0\n\0", 8), "words: ab"},  // UTF-16 with its byte-order mark is text
       {"\x81" "\x8F\r\n\x80" "ab", "words: ab"},
       {std::string("\x81\0\r\n\x80" "ab", 7), "damaged at line 1"},
   };

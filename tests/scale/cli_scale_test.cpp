@@ -89,6 +89,28 @@ TEST_F(CliScale, FindRunsInBoundedMemory) {
   ExpectBounded(r, "find");
 }
 
+// --where keeps a few bytes for each character that does not become one
+// byte: 100,000,000 bytes of ellipses, each three bytes in and three full
+// stops out, hold the input, the passage and their places.
+TEST_F(CliScale, WhereOnEllipsesKeepsAFewBytesACharacter) {
+  const std::string ellipses = dir.Path("ellipses.txt");
+  {
+    std::ofstream out(ellipses, std::ios::binary);
+    std::string block;
+    for (int i = 0; i < (1 << 18); ++i) block += "\xE2\x80\xA6";
+    for (std::size_t written = 0; written < kPassageBytes; written += block.size())
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  const std::size_t bytes = std::filesystem::file_size(ellipses), characters = bytes / 3;
+  const ProgramResult r = RunProgram({.Argv = {TARNWISE_CLI_PATH, "list", "-n", "7", "--where", ellipses}});
+  EXPECT_EQ(r.exitStatus, 0);
+  const double peak = static_cast<double>(r.maxRssKiB) * 1024;
+  // The input and the passage, a byte each, and five bytes a character.
+  EXPECT_LE(peak, 2.0 * static_cast<double>(bytes) + 5.0 * static_cast<double>(characters))
+      << "peak " << peak / 1e6 << " MB";
+  std::printf("list --where on ellipses: peak memory %.0f MB for %.0f MB\n", peak / 1e6, bytes / 1e6);
+}
+
 // A coded file of one entry and 2^31 line breaks after it, then a damaged
 // entry: its line number passes 2^31 and is told as it stands, where a count
 // of 32 bits went negative. The empty lines are no entries, so the load holds
