@@ -624,17 +624,14 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
     }
     for (std::size_t i = 0; i < words.size(); ++i)
       if (runStart[i] == std::string::npos || spans[i].first > spans[i].second) spans[i] = {1, 0};
-    (void)runStart;
   }
 
   // The passage's content words, and the phrases of two, each with those of
   // its forms that some word's meanings hold. Every form there is one the
-  // index holds (or a word it lacks), so the cheap forms of the detachment
-  // rules find exactly the base forms that count. A word framed by its base
-  // form ("letters") is left out.
-  // The words of which some form is held, each with those forms: the
-  // forms' inflections by the lexicon's rules, made once for all the
-  // passage's words.
+  // index holds (or a word it lacks), so the inflections of those forms by
+  // the detachment rules and the exception lists, made once, find exactly
+  // the base forms that count for each word of the passage. A word framed by
+  // its base form ("letters") is left out.
   std::unordered_map<std::string, std::vector<std::string_view>, TViewHash, std::equal_to<>> formsOf;
   formsOf.reserve(everyForm.size() * 8);
   for (const std::string_view form : everyForm)
