@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,9 @@ class TLookupIndex {
   bool Contains(std::string_view target, uint8_t lengthByte) const;
   // Bytes held, for measuring.
   std::size_t ByteSize() const;
+  // Calls take with every word of the covered groups whose length is
+  // length (1 to 255), group by group in list order.
+  void ForEachWord(std::size_t length, const std::function<void(std::string_view)>& take) const;
 
  private:
   static constexpr int kRestartInterval = 32;

@@ -1,0 +1,217 @@
+// Runs asked in place: a table a length that stays in the cache, in front of
+// the lookup structures.
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "UDict/LookupIndex.h"
+#include "UDict/UDict.h"
+
+namespace {
+
+// Lengths up to this have a bit for every string of letters: 26^4 bits, 57
+// KiB. The words of such a length are few and a run is one of them often, so
+// an exact table spares the lookups.
+constexpr std::size_t kExactMaxLength = 4;
+// Longer runs of letters are numbered in base 26 while they fit 64 bits.
+constexpr std::size_t kNumberedMaxLength = 13;
+// The filter: sixteen bits a word, four of them set in one 64-bit word, so
+// that about one run in a hundred that is no word gets as far as a lookup.
+constexpr std::size_t kFilterBitsPerWord = 16;
+
+uint64_t Mix(uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// Lower-cased letters a to z as 0 to 25; anything else 26 or more. A byte
+// with bit 5 set lies in a to z exactly when it or the byte 32 below it is a
+// letter of either case.
+inline unsigned LetterOf(char c) { return static_cast<unsigned char>(c | 0x20) - unsigned{'a'}; }
+
+// The hash of a run of letters: its number in base 26 for the shorter
+// lengths, otherwise its bytes, lower-cased, eight at a time.
+inline uint64_t HashOfLetters(const char* lowered, std::size_t length, uint64_t number) {
+  if (length <= kNumberedMaxLength) return Mix(number + 0x9E3779B97F4A7C15ull);
+  uint64_t hash = 0x243F6A8885A308D3ull ^ length;
+  for (std::size_t i = 0; i < length; i += 8) {
+    uint64_t chunk = 0;
+    std::memcpy(&chunk, lowered + i, std::min<std::size_t>(8, length - i));
+    hash = Mix(hash ^ chunk);
+  }
+  return hash;
+}
+
+inline std::size_t Slot(uint64_t hash, std::size_t words) {
+  return static_cast<std::size_t>((static_cast<unsigned __int128>(hash >> 32) * words) >> 32);
+}
+
+inline uint64_t Bits(uint64_t hash) {
+  return (1ull << (hash & 63)) | (1ull << ((hash >> 6) & 63)) | (1ull << ((hash >> 12) & 63)) |
+         (1ull << ((hash >> 18) & 63));
+}
+
+}  // namespace
+
+struct TRunProbe::TTable {
+  // No run of this length is a word: the dictionary holds none, or the word
+  // check turns every one away.
+  bool None = false;
+  // Bits holds a bit for every string of letters of this length; otherwise
+  // it is the filter.
+  bool Exact = false;
+  std::vector<uint64_t> Bits;
+  // Letters whose words the lookup structures cover; the others are
+  // answered from Walked.
+  std::array<bool, 26> Covered{};
+  // For each letter not covered, the words that IsWord finds by its walk.
+  std::array<std::unordered_set<std::string>, 26> Walked;
+};
+
+void TLookupIndex::ForEachWord(std::size_t length, const std::function<void(std::string_view)>& take) const {
+  if (length == 0 || length > 255) return;
+  std::string word(length, '\0');
+  const std::size_t width = length - 1;
+  const std::size_t keyWidth = std::min(width, kKeyBytes);
+  const std::size_t tailWidth = width - keyWidth;
+  for (int letter = 0; letter < 26; ++letter) {
+    const Group& group = groups_[letter];
+    if (!group.Covered || length >= group.ByLength.size()) continue;
+    const LengthRun& run = group.ByLength[length];
+    word[0] = static_cast<char>('a' + letter);
+    for (std::size_t r = 0; r < run.Key.size(); ++r) {
+      for (std::size_t b = 0; b < keyWidth; ++b) word[1 + b] = static_cast<char>(run.Key[r] >> (8 * (kKeyBytes - 1 - b)));
+      if (tailWidth > 0) std::memcpy(word.data() + 1 + kKeyBytes, run.Tail.data() + r * tailWidth, tailWidth);
+      take(word);
+    }
+  }
+}
+
+TRunProbe::TRunProbe(TDic& dic, std::size_t minLength, std::size_t maxLength)
+    : minLength_(minLength), skipWordCheck_(dic.SkipWordCheck) {
+  if (minLength < 1 || maxLength > 255 || minLength > maxLength)
+    throw std::invalid_argument("run probe: lengths from 1 to 255");
+  tables_.resize(maxLength - minLength + 1);
+  // The word check of a lookup reads the longest word's length as it stands
+  // before the lookup brings the letter index up to date.
+  const int32_t maxWordLen = dic.MaxWordLen;
+  bool anyLength = false;
+  for (std::size_t n = minLength; n <= maxLength; ++n) {
+    tables_[n - minLength].None = !skipWordCheck_ && static_cast<int64_t>(n) > maxWordLen;
+    anyLength = anyLength || !tables_[n - minLength].None;
+  }
+  if (!anyLength) return;
+  if (dic.IndexStale) dic.BuildLetterIndex();
+  index_ = dic.CurrentLookupIndex();
+
+  // The walk over the letters that the lookup structures leave out, with
+  // the cursor and the range put back after.
+  const auto rangeFirst = dic.RangeFirst, rangeLast = dic.RangeLast, startLetter = dic.StartLetter;
+  const auto rangeMinLen = dic.RangeMinLen, rangeMaxLen = dic.RangeMaxLen, startMinLen = dic.StartMinLen;
+  const int32_t curIndex = dic.CurIndex;
+  std::string curWord = dic.CurWord, prevWord = dic.PrevWord;
+
+  for (std::size_t n = minLength; n <= maxLength; ++n) {
+    TTable& table = tables_[n - minLength];
+    if (table.None) continue;
+    for (int letter = 0; letter < 26; ++letter) {
+      table.Covered[letter] = index_->Covers(static_cast<unsigned char>('a' + letter));
+      if (table.Covered[letter]) continue;
+      // A lookup walks the words of its letter and length from the group's
+      // start and stops at the first that is not below its target, so it
+      // finds exactly the words that stand above every word before them.
+      const auto l = static_cast<unsigned char>('a' + letter);
+      dic.SetRange(l, static_cast<uint8_t>(n), l, static_cast<uint8_t>(n));
+      std::string word, highest;
+      bool any = false, mark = false;
+      while (dic.GetNextWord(word, mark, mark, mark)) {
+        if (any && !(highest < word)) continue;
+        any = true;
+        highest = word;
+        table.Walked[letter].insert(word);
+      }
+    }
+
+    std::vector<uint64_t> hashes;
+    index_->ForEachWord(n, [&](std::string_view word) {
+      uint64_t number = 0;
+      for (const char c : word) {
+        const auto letter = static_cast<unsigned>(static_cast<unsigned char>(c) - 'a');
+        if (letter >= 26) return;  // no run of letters, lowered, is this word
+        number = number * 26 + letter;
+      }
+      hashes.push_back(n <= kExactMaxLength ? number : HashOfLetters(word.data(), n, number));
+    });
+    if (n <= kExactMaxLength) {
+      std::size_t strings = 1;
+      for (std::size_t i = 0; i < n; ++i) strings *= 26;
+      table.Exact = true;
+      table.Bits.assign((strings + 63) / 64, 0);
+      for (const uint64_t number : hashes) table.Bits[number / 64] |= 1ull << (number % 64);
+    } else {
+      table.Bits.assign(std::max<std::size_t>(1, (hashes.size() * kFilterBitsPerWord + 63) / 64), 0);
+      for (const uint64_t hash : hashes) table.Bits[Slot(hash, table.Bits.size())] |= Bits(hash);
+    }
+  }
+
+  dic.RangeFirst = rangeFirst;
+  dic.RangeLast = rangeLast;
+  dic.StartLetter = startLetter;
+  dic.RangeMinLen = rangeMinLen;
+  dic.RangeMaxLen = rangeMaxLen;
+  dic.StartMinLen = startMinLen;
+  dic.CurIndex = curIndex;
+  dic.CurWord = std::move(curWord);
+  dic.PrevWord = std::move(prevWord);
+}
+
+TRunProbe::~TRunProbe() = default;
+
+bool TRunProbe::Contains(const char* run, std::size_t length) const {
+  if (length < minLength_ || length - minLength_ >= tables_.size())
+    throw std::out_of_range("run probe: a length it was not made for");
+  const TTable& table = tables_[length - minLength_];
+  if (table.None) return false;
+  char lowered[255];
+  uint64_t number = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned letter = LetterOf(run[i]);
+    if (letter >= 26) return ContainsOdd(table, run, length);
+    lowered[i] = static_cast<char>('a' + letter);
+    number = number * 26 + letter;
+  }
+  const unsigned first = LetterOf(run[0]);
+  if (!table.Covered[first]) return table.Walked[first].count(std::string(lowered, length)) > 0;
+  if (table.Exact) return (table.Bits[number / 64] >> (number % 64)) & 1;
+  const uint64_t hash = HashOfLetters(lowered, length, number);
+  const uint64_t bits = Bits(hash);
+  if ((table.Bits[Slot(hash, table.Bits.size())] & bits) != bits) return false;
+  return index_->Contains(std::string_view(lowered, length), static_cast<uint8_t>(length));
+}
+
+// A run with a byte that is no letter: no word unless the word check is
+// skipped, and then the lookup's own rules on the bytes lowered.
+bool TRunProbe::ContainsOdd(const TTable& table, const char* run, std::size_t length) const {
+  if (!skipWordCheck_) return false;
+  std::string word(run, length);
+  for (char& c : word)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  const auto first = static_cast<unsigned char>(word[0]);
+  if (first < 'a' || first > 'z') return false;  // a lookup's walk of no letter finds nothing
+  if (!table.Covered[first - 'a']) return table.Walked[first - 'a'].count(word) > 0;
+  // Covered words hold no zero byte.
+  if (word.find('\0') != std::string::npos) return false;
+  return index_->Contains(word, static_cast<uint8_t>(length));
+}
+
+std::size_t TRunProbe::ByteSize() const {
+  std::size_t bytes = sizeof *this + tables_.capacity() * sizeof(TTable);
+  for (const TTable& table : tables_) {
+    bytes += table.Bits.capacity() * sizeof(uint64_t);
+    for (const auto& walked : table.Walked)
+      for (const std::string& word : walked) bytes += sizeof word + word.capacity() + 2 * sizeof(void*);
+  }
+  return bytes;
+}
