@@ -10,12 +10,12 @@
 
 namespace {
 
-// Lengths up to this have a bit for every string of letters: 26^4 bits, 57
-// KiB. The words of such a length are few and a run is one of them often, so
-// an exact table spares the lookups.
+// A run of letters is numbered five bits a letter, while that fits 64 bits.
+constexpr std::size_t kNumberedMaxLength = 12;
+// Lengths up to this have a bit for every number: 2^20 bits, 128 KiB. The
+// words of such a length are few and a run is one of them often, so an exact
+// table spares the lookups.
 constexpr std::size_t kExactMaxLength = 4;
-// Longer runs of letters are numbered in base 26 while they fit 64 bits.
-constexpr std::size_t kNumberedMaxLength = 13;
 // The filter: sixteen bits a word, four of them set in one 64-bit word, so
 // that about one run in a hundred that is no word gets as far as a lookup.
 constexpr std::size_t kFilterBitsPerWord = 16;
@@ -31,8 +31,7 @@ uint64_t Mix(uint64_t z) {
 // letter of either case.
 inline unsigned LetterOf(char c) { return static_cast<unsigned char>(c | 0x20) - unsigned{'a'}; }
 
-// The hash of a run of letters: its number in base 26 for the shorter
-// lengths, otherwise its bytes, lower-cased, eight at a time.
+// The hash of a run of letters: its number for the shorter lengths, otherwise its bytes, lower-cased, eight at a time.
 inline uint64_t HashOfLetters(const char* lowered, std::size_t length, uint64_t number) {
   if (length <= kNumberedMaxLength) return Mix(number + 0x9E3779B97F4A7C15ull);
   uint64_t hash = 0x243F6A8885A308D3ull ^ length;
@@ -140,15 +139,13 @@ TRunProbe::TRunProbe(TDic& dic, std::size_t minLength, std::size_t maxLength)
       for (const char c : word) {
         const auto letter = static_cast<unsigned>(static_cast<unsigned char>(c) - 'a');
         if (letter >= 26) return;  // no run of letters, lowered, is this word
-        number = number * 26 + letter;
+        number = number << 5 | letter;
       }
       hashes.push_back(n <= kExactMaxLength ? number : HashOfLetters(word.data(), n, number));
     });
     if (n <= kExactMaxLength) {
-      std::size_t strings = 1;
-      for (std::size_t i = 0; i < n; ++i) strings *= 26;
       table.Exact = true;
-      table.Bits.assign((strings + 63) / 64, 0);
+      table.Bits.assign(((std::size_t{1} << (5 * n)) + 63) / 64, 0);
       for (const uint64_t number : hashes) table.Bits[number / 64] |= 1ull << (number % 64);
     } else {
       table.Bits.assign(std::max<std::size_t>(1, (hashes.size() * kFilterBitsPerWord + 63) / 64), 0);
@@ -180,7 +177,7 @@ bool TRunProbe::Contains(const char* run, std::size_t length) const {
     const unsigned letter = LetterOf(run[i]);
     if (letter >= 26) return ContainsOdd(table, run, length);
     lowered[i] = static_cast<char>('a' + letter);
-    number = number * 26 + letter;
+    number = number << 5 | letter;
   }
   const unsigned first = LetterOf(run[0]);
   if (!table.Covered[first]) return table.Walked[first].count(std::string(lowered, length)) > 0;

@@ -156,6 +156,46 @@ void BM_LoadCodedAndFirstLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadCodedAndFirstLookup)->Unit(benchmark::kMillisecond);
 
+// The floor of a coded load: the file read whole and every entry decoded
+// into the word it stands for, nothing checked or kept.
+void BM_DecodeFloor(benchmark::State& state) {
+  const std::string& coded = CodedPath();
+  for (auto _ : state) {
+    std::ifstream in(coded, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string bytes = text.str();
+    std::string word;
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+      std::size_t end = bytes.find_first_of("\r\n", i);
+      if (end == std::string::npos) end = bytes.size();
+      if (end > i) {
+        const std::size_t prefix = static_cast<unsigned char>(bytes[i]) & 0x0F;
+        word.resize(std::min(prefix, word.size()));
+        word.append(bytes, i + 1, end - i - 1);
+        total += word.size();
+      }
+      i = end + 1;
+    }
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BM_DecodeFloor)->Unit(benchmark::kMillisecond);
+
+// A coded load, the lookup structures, and the probe for runs of seven that
+// tarnwise-cli find -n 7 makes.
+void BM_LoadCodedAndProbe(benchmark::State& state) {
+  const std::string& coded = CodedPath();
+  for (auto _ : state) {
+    TDic dic(false, ScratchDir());
+    dic.LoadDicFile(coded);
+    const TRunProbe probe(dic, 7, 7);
+    benchmark::DoNotOptimize(probe.Contains("anemone", 7));
+  }
+}
+BENCHMARK(BM_LoadCodedAndProbe)->Unit(benchmark::kMillisecond);
+
 // Lookups of words of one length: the dictionary's own words (hits), and the
 // same words with their last letter changed (mostly misses).
 void BM_Lookup(benchmark::State& state) {

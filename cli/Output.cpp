@@ -55,10 +55,10 @@ void TOutput::FlushIfFull() {
   if (buffer_.size() >= kFlushAt) Flush();
 }
 
-void TOutput::Flush() {
+void TOutput::WriteAll(std::string_view bytes) {
   std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
@@ -68,5 +68,14 @@ void TOutput::Flush() {
     }
     done += static_cast<std::size_t>(n);
   }
+}
+
+void TOutput::Flush() {
+  WriteAll(buffer_);
   buffer_.clear();
+}
+
+void TOutput::Write(std::string_view bytes) {
+  Flush();
+  WriteAll(bytes);
 }

@@ -1,14 +1,17 @@
 #include "cli/Passage.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "toolkit/Errors.h"
 #include "toolkit/Text.h"
@@ -56,6 +59,68 @@ std::string ReadInput(const std::string& path) {
     ::close(fd);
     throw;
   }
+}
+
+TInput TInput::Open(const std::string& path) {
+  TInput input;
+  if (path.empty() || path == "-") {
+    input.read_ = ReadAll(0, "standard input");
+    return input;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error(CannotOpenFileMessage(path, errno));
+  try {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      const auto size = static_cast<std::size_t>(st.st_size);
+      void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) {
+        ::close(fd);
+        input.mapped_ = static_cast<const char*>(p);
+        input.mappedSize_ = size;
+        return input;
+      }
+    }
+    input.read_ = ReadAll(fd, path);
+    ::close(fd);
+    return input;
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+}
+
+TInput::~TInput() { Close(); }
+
+TInput::TInput(TInput&& other) noexcept
+    : mapped_(std::exchange(other.mapped_, nullptr)),
+      mappedSize_(std::exchange(other.mappedSize_, 0)),
+      read_(std::move(other.read_)) {}
+
+TInput& TInput::operator=(TInput&& other) noexcept {
+  if (this != &other) {
+    Close();
+    mapped_ = std::exchange(other.mapped_, nullptr);
+    mappedSize_ = std::exchange(other.mappedSize_, 0);
+    read_ = std::move(other.read_);
+  }
+  return *this;
+}
+
+void TInput::Release(std::size_t from, std::size_t to) const {
+  if (!mapped_ || to > mappedSize_ || from >= to) return;
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const auto base = reinterpret_cast<std::uintptr_t>(mapped_);
+  const std::uintptr_t first = (base + from + page - 1) / page * page;
+  const std::uintptr_t last = (base + to) / page * page;
+  if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+void TInput::Close() {
+  if (mapped_) ::munmap(const_cast<char*>(mapped_), mappedSize_);
+  mapped_ = nullptr;
+  mappedSize_ = 0;
+  std::string().swap(read_);
 }
 
 std::string_view WithoutByteOrderMark(std::string_view bytes) {

@@ -13,6 +13,32 @@
 // "-". Throws std::runtime_error with the message for the user.
 std::string ReadInput(const std::string& path);
 
+// The input's bytes held once: a regular file mapped, anything else (standard
+// input, a pipe) read whole.
+class TInput {
+ public:
+  // The file at path, or standard input when path is empty or "-". Throws
+  // std::runtime_error with the message for the user.
+  static TInput Open(const std::string& path);
+  TInput() = default;
+  ~TInput();
+  TInput(TInput&& other) noexcept;
+  TInput& operator=(TInput&& other) noexcept;
+
+  std::string_view Bytes() const { return mapped_ ? std::string_view(mapped_, mappedSize_) : std::string_view(read_); }
+  // Bytes [from, to) are not needed for a while: a mapped file's whole pages
+  // among them leave memory, to be read again from the file if touched.
+  void Release(std::size_t from, std::size_t to) const;
+  bool IsMapped() const { return mapped_ != nullptr; }
+  // Lets go of the bytes.
+  void Close();
+
+ private:
+  const char* mapped_ = nullptr;
+  std::size_t mappedSize_ = 0;
+  std::string read_;
+};
+
 // Drops a UTF-8 byte-order mark at the start of the bytes.
 std::string_view WithoutByteOrderMark(std::string_view bytes);
 

@@ -1,96 +1,89 @@
 #include "cli/Search.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
-#include "cli/Passage.h"
-#include "search/Candidates.h"
+#include "cli/Pieces.h"
+#include "toolkit/Text.h"
 
 namespace {
 
-void PutPosition(TOutput& out, const TTextPosition& p) { out.Put(p.Line).Put(':').Put(p.Column); }
+// Passages below this are searched on the calling thread alone: starting
+// threads would cost more than they save.
+constexpr std::size_t kThreadsFrom = 1 << 20;
 
-// Where a byte of the cleaned text stood in the passage, found by stepping
-// from the byte asked about last. The runs ask about positions that move
-// steadily one way, so a whole pass costs one walk over the passage, and no
-// table of positions is kept.
-class TOriginCursor {
- public:
-  // passage holds at least one byte that is no separator.
-  explicit TOriginCursor(std::string_view passage) : passage_(passage), offset_(passage.size()) { Back(); }
-
-  // The passage offset of the cleaned text's byte at index.
-  std::size_t At(std::size_t index) {
-    for (; index_ < index; ++index_) Back();
-    for (; index_ > index; --index_) Ahead();
-    return offset_;
+// Whether every byte is below 0x80, checked on threads threads, each
+// stretch's pages handed back once checked.
+bool IsAscii(std::string_view bytes, unsigned threads, const TInput& input, std::size_t base) {
+  std::atomic<bool> ascii{true};
+  const std::size_t stretch = (bytes.size() + threads - 1) / threads;
+  const auto check = [&](std::size_t from, std::size_t to) {
+    constexpr std::size_t kBlock = 1 << 16;
+    for (std::size_t at = from; at < to && ascii.load(std::memory_order_relaxed); at += kBlock) {
+      const std::size_t end = std::min(to, at + kBlock);
+      uint64_t high = 0;
+      std::size_t i = at;
+      for (; i + 8 <= end; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        high |= word;
+      }
+      for (; i < end; ++i) high |= static_cast<unsigned char>(bytes[i]);
+      if (high & 0x8080808080808080ull) ascii = false;
+      input.Release(base + at, base + end);
+    }
+  };
+  if (threads <= 1) {
+    check(0, bytes.size());
+  } else {
+    std::vector<std::jthread> workers;
+    for (std::size_t from = 0; from < bytes.size(); from += stretch)
+      workers.emplace_back(check, from, std::min(bytes.size(), from + stretch));
   }
-
- private:
-  // The cleaned text is the passage reversed: its next byte stands before.
-  void Back() {
-    do --offset_;
-    while (IsSeparator(passage_[offset_]));
-  }
-  void Ahead() {
-    do ++offset_;
-    while (IsSeparator(passage_[offset_]));
-  }
-
-  std::string_view passage_;
-  std::size_t offset_;
-  std::size_t index_ = 0;
-};
+  return ascii;
+}
 
 }  // namespace
 
-void RunSearch(std::string input, const TSearchOptions& options, const TRunFilter& filter, TOutput& out) {
-  std::string text;
-  std::optional<TLineMap> map;
-  {
-    const std::string_view source = WithoutByteOrderMark(input);
-    bool wasUtf8 = false;
-    text = ToAnsi(source, wasUtf8);
-    if (options.Where) map.emplace(text, source, wasUtf8);
-  }
-  std::string().swap(input);
+void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out) {
+  const std::string_view all = input.Bytes();
+  const std::string_view source = WithoutByteOrderMark(all);
+  const std::size_t base = all.size() - source.size();
+  const unsigned threads =
+      source.size() < kThreadsFrom ? 1u : options.Threads > 0 ? options.Threads : AvailableCores();
 
-  const std::string clean = CleanReversed(text);
-  // The passage stays only for the positions.
-  if (!map) std::string().swap(text);
-
-  const std::size_t m = clean.size();
-  // One cursor for each end of the run: each moves one way through a pass.
-  std::optional<TOriginCursor> first, last;
-  if (map && m > 0) first.emplace(text), last.emplace(text);
-  std::string run;
-  for (const bool forward : {false, true}) {
-    if (forward && !options.Forward) break;
-    for (int n = options.FirstLength; n <= options.LastLength; ++n) {
-      const std::size_t count = CandidateCount(m, n);
-      const auto length = static_cast<std::size_t>(n);
-      for (std::size_t i = 0; i < count; ++i) {
-        // The run takes the cleaned bytes start .. start + length - 1; read
-        // forward, it is the same bytes the other way round.
-        const std::size_t start = forward ? m - length - i : i;
-        run.assign(clean, start, length);
-        if (forward) std::reverse(run.begin(), run.end());
-        if (filter && !filter(run)) continue;
-
-        if (options.Forward) out.Put(forward ? "forward\t" : "reverse\t");
-        if (options.LengthRange) out.Put(length).Put('\t');
-        out.PutAnsi(run);
-        if (map) {
-          // The cleaned text is reversed: its later bytes stand earlier in
-          // the passage.
-          out.Put('\t');
-          PutPosition(out, map->Locate(first->At(start + length - 1)));
-          out.Put('-');
-          PutPosition(out, map->Locate(last->At(start)));
-        }
-        out.Put('\n');
-      }
+  // ASCII is its own 8-bit text; so are bytes that are not UTF-8. Only
+  // UTF-8 with other characters in it is converted, into a text of its own.
+  std::string converted;
+  std::string_view text = source;
+  bool wasUtf8 = true;
+  bool inPlace = true;
+  if (!IsAscii(source, threads, input, base)) {
+    wasUtf8 = Utf8ToAnsi(source, converted);
+    if (wasUtf8) {
+      text = converted;
+      inPlace = false;
     }
   }
+  std::optional<TLineMap> map;
+  if (options.Where) map.emplace(text, source, wasUtf8);
+  if (!inPlace) input.Close();
+
+  TPieceSearch search;
+  search.Text = text;
+  search.Options = options;
+  search.Probe = probe;
+  search.Map = map ? &*map : nullptr;
+  search.Threads = threads;
+  search.PieceBytes = options.PieceBytes;
+  if (inPlace && input.IsMapped())
+    search.Done = [&input, base](std::size_t from, std::size_t to) { input.Release(base + from, base + to); };
+  SearchPieces(search, out);
 }

@@ -3,10 +3,12 @@
 // line with what the options ask for.
 #pragma once
 
-#include <functional>
-#include <string>
+#include <cstddef>
 
 #include "cli/Output.h"
+#include "cli/Passage.h"
+
+class TRunProbe;
 
 struct TSearchOptions {
   int FirstLength = 7;
@@ -18,14 +20,16 @@ struct TSearchOptions {
   bool Forward = false;
   // Each line ends with where its run stands in the input.
   bool Where = false;
+  // Threads to search on; 0: the cores the process may use. A small passage
+  // is searched on one thread whatever this says.
+  unsigned Threads = 0;
+  // Bytes of passage a thread searches at a time; 0 chooses. For tests.
+  std::size_t PieceBytes = 0;
 };
 
-// Says whether a run is written, and may change it first (find lower-cases
-// it). An empty filter writes every run.
-using TRunFilter = std::function<bool(std::string& run)>;
-
 // Searches the input's passage (a byte-order mark dropped, UTF-8 converted
-// to 8-bit text, other bytes as they stand) and writes one line a run.
-// Memory stays a few times the passage's length: each run is made only when
-// it is looked at.
-void RunSearch(std::string input, const TSearchOptions& options, const TRunFilter& filter, TOutput& out);
+// to 8-bit text, other bytes as they stand) and writes one line a run; with
+// a probe, only the runs it takes for words, lower-cased. The passage is held
+// once: ASCII and other bytes that stay as they stand are searched where
+// they lie in the input, and each thread cleans only the piece it searches.
+void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out);

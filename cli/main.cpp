@@ -18,6 +18,7 @@
 #include "cli/DicCommands.h"
 #include "cli/Output.h"
 #include "cli/Passage.h"
+#include "UDict/UDict.h"
 #include "cli/Search.h"
 #include "toolkit/Text.h"
 
@@ -58,6 +59,8 @@ struct TSearchArgs {
   std::string Dict;
   bool Forward = false;
   bool Where = false;
+  unsigned Threads = 0;
+  std::size_t PieceBytes = 0;
 };
 
 void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
@@ -78,6 +81,14 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
   command.add_flag("--where", args.Where,
                    "End each line with a tab and L1:C1-L2:C2, the line and column of the run's first and "
                    "last character in the input");
+  command.add_option("--threads", args.Threads,
+                     "Threads to search on (the cores the program may use when absent); a passage under a "
+                     "megabyte is searched on one")
+      ->check(CLI::Range(1u, 1024u))
+      ->type_name("N");
+  // Cuts the passage into pieces of this many bytes, for the tests of the
+  // cuts; not shown in the help.
+  command.add_option("--piece-bytes", args.PieceBytes)->check(CLI::PositiveNumber)->group("");
   command.add_option("FILE", args.File, "The passage; standard input when absent or -")->type_name("");
 }
 
@@ -86,6 +97,8 @@ TSearchOptions SearchOptions(const TSearchArgs& args) {
   ParseLengths(args.Lengths, options);  // checked while parsing
   options.Forward = args.Forward;
   options.Where = args.Where;
+  options.Threads = args.Threads;
+  options.PieceBytes = args.PieceBytes;
   return options;
 }
 
@@ -144,21 +157,21 @@ int main(int argc, char** argv) {
   try {
     TOutput out;
     if (list->parsed()) {
-      RunSearch(ReadInput(listArgs.File), SearchOptions(listArgs), {}, out);
+      RunSearch(TInput::Open(listArgs.File), SearchOptions(listArgs), nullptr, out);
     } else if (find->parsed()) {
-      std::string passage = ReadInput(findArgs.File);
+      TInput passage = TInput::Open(findArgs.File);
       TDic dictionary(false);
       if (dictOption->count() == 0)
         LoadLargeDictionary(dictionary);
       else
         LoadDictionary(dictionary, findArgs.Dict);
-      // The valid-word filter's two questions, on the run lower-cased: the
-      // lookup asks the word check itself, and nothing reads the walk after.
-      const TRunFilter isWord = [&dictionary](std::string& run) {
-        run = AsciiLowerCase(std::move(run));
-        return dictionary.Contains(run);
-      };
-      RunSearch(std::move(passage), SearchOptions(findArgs), isWord, out);
+      // The valid-word filter's question, IsWord of the run lower-cased (the
+      // lookup asks the word check itself), answered for every thread by one
+      // probe; nothing reads the walk after.
+      const TSearchOptions options = SearchOptions(findArgs);
+      const TRunProbe probe(dictionary, static_cast<std::size_t>(options.FirstLength),
+                            static_cast<std::size_t>(options.LastLength));
+      RunSearch(std::move(passage), options, &probe, out);
     } else if (convert->parsed()) {
       ConvertDictionary(dictPath, convertOut, force, ui);
     } else {
