@@ -40,7 +40,11 @@ TDic::TLookupCache& TDic::TLookupCache::operator=(const TLookupCache&) {
 
 std::string TDic::SettingsFileName() const { return DicDir + kSettingsName; }
 
-// Made when the program starts, before the window, in this order; never
-// freed, so that nothing is saved or asked when the program ends.
-TDic* Dic1 = new TDic(false);
-TDic* Dic2 = new TDic(false);
+TDic* Dic1 = nullptr;
+TDic* Dic2 = nullptr;
+
+// Never freed, so that nothing is saved or asked when the program ends.
+void CreateModuleDictionaries() {
+  Dic1 = new TDic(false);
+  Dic2 = new TDic(false);
+}

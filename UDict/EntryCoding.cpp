@@ -1,24 +1,29 @@
+// The coded format of the dictionary's entries, written here and read by
+// every other part of the module (EntryFormat.h names its fields).
+//
+// A coded entry is a header byte followed by the word's suffix:
+//   bit 7 (0x80)   always set: an entry byte is never a line break or NUL
+//   bit 6 (0x40)   Mark40
+//   bit 5 (0x20)   Mark20
+//   bit 4 (0x10)   Mark10
+//   bits 3-0       prefix count: leading bytes taken from the previous word,
+//                  0 to 15
+// then the word's bytes after the prefix (possibly none). A coded file holds
+// the entries in the dictionary's order, each followed by CR LF.
 #include <algorithm>
+#include <stdexcept>
 
+#include "UDict/EntryFormat.h"
 #include "UDict/UDict.h"
-
-namespace {
-constexpr unsigned char kEntryBit = 0x80;
-constexpr unsigned char kMark40 = 0x40;
-constexpr unsigned char kMark20 = 0x20;
-constexpr unsigned char kMark10 = 0x10;
-constexpr unsigned char kPrefixMask = 0x0F;
-constexpr std::size_t kMaxPrefix = 15;
-}  // namespace
 
 std::string EncodeEntry(const std::string& prevWord, const std::string& word, bool mark40, bool mark20, bool mark10) {
   const std::size_t limit = std::min({prevWord.size(), word.size(), kMaxPrefix});
   std::size_t prefix = 0;
   while (prefix < limit && prevWord[prefix] == word[prefix]) ++prefix;
   unsigned char header = kEntryBit | static_cast<unsigned char>(prefix);
-  if (mark40) header |= kMark40;
-  if (mark20) header |= kMark20;
-  if (mark10) header |= kMark10;
+  if (mark40) header |= kMark40Bit;
+  if (mark20) header |= kMark20Bit;
+  if (mark10) header |= kMark10Bit;
   std::string entry;
   entry.reserve(1 + word.size() - prefix);
   entry += static_cast<char>(header);
@@ -28,15 +33,14 @@ std::string EncodeEntry(const std::string& prevWord, const std::string& word, bo
 
 std::string DecodeEntry(const std::string& prevWord, std::string_view entry, bool& mark40, bool& mark20,
                         bool& mark10) {
-  const auto header = static_cast<unsigned char>(entry.at(0));
-  const std::size_t prefix = std::min<std::size_t>(header & kPrefixMask, prevWord.size());
-  mark40 = header & kMark40;
-  mark20 = header & kMark20;
-  mark10 = header & kMark10;
+  if (entry.empty()) throw std::out_of_range("DecodeEntry: an entry without its header byte");
   std::string word;
-  word.reserve(prefix + entry.size() - 1);
-  word.append(prevWord, 0, prefix);
-  word.append(entry.substr(1));
+  word.reserve(std::min(EntryPrefix(static_cast<unsigned char>(entry[0])), prevWord.size()) + entry.size() - 1);
+  word = prevWord;
+  const TEntryMarks marks = DecodeEntryInPlace(word, entry);
+  mark40 = marks.Mark40;
+  mark20 = marks.Mark20;
+  mark10 = marks.Mark10;
   return word;
 }
 

@@ -5,27 +5,21 @@
 // whole file has been read (and, for a coded file, checked), so a load that
 // fails leaves the dictionary exactly as it was. A save writes a new file and
 // renames it over the old one only when every byte is written.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <vector>
 
+#include "UDict/EntryFormat.h"
 #include "UDict/UDict.h"
 #include "toolkit/AtomicFile.h"
 #include "toolkit/Errors.h"
+#include "toolkit/Files.h"
 #include "toolkit/IniFile.h"
 #include "toolkit/Paths.h"
 #include "toolkit/Text.h"
 
 namespace {
 
-constexpr unsigned char kEntryBit = 0x80;
-constexpr unsigned char kPrefixMask = 0x0F;
 constexpr char kCtrlZ = 26;
 #ifdef TARNWISE_FUZZ_SMALL_READS
 // The fuzz build reads coded files in small pieces, so that its short inputs
@@ -35,151 +29,103 @@ constexpr std::size_t kReadChunk = 7;
 constexpr std::size_t kReadChunk = 1 << 16;
 #endif
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
 
-int LastError() { return errno != 0 ? errno : EIO; }
-
-// Opens a dictionary file for reading; nullptr, with errno set, when it
-// cannot be opened. Only a regular file is opened: a pipe would hold up the
-// open itself and a device might never end, so anything else is taken for
-// missing (ENOENT), also when it took the file's place after the check.
-FilePtr OpenDictionaryFile(const std::string& name) {
-  errno = 0;
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    errno = ENOENT;
-    return nullptr;
-  }
-  std::FILE* file = ::fdopen(fd, "rb");
-  if (!file) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-  }
-  return FilePtr(file);
-}
-
-// Reads the rest of an open file; 0, or the errno value of the failure.
-int ReadAll(std::FILE* file, std::string& out) {
-  struct stat st {};
-  if (::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    out.reserve(static_cast<std::size_t>(st.st_size));
-  errno = 0;
-  char chunk[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) out.append(chunk, got);
-  return std::ferror(file) ? LastError() : 0;
+// Opens a dictionary file, a regular file only; 0 or the errno value.
+int OpenDictionaryFile(TFileReader& file, const std::string& name) {
+  return file.Open(name, TFileReader::TKind::RegularOnly);
 }
 
 // The format test. A coded file's first entry has prefix count 0 and a word
 // that begins with a letter, so its first two bytes are a header byte with
-// the low four bits clear and one of a to z. Anything else (an empty first
-// line, a byte-order mark, an accented letter) is plain text.
+// no prefix and one of a to z. Anything else (an empty first line, a
+// byte-order mark, an accented letter) is plain text.
 bool IsCodedFile(const std::string& name) {
-  FilePtr file = OpenDictionaryFile(name);
-  if (!file) throw EInOutError(InOutErrorMessage(LastError()));
-  unsigned char head[2] = {0, 0};
-  errno = 0;
-  const std::size_t got = std::fread(head, 1, 2, file.get());
-  if (got < 2 && std::ferror(file.get())) throw EInOutError("I/O error " + std::to_string(LastError()));
-  return got == 2 && (head[0] & kEntryBit) && (head[0] & kPrefixMask) == 0 && IsLetter(static_cast<char>(head[1]));
+  TFileReader file;
+  if (const int error = OpenDictionaryFile(file, name)) throw EInOutError(InOutErrorMessage(error));
+  char head[2] = {0, 0};
+  std::size_t got = 0;
+  if (const int error = file.Read(head, 2, got); error != 0 && got < 2)
+    throw EInOutError("I/O error " + std::to_string(error));
+  return got == 2 && IsEntryHeader(static_cast<unsigned char>(head[0])) &&
+         EntryPrefix(static_cast<unsigned char>(head[0])) == 0 && IsLetter(head[1]);
 }
 
-// A coded file: every line one entry, taken as it stands, after a check that
-// the letter index and the lookups can take it. The lines are split as a
-// string list splits them (CR, LF or CR LF; a NUL ends the text) and numbered
-// from 1, empty ones included; empty lines are skipped.
+// Checks the lines of a coded file one at a time, as they come: each must be
+// an entry that the letter index and the lookups can take, and its word must
+// not sort before the word above. Lines are numbered from 1, empty ones
+// included; an empty line is no entry and is skipped.
+class TCodedFileCheck {
+ public:
+  explicit TCodedFileCheck(const std::string& name) : name_(name) {}
+
+  // Whether line is an entry to keep; throws EDicFileDamaged at a bad one.
+  bool Take(std::string_view line) {
+    ++lineNumber_;
+    if (line.empty()) return false;
+    const auto header = static_cast<unsigned char>(line[0]);
+    const std::size_t prefix = EntryPrefix(header);
+    const std::string_view suffix = line.substr(1);
+    if (!IsEntryHeader(header) || prefix > prevLength_ || (prefix == 0 && (suffix.empty() || !IsLetter(suffix[0]))))
+      Damaged();
+    if (SortsBeforePrevious(prefix, suffix)) Damaged();
+    if (prefix + suffix.size() > prev_.size()) prev_.resize(2 * (prefix + suffix.size()));
+    std::copy(suffix.begin(), suffix.end(), prev_.begin() + static_cast<std::ptrdiff_t>(prefix));
+    prevLength_ = prefix + suffix.size();
+    return true;
+  }
+
+ private:
+  const std::string& name_;
+  // The word above, decoded as the check goes: its bytes and its length.
+  std::vector<char> prev_ = std::vector<char>(64);
+  std::size_t prevLength_ = 0;
+  int32_t lineNumber_ = 0;
+
+  [[noreturn]] void Damaged() const {
+    throw EDicFileDamaged("Dictionary file " + name_ + " is damaged at line " + std::to_string(lineNumber_));
+  }
+
+  // The word and the one above share their first prefix bytes, so their
+  // order is that of what follows; in a sorted file the first byte after the
+  // shared part nearly always decides.
+  bool SortsBeforePrevious(std::size_t prefix, std::string_view suffix) const {
+    const std::size_t rest = prevLength_ - prefix;
+    const std::size_t common = std::min(rest, suffix.size());
+    std::size_t k = 0;
+    while (k < common && suffix[k] == prev_[prefix + k]) ++k;
+    return k < common ? static_cast<unsigned char>(suffix[k]) < static_cast<unsigned char>(prev_[prefix + k])
+                      : suffix.size() < rest;
+  }
+};
+
+// A coded file: every line one entry, taken as it stands, after the check
+// above. It reads what TDic::SaveDicFile writes (the entries of EncodeEntry,
+// each followed by CR LF), and splits lines as a string list splits them (CR,
+// LF or CR LF; a NUL ends the text).
 //
 // The file is read a piece at a time and each line checked as it comes, so a
 // damaged file is refused at its first bad line without the rest being read.
 TStringList LoadCodedEntries(const std::string& name) {
-  FilePtr file = OpenDictionaryFile(name);
-  if (!file) throw EStreamError(CannotOpenFileMessage(name, LastError()));
+  TFileReader file;
+  if (const int error = OpenDictionaryFile(file, name)) throw EStreamError(CannotOpenFileMessage(name, error));
 
   TStringList entries;
   // The entries are the file's bytes less its line breaks: room for them all
   // at once, taken by the system only as it is filled.
-  struct stat st {};
-  if (::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    entries.Reserve(0, static_cast<std::size_t>(st.st_size));
-  // The word above, decoded as the check goes: its bytes and its length.
-  std::vector<char> prev(64);
-  std::size_t prevLength = 0;
-  int32_t lineNumber = 0;
-  const auto take = [&](std::string_view entry) {
-    ++lineNumber;
-    if (entry.empty()) return;
-    const auto damaged = [&] {
-      throw EDicFileDamaged("Dictionary file " + name + " is damaged at line " + std::to_string(lineNumber));
-    };
-    const auto header = static_cast<unsigned char>(entry[0]);
-    const std::size_t prefix = header & kPrefixMask;
-    const std::string_view suffix = entry.substr(1);
-    if (!(header & kEntryBit) || prefix > prevLength || (prefix == 0 && (suffix.empty() || !IsLetter(suffix[0]))))
-      damaged();
-    // The word and the one above share their first prefix bytes, so their
-    // order is that of what follows; in a sorted file the first byte after
-    // the shared part nearly always decides.
-    const std::size_t rest = prevLength - prefix;
-    const std::size_t common = std::min(rest, suffix.size());
-    std::size_t k = 0;
-    while (k < common && suffix[k] == prev[prefix + k]) ++k;
-    if (k < common ? static_cast<unsigned char>(suffix[k]) < static_cast<unsigned char>(prev[prefix + k])
-                   : suffix.size() < rest)
-      damaged();
-    if (prefix + suffix.size() > prev.size()) prev.resize(2 * (prefix + suffix.size()));
-    std::copy(suffix.begin(), suffix.end(), prev.begin() + static_cast<std::ptrdiff_t>(prefix));
-    prevLength = prefix + suffix.size();
-    entries.Add(entry);
+  entries.Reserve(0, file.SizeHint());
+  TCodedFileCheck check(name);
+  const auto take = [&](std::string_view line) {
+    if (check.Take(line)) entries.Add(line);
   };
-
-  std::string line;      // the bytes of a line not yet ended
-  bool afterCr = false;  // the last piece ended a line at a CR, which an LF may complete
-  bool atNul = false;
+  TLineSplitter splitter;
   std::vector<char> chunk(kReadChunk);
-  errno = 0;
-  std::size_t got;
-  while (!atNul && (got = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) {
-    std::string_view piece(chunk.data(), got);
-    if (const std::size_t nul = piece.find('\0'); nul != piece.npos) {
-      piece = piece.substr(0, nul);
-      atNul = true;
-    }
-    std::size_t start = 0;
-    if (afterCr && !piece.empty() && piece[0] == '\n') start = 1;
-    afterCr = false;
-    for (std::size_t i = start; i < piece.size(); ++i) {
-      const char c = piece[i];
-      if (c != '\r' && c != '\n') continue;
-      if (line.empty()) {
-        take(piece.substr(start, i - start));
-      } else {
-        line.append(piece.substr(start, i - start));
-        take(line);
-        line.clear();
-      }
-      if (c == '\r') {
-        if (i + 1 < piece.size()) {
-          if (piece[i + 1] == '\n') ++i;
-        } else {
-          afterCr = true;
-        }
-      }
-      start = i + 1;
-    }
-    line.append(piece.substr(start));
+  for (;;) {
+    std::size_t got = 0;
+    if (file.Read(chunk.data(), chunk.size(), got) != 0) throw EStreamError("Stream read error");
+    if (got == 0 || !splitter.Feed(std::string_view(chunk.data(), got), take)) break;
   }
-  if (std::ferror(file.get())) throw EStreamError("Stream read error");
-  if (!line.empty()) take(line);
+  splitter.Finish(take);
   entries.Shrink();
   return entries;
 }
@@ -220,11 +166,12 @@ void SortWords(std::vector<TPlainWord>& words, std::string_view text) {
 // ends that line. The text is cleaned in place into lower-case letters and
 // blanks, so the words are views into it.
 TStringList LoadPlainEntries(const std::string& name) {
-  FilePtr file = OpenDictionaryFile(name);
-  if (!file) throw EInOutError(InOutErrorMessage(LastError()));
   std::string text;
-  if (const int error = ReadAll(file.get(), text)) throw EInOutError("I/O error " + std::to_string(error));
-  file.reset();
+  {
+    TFileReader file;
+    if (const int error = OpenDictionaryFile(file, name)) throw EInOutError(InOutErrorMessage(error));
+    if (const int error = file.ReadAll(text)) throw EInOutError("I/O error " + std::to_string(error));
+  }
 
   std::size_t out = 0;
   bool lineStart = true;
@@ -321,7 +268,8 @@ void TDic::LoadLargeDic() {
 }
 
 TModalResult TDic::QuerySave() {
-  const TModalResult answer = Confirm("Save " + DicFileName + "?", TConfirmButtons::YesNoCancel);
+  const TModalResult answer =
+      Confirm("Save " + DicFileName + "?", TConfirmButtons::YesNoCancel, TQuestionKind::SaveChanges);
   if (answer == TModalResult::Yes) SaveDicFile(DicFileName);
   return answer;
 }
@@ -333,8 +281,7 @@ void TDic::ForEachPlainWord(const std::function<void(std::string_view)>& take) {
     // The walk's length bounds are bytes and would lose the longer words:
     // every entry's word in list order instead.
     for (int32_t i = 0; i < Entries.Count(); ++i) {
-      const std::string_view entry = Entries[i];
-      word = entry.empty() ? std::string() : DecodeEntry(word, entry, mark, mark, mark);
+      DecodeEntryInPlace(word, Entries[i]);
       if (!word.empty()) take(word);
     }
     return;
@@ -344,7 +291,8 @@ void TDic::ForEachPlainWord(const std::function<void(std::string_view)>& take) {
 }
 
 void TDic::SaveDicFile(const std::string& fileName) {
-  if (FileExists(fileName) && Confirm("Overwrite " + fileName + "?", TConfirmButtons::YesNo) != TModalResult::Yes)
+  if (FileExists(fileName) &&
+      Confirm("Overwrite " + fileName + "?", TConfirmButtons::YesNo, TQuestionKind::Overwrite) != TModalResult::Yes)
     return;
   TAtomicFile file(fileName);
   TAtomicFile::TCommitStep step;

@@ -1,120 +1,121 @@
+// The lookup structures over the coded entries, which they read as
+// EncodeEntry writes them.
 #include "UDict/LookupIndex.h"
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cstring>
+#include <thread>
+
+#include "UDict/EntryFormat.h"
 
 namespace {
 
-// Decodes entry in place: word holds the previous word on entry and the
-// entry's word on return. The entry has at least its header byte.
-inline void DecodeInPlace(std::string& word, std::string_view entry) {
-  const std::size_t prefix = static_cast<unsigned char>(entry[0]) & 0x0F;
-  if (prefix < word.size()) word.resize(prefix);
-  word.append(entry.data() + 1, entry.size() - 1);
-}
+// The prefix count of an entry that has its header byte.
+inline std::size_t PrefixOf(std::string_view entry) { return EntryPrefix(static_cast<unsigned char>(entry[0])); }
 
 inline void SetMarks(std::string_view entry, TWalkEnd& end) {
-  const auto header = static_cast<unsigned char>(entry[0]);
+  const TEntryMarks marks = EntryMarks(static_cast<unsigned char>(entry[0]));
   end.MarksWritten = true;
-  end.Mark40 = header & 0x40;
-  end.Mark20 = header & 0x20;
-  end.Mark10 = header & 0x10;
+  end.Mark40 = marks.Mark40;
+  end.Mark20 = marks.Mark20;
+  end.Mark10 = marks.Mark10;
 }
 
 }  // namespace
 
+void TLookupIndex::ReserveRuns(const TStringList& entries, int32_t begin, int32_t end, Group& group) {
+  // A word's length follows from the headers and suffix lengths alone,
+  // without decoding.
+  std::vector<uint32_t> counts;
+  std::size_t length = 0;
+  for (int32_t i = begin; i < end; ++i) {
+    const std::string_view entry = entries[i];
+    if (entry.empty()) break;
+    length = std::min(PrefixOf(entry), length) + entry.size() - 1;
+    if (length >= 256) continue;
+    if (counts.size() <= length) counts.resize(length + 1);
+    ++counts[length];
+  }
+  group.ByLength.resize(counts.size());
+  for (std::size_t n = 1; n < counts.size(); ++n) {
+    LengthRun& run = group.ByLength[n];
+    run.Key.reserve(counts[n]);
+    run.Position.reserve(counts[n]);
+    if (n - 1 > kKeyBytes) run.Tail.reserve(counts[n] * (n - 1 - kKeyBytes));
+  }
+}
+
+bool TLookupIndex::FollowsInOrder(std::string_view entry, const std::string& previous, char first) {
+  if (entry.empty()) return false;
+  // Covered entries share no more than the word before them has, so a
+  // word's bytes can be traced back through the suffixes before it. The
+  // word and the one before share their first prefix bytes, so their order
+  // is that of what follows.
+  const std::size_t prefix = PrefixOf(entry);
+  const std::string_view suffix = entry.substr(1);
+  return prefix <= previous.size() && suffix >= std::string_view(previous).substr(prefix) &&
+         suffix.find('\0') == std::string_view::npos && (prefix != 0 || (!suffix.empty() && suffix[0] == first));
+}
+
+void TLookupIndex::AddRecord(Group& group, int32_t position, const std::string& word,
+                             std::vector<uint64_t>& hashes) {
+  if ((position - group.Begin) % kRestartInterval == 0) {
+    group.RestartBytes += word;
+    group.RestartEnds.push_back(static_cast<uint32_t>(group.RestartBytes.size()));
+  }
+  if (word.size() >= 256) return;
+  if (group.ByLength.size() <= word.size()) group.ByLength.resize(word.size() + 1);
+  LengthRun& run = group.ByLength[word.size()];
+  const std::string_view rest = std::string_view(word).substr(1);
+  run.Key.push_back(KeyOf(rest));
+  if (rest.size() > kKeyBytes) run.Tail.append(rest.substr(kKeyBytes));
+  run.Position.push_back(position);
+  hashes.push_back(HashOf(word));
+}
+
+void TLookupIndex::FinishRun(LengthRun& run) {
+  run.Key.shrink_to_fit();
+  run.Tail.shrink_to_fit();
+  run.Position.shrink_to_fit();
+  if (run.Key.size() < kDirectoryMin) return;
+  run.Directory.resize(kBucketsPerByte * kBucketsPerByte + 1);
+  std::size_t next = 0;
+  for (std::size_t r = 0; r < run.Key.size(); ++r)
+    for (const std::size_t bucket = BucketOf(run.Key[r]); next <= bucket; ++next)
+      run.Directory[next] = static_cast<uint32_t>(r);
+  for (; next < run.Directory.size(); ++next) run.Directory[next] = static_cast<uint32_t>(run.Key.size());
+}
+
 void TLookupIndex::BuildGroup(const TStringList& entries, int letter, int32_t begin, int32_t end,
                               std::vector<uint64_t>& hashes) {
-  const int32_t count = entries.Count();
-  std::string word;
   Group& group = groups_[letter];
   group = Group();
   group.Begin = begin;
   group.End = end;
-  if (begin < 0 || end < begin || end > count) return;
+  if (begin < 0 || end < begin || end > entries.Count()) return;
+  ReserveRuns(entries, begin, end, group);
+  hashes.reserve(static_cast<std::size_t>(end - begin));
   const char first = static_cast<char>('a' + letter);
-  // Room for every run at once: a word's length follows from the headers
-  // and suffix lengths alone, without decoding.
-  {
-    std::vector<uint32_t> counts;
-    std::size_t length = 0;
-    for (int32_t i = begin; i < end; ++i) {
-      const std::string_view entry = entries[i];
-      if (entry.empty()) break;
-      length = std::min<std::size_t>(static_cast<unsigned char>(entry[0]) & 0x0F, length) + entry.size() - 1;
-      if (length >= 256) continue;
-      if (counts.size() <= length) counts.resize(length + 1);
-      ++counts[length];
-    }
-    group.ByLength.resize(counts.size());
-    for (std::size_t n = 1; n < counts.size(); ++n) {
-      LengthRun& run = group.ByLength[n];
-      run.Key.reserve(counts[n]);
-      run.Position.reserve(counts[n]);
-      if (n - 1 > kKeyBytes) run.Tail.reserve(counts[n] * (n - 1 - kKeyBytes));
-    }
-    hashes.reserve(static_cast<std::size_t>(end - begin));
-  }
-  bool ordered = true;
-  word.clear();
-  for (int32_t i = begin; i < end && ordered; ++i) {
+  std::string word;
+  for (int32_t i = begin; i < end; ++i) {
     const std::string_view entry = entries[i];
-    if (entry.empty()) {
-      ordered = false;
-      break;
+    if (!FollowsInOrder(entry, word, first)) {
+      // Not covered: lookups of this letter take the walk.
+      hashes.clear();
+      group = Group();
+      group.Begin = begin;
+      group.End = end;
+      return;
     }
-    // Covered entries share no more than the word before them has, so a
-    // word's bytes can be traced back through the suffixes before it. The
-    // word and the one before share their first prefix bytes, so their
-    // order is that of what follows.
-    const std::size_t prefix = static_cast<unsigned char>(entry[0]) & 0x0F;
-    const std::string_view suffix = entry.substr(1);
-    if (prefix > word.size() || suffix < std::string_view(word).substr(prefix) ||
-        suffix.find('\0') != std::string_view::npos || (prefix == 0 && (suffix.empty() || suffix[0] != first))) {
-      ordered = false;
-      break;
-    }
-    DecodeInPlace(word, entry);
-    if ((i - begin) % kRestartInterval == 0) {
-      group.RestartBytes += word;
-      group.RestartEnds.push_back(static_cast<uint32_t>(group.RestartBytes.size()));
-    }
-    if (word.size() < 256) {
-      if (group.ByLength.size() <= word.size()) group.ByLength.resize(word.size() + 1);
-      LengthRun& run = group.ByLength[word.size()];
-      const std::string_view rest = std::string_view(word).substr(1);
-      run.Key.push_back(KeyOf(rest));
-      if (rest.size() > kKeyBytes) run.Tail.append(rest.substr(kKeyBytes));
-      run.Position.push_back(i);
-      hashes.push_back(HashOf(word));
-    }
-  }
-  if (!ordered) {
-    hashes.clear();
-    group = Group();
-    group.Begin = begin;
-    group.End = end;
-    return;
+    DecodeEntryInPlace(word, entry);
+    AddRecord(group, i, word, hashes);
   }
   group.Covered = true;
   group.LastWord = word;
   group.RestartBytes.shrink_to_fit();
   group.RestartEnds.shrink_to_fit();
-  for (LengthRun& run : group.ByLength) {
-    run.Key.shrink_to_fit();
-    run.Tail.shrink_to_fit();
-    run.Position.shrink_to_fit();
-    if (run.Key.size() >= kDirectoryMin) {
-      run.Directory.resize(kBucketsPerByte * kBucketsPerByte + 1);
-      std::size_t next = 0;
-      for (std::size_t r = 0; r < run.Key.size(); ++r)
-        for (const std::size_t bucket = BucketOf(run.Key[r]); next <= bucket; ++next)
-          run.Directory[next] = static_cast<uint32_t>(r);
-      for (; next < run.Directory.size(); ++next) run.Directory[next] = static_cast<uint32_t>(run.Key.size());
-    }
-  }
+  for (LengthRun& run : group.ByLength) FinishRun(run);
 }
 
 void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 27>& letterIndex) {
@@ -230,10 +231,10 @@ std::size_t TLookupIndex::BucketOf(uint64_t key) {
 void TLookupIndex::WordBefore(const TStringList& entries, const Group& group, int32_t position,
                               const std::string& next, std::string& word) const {
   const std::string_view entry = entries[position];
-  const std::size_t prefix = static_cast<unsigned char>(entry[0]) & 0x0F;
+  const std::size_t prefix = PrefixOf(entry);
   const std::string_view suffix = entry.substr(1);
   // The next word shares its first bytes with this one.
-  const std::size_t known = static_cast<unsigned char>(entries[position + 1][0]) & 0x0F;
+  const std::size_t known = PrefixOf(entries[position + 1]);
   word.assign(next, 0, known);
   word.resize(prefix + suffix.size());
   std::copy(suffix.begin(), suffix.end(), word.begin() + static_cast<std::ptrdiff_t>(prefix));
@@ -247,7 +248,7 @@ void TLookupIndex::WordBefore(const TStringList& entries, const Group& group, in
       return;
     }
     const std::string_view before = entries[j];
-    const std::size_t k = static_cast<unsigned char>(before[0]) & 0x0F;
+    const std::size_t k = PrefixOf(before);
     for (std::size_t pos = std::max(known, k); pos < need; ++pos) word[pos] = before[1 + pos - k];
     need = std::min(need, k);
   }
@@ -257,7 +258,8 @@ void TLookupIndex::WordAt(const TStringList& entries, const Group& group, int32_
   const int32_t restart = (position - group.Begin) / kRestartInterval;
   const uint32_t from = restart == 0 ? 0 : group.RestartEnds[restart - 1];
   word.assign(group.RestartBytes, from, group.RestartEnds[restart] - from);
-  for (int32_t i = group.Begin + restart * kRestartInterval + 1; i <= position; ++i) DecodeInPlace(word, entries[i]);
+  for (int32_t i = group.Begin + restart * kRestartInterval + 1; i <= position; ++i)
+    DecodeEntryInPlace(word, entries[i]);
 }
 
 void TLookupIndex::Find(const TStringList& entries, std::string_view target, uint8_t lengthByte, TWalkEnd& end) const {

@@ -100,6 +100,17 @@ class TLookupIndex {
   // Builds the group of one letter over entries begin to end, and gives the
   // hashes of its words for the filter.
   void BuildGroup(const TStringList& entries, int letter, int32_t begin, int32_t end, std::vector<uint64_t>& hashes);
+  // Room in the group's runs for every word of entries begin to end.
+  static void ReserveRuns(const TStringList& entries, int32_t begin, int32_t end, Group& group);
+  // Whether entry may follow the word previous in the group of the letter
+  // first: it has its header, takes no more than previous has, holds no zero
+  // byte, keeps to the letter and does not sort before previous.
+  static bool FollowsInOrder(std::string_view entry, const std::string& previous, char first);
+  // The records of the word at position: a restart point where one falls,
+  // and its place in the run of its length, with its hash for the filter.
+  static void AddRecord(Group& group, int32_t position, const std::string& word, std::vector<uint64_t>& hashes);
+  // Drops a complete run's spare room and gives a large one its directory.
+  static void FinishRun(LengthRun& run);
   static uint64_t KeyOf(std::string_view rest);
   static uint64_t HashOf(std::string_view word);
   // The filter's word for a hash, and the bits that the hash sets in it.

@@ -3,30 +3,20 @@
 // length lie within the range.
 //
 // The walk is the plain reference form: it decodes every entry from the start
-// of its first letter's group. Whatever the entries hold, nothing here reads
-// outside an entry or outside the 27 slots.
+// of its first letter's group. It reads entries as EncodeEntry writes them;
+// whatever the entries hold, nothing here reads outside an entry or outside
+// the 27 slots.
 #include <algorithm>
 
+#include "UDict/EntryFormat.h"
 #include "UDict/UDict.h"
 
 namespace {
 
 constexpr int kFirstSlot = 'a';       // slot 0
 constexpr int kLastSlot = 'a' + 26;   // "{", the slot after z
-constexpr unsigned char kPrefixMask = 0x0F;
 
 bool IsLetter(unsigned char c) { return c >= 'a' && c <= 'z'; }
-
-// The word of an entry decoded against prevWord; an empty entry, which has no
-// header, decodes to the empty word with no marks.
-std::string DecodeAny(const std::string& prevWord, std::string_view entry, bool& mark40, bool& mark20,
-                      bool& mark10) {
-  if (entry.empty()) {
-    mark40 = mark20 = mark10 = false;
-    return {};
-  }
-  return DecodeEntry(prevWord, entry, mark40, mark20, mark10);
-}
 
 }  // namespace
 
@@ -44,10 +34,11 @@ void TDic::BuildLetterIndex() {
     const std::string_view entry = Entries[i];
     if (entry.empty()) continue;  // no header: nothing to count or index
     const auto header = static_cast<unsigned char>(entry[0]);
-    if (header & 0x40) ++Mark40Count;
-    if (header & 0x20) ++Mark20Count;
-    if (header & 0x10) ++Mark10Count;
-    const int prefix = header & kPrefixMask;
+    const TEntryMarks marks = EntryMarks(header);
+    if (marks.Mark40) ++Mark40Count;
+    if (marks.Mark20) ++Mark20Count;
+    if (marks.Mark10) ++Mark10Count;
+    const auto prefix = static_cast<int>(EntryPrefix(header));
     const int64_t length = prefix + static_cast<int64_t>(entry.size()) - 1;
     if (length > MaxWordLen) MaxWordLen = static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX));
     if (prefix == 0 && entry.size() > 1) current = static_cast<unsigned char>(entry[1]);
@@ -88,7 +79,11 @@ bool TDic::GetNextWord(std::string& word, bool& mark40, bool& mark20, bool& mark
     const int32_t end = RangeLast >= 'a' && RangeLast <= 'y' ? LetterIndex[RangeLast + 1 - kFirstSlot] : count;
     if (CurIndex >= end) return false;
     if (CurIndex < 0 || CurIndex >= count) return false;
-    CurWord = DecodeAny(PrevWord, Entries[CurIndex], mark40, mark20, mark10);
+    CurWord = PrevWord;
+    const TEntryMarks marks = DecodeEntryInPlace(CurWord, Entries[CurIndex]);
+    mark40 = marks.Mark40;
+    mark20 = marks.Mark20;
+    mark10 = marks.Mark10;
     if (!CurWord.empty() && static_cast<unsigned char>(CurWord[0]) > RangeLast) return false;
     if (CurWord.size() >= RangeMinLen && CurWord.size() <= RangeMaxLen) {
       word = CurWord;

@@ -17,19 +17,15 @@
 
 // ---- Entry coding ---------------------------------------------------------
 //
-// A coded entry is a header byte followed by the word's suffix:
-//   bit 7 (0x80)   always set: an entry byte is never a line break or NUL
-//   bit 6 (0x40)   Mark40
-//   bit 5 (0x20)   Mark20
-//   bit 4 (0x10)   Mark10
-//   bits 3-0       prefix count: leading bytes taken from the previous word,
-//                  0 to 15
-// then the word's bytes after the prefix (possibly none).
+// A coded entry is a header byte (bit 7 set, the three marks in bits 6 to 4,
+// a prefix count of 0 to 15 in bits 3 to 0) followed by the word's bytes
+// after the prefix; EntryCoding.cpp describes it in full.
 
 // The entry for word, front-coded against prevWord, with the three marks.
 std::string EncodeEntry(const std::string& prevWord, const std::string& word, bool mark40, bool mark20, bool mark10);
-// The word of an entry (at least one byte) decoded against prevWord; writes
-// all three marks from the header.
+// The word of an entry (at least one byte: an empty one throws
+// std::out_of_range) decoded against prevWord; writes all three marks from
+// the header.
 std::string DecodeEntry(const std::string& prevWord, std::string_view entry, bool& mark40, bool& mark20,
                         bool& mark10);
 // The next run of the letters a to z in line from position (counting from 1)
@@ -176,10 +172,13 @@ class TRunProbe {
   bool skipWordCheck_ = false;
 };
 
-// The module's two dictionaries, created in this order when the program
-// starts, before the window; never freed.
+// The module's two dictionaries: empty until the window program creates them
+// at its start, before the application object; never freed.
 extern TDic* Dic1;
 extern TDic* Dic2;
+// Creates Dic1 and then Dic2, each reading "Dic.ini" in the executable's
+// directory.
+void CreateModuleDictionaries();
 
 // ---- The hidden form --------------------------------------------------------
 

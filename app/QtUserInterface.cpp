@@ -43,7 +43,7 @@ void TQtUserInterface::ShowMessage(const std::string& text) {
   box.exec();
 }
 
-TModalResult TQtUserInterface::Confirm(const std::string& text, TConfirmButtons buttons) {
+TModalResult TQtUserInterface::Confirm(const std::string& text, TConfirmButtons buttons, TQuestionKind) {
   const bool withCancel = buttons == TConfirmButtons::YesNoCancel;
   const QMessageBox::StandardButtons shown =
       withCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No;

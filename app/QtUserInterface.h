@@ -31,7 +31,7 @@ class TQtUserInterface : public TUserInterface {
   void SetOwner(QWidget* owner) { owner_ = owner; }
 
   void ShowMessage(const std::string& text) override;
-  TModalResult Confirm(const std::string& text, TConfirmButtons buttons) override;
+  TModalResult Confirm(const std::string& text, TConfirmButtons buttons, TQuestionKind kind) override;
   bool ExecuteOpenDialog(TOpenDialog& dialog) override;
   void SetBusyCursor(bool busy) override;
 

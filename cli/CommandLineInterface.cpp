@@ -1,7 +1,6 @@
 #include "cli/CommandLineInterface.h"
 
 #include <cstdio>
-#include <string_view>
 
 void ReportError(const std::string& text) {
   std::string line = kProgramPrefix + text + '\n';
@@ -12,8 +11,8 @@ void ReportError(const std::string& text) {
 
 void TCommandLineInterface::ShowMessage(const std::string& text) { ReportError(text); }
 
-TModalResult TCommandLineInterface::Confirm(const std::string& text, TConfirmButtons buttons) {
-  if (std::string_view(text).starts_with("Overwrite ")) {
+TModalResult TCommandLineInterface::Confirm(const std::string&, TConfirmButtons buttons, TQuestionKind kind) {
+  if (kind == TQuestionKind::Overwrite) {
     if (AllowOverwrite) return TModalResult::Yes;
     OverwriteRefused = true;
   }

@@ -12,7 +12,7 @@ inline constexpr const char* kProgramPrefix = "tarnwise-cli: ";
 
 class TCommandLineInterface : public TUserInterface {
  public:
-  // The answer to "Overwrite FILE?": Yes only when the user said --force.
+  // The answer to an overwrite question: Yes only when the user said --force.
   bool AllowOverwrite = false;
   // Set when an overwrite question was answered No.
   bool OverwriteRefused = false;
@@ -20,7 +20,7 @@ class TCommandLineInterface : public TUserInterface {
   void ShowMessage(const std::string& text) override;
   // Overwrite questions as AllowOverwrite says; any other question gets the
   // safe answer (Cancel, or No where there is no Cancel).
-  TModalResult Confirm(const std::string& text, TConfirmButtons buttons) override;
+  TModalResult Confirm(const std::string& text, TConfirmButtons buttons, TQuestionKind kind) override;
   // There is no dialog to show: it is always cancelled.
   bool ExecuteOpenDialog(TOpenDialog& dialog) override;
   void SetBusyCursor(bool busy) override;

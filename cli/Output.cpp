@@ -1,11 +1,9 @@
 #include "cli/Output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
+#include "toolkit/Files.h"
 #include "toolkit/Text.h"
 
 namespace {
@@ -55,27 +53,19 @@ void TOutput::FlushIfFull() {
   if (buffer_.size() >= kFlushAt) Flush();
 }
 
-void TOutput::WriteAll(std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      failed_ = true;
-      buffer_.clear();
-      throw std::runtime_error(std::string("Cannot write to standard output. ") + std::strerror(error));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 void TOutput::Flush() {
-  WriteAll(buffer_);
+  const int error = WriteAll(fd_, buffer_);
   buffer_.clear();
+  if (error != 0) {
+    failed_ = true;
+    throw std::runtime_error(std::string("Cannot write to standard output. ") + std::strerror(error));
+  }
 }
 
 void TOutput::Write(std::string_view bytes) {
   Flush();
-  WriteAll(bytes);
+  if (const int error = WriteAll(fd_, bytes)) {
+    failed_ = true;
+    throw std::runtime_error(std::string("Cannot write to standard output. ") + std::strerror(error));
+  }
 }

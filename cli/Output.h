@@ -32,7 +32,6 @@ class TOutput {
 
  private:
   void FlushIfFull();
-  void WriteAll(std::string_view bytes);
 
   int fd_;
   bool failed_ = false;

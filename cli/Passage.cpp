@@ -1,125 +1,41 @@
 #include "cli/Passage.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
-#include <utility>
 
 #include "toolkit/Errors.h"
+#include "toolkit/Files.h"
 #include "toolkit/Text.h"
 
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// Reads fd to its end. A regular file's size is known up front, so its bytes
-// arrive in one piece without copying as the string grows.
-std::string ReadAll(int fd, const std::string& name) {
-  std::string bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0) {
-    if (S_ISDIR(st.st_mode)) throw std::runtime_error(CannotOpenFileMessage(name, EISDIR));
-    if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
-  }
-  std::size_t used = 0;
-  for (;;) {
-    if (bytes.size() - used < 65536) bytes.resize(std::max<std::size_t>(bytes.capacity(), used + 65536));
-    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      throw std::runtime_error("Cannot read " + name + ". " + std::strerror(error));
-    }
-    used += static_cast<std::size_t>(n);
-  }
-  bytes.resize(used);
-  return bytes;
-}
-
 }  // namespace
-
-std::string ReadInput(const std::string& path) {
-  if (path.empty() || path == "-") return ReadAll(0, "standard input");
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error(CannotOpenFileMessage(path, errno));
-  try {
-    std::string bytes = ReadAll(fd, path);
-    ::close(fd);
-    return bytes;
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-}
 
 TInput TInput::Open(const std::string& path) {
   TInput input;
-  if (path.empty() || path == "-") {
-    input.read_ = ReadAll(0, "standard input");
-    return input;
+  TFileReader file;
+  const bool standardInput = path.empty() || path == "-";
+  const std::string name = standardInput ? "standard input" : path;
+  if (standardInput) {
+    file.UseStandardInput();
+  } else {
+    if (const int error = file.Open(path, TFileReader::TKind::Any))
+      throw std::runtime_error(CannotOpenFileMessage(path, error));
+    if (file.MapInto(input.mapping_)) return input;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error(CannotOpenFileMessage(path, errno));
-  try {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      const auto size = static_cast<std::size_t>(st.st_size);
-      void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-      if (p != MAP_FAILED) {
-        ::close(fd);
-        input.mapped_ = static_cast<const char*>(p);
-        input.mappedSize_ = size;
-        return input;
-      }
-    }
-    input.read_ = ReadAll(fd, path);
-    ::close(fd);
-    return input;
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-}
-
-TInput::~TInput() { Close(); }
-
-TInput::TInput(TInput&& other) noexcept
-    : mapped_(std::exchange(other.mapped_, nullptr)),
-      mappedSize_(std::exchange(other.mappedSize_, 0)),
-      read_(std::move(other.read_)) {}
-
-TInput& TInput::operator=(TInput&& other) noexcept {
-  if (this != &other) {
-    Close();
-    mapped_ = std::exchange(other.mapped_, nullptr);
-    mappedSize_ = std::exchange(other.mappedSize_, 0);
-    read_ = std::move(other.read_);
-  }
-  return *this;
-}
-
-void TInput::Release(std::size_t from, std::size_t to) const {
-  if (!mapped_ || to > mappedSize_ || from >= to) return;
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const auto base = reinterpret_cast<std::uintptr_t>(mapped_);
-  const std::uintptr_t first = (base + from + page - 1) / page * page;
-  const std::uintptr_t last = (base + to) / page * page;
-  if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  if (file.IsFolder()) throw std::runtime_error(CannotOpenFileMessage(name, EISDIR));
+  if (const int error = file.ReadAll(input.read_))
+    throw std::runtime_error("Cannot read " + name + ". " + std::strerror(error));
+  return input;
 }
 
 void TInput::Close() {
-  if (mapped_) ::munmap(const_cast<char*>(mapped_), mappedSize_);
-  mapped_ = nullptr;
-  mappedSize_ = 0;
+  mapping_.Close();
   std::string().swap(read_);
 }
 

@@ -1,4 +1,4 @@
-// The passage as the search takes it: read in one piece, brought to 8-bit
+// The passage as the search takes it: held in one piece, brought to 8-bit
 // text as the window brings its memo, and, when asked, a map back from the
 // 8-bit text to lines and columns of the input.
 #pragma once
@@ -9,9 +9,7 @@
 #include <utility>
 #include <vector>
 
-// The whole content of the file, or of standard input when path is empty or
-// "-". Throws std::runtime_error with the message for the user.
-std::string ReadInput(const std::string& path);
+#include "toolkit/Files.h"
 
 // The input's bytes held once: a regular file mapped, anything else (standard
 // input, a pipe) read whole.
@@ -20,22 +18,17 @@ class TInput {
   // The file at path, or standard input when path is empty or "-". Throws
   // std::runtime_error with the message for the user.
   static TInput Open(const std::string& path);
-  TInput() = default;
-  ~TInput();
-  TInput(TInput&& other) noexcept;
-  TInput& operator=(TInput&& other) noexcept;
 
-  std::string_view Bytes() const { return mapped_ ? std::string_view(mapped_, mappedSize_) : std::string_view(read_); }
+  std::string_view Bytes() const { return mapping_.IsMapped() ? mapping_.Bytes() : std::string_view(read_); }
+  bool IsMapped() const { return mapping_.IsMapped(); }
   // Bytes [from, to) are not needed for a while: a mapped file's whole pages
   // among them leave memory, to be read again from the file if touched.
-  void Release(std::size_t from, std::size_t to) const;
-  bool IsMapped() const { return mapped_ != nullptr; }
+  void Release(std::size_t from, std::size_t to) const { mapping_.Release(from, to); }
   // Lets go of the bytes.
   void Close();
 
  private:
-  const char* mapped_ = nullptr;
-  std::size_t mappedSize_ = 0;
+  TFileMapping mapping_;
   std::string read_;
 };
 

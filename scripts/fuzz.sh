@@ -7,6 +7,8 @@
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
+# The targets are those that fuzz/CMakeLists.txt lists.
+#
 # FUZZ_BUILD_DIR   build folder (default build-fuzz/)
 # FUZZ_FORK        processes per target (default 1)
 #
@@ -18,7 +20,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(load_dic ini candidates lookup)
 fork=${FUZZ_FORK:-1}
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 
@@ -26,6 +27,13 @@ build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 CC=${FUZZ_CC:-clang} CXX=${FUZZ_CXX:-clang++} cmake -S "$root" -B "$build" -G Ninja \
   -DTARNWISE_FUZZ=ON -DTARNWISE_BUILD_APP=OFF -DTARNWISE_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --parallel
+if [ ${#targets[@]} -eq 0 ]; then
+  for exe in "$build"/fuzz/*_fuzzer; do
+    [ -x "$exe" ] || continue
+    t=${exe##*/}
+    targets+=("${t%_fuzzer}")
+  done
+fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libsimpleini-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   wamerican fonts-liberation
   clang libclang-rt-14-dev
 )

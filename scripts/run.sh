@@ -5,7 +5,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
 build=${BUILD_DIR:-$root/build}
-if [ -x "$build/app/tarnwise" ]; then
-  exec "$build/app/tarnwise"
-fi
-echo "Built; the window is not part of this build yet."
+exec "$build/app/tarnwise"

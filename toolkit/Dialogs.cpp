@@ -18,8 +18,8 @@ void ShowMessage(const std::string& text) {
     std::cerr << text << '\n';
 }
 
-TModalResult Confirm(const std::string& text, TConfirmButtons buttons) {
-  if (installed) return installed->Confirm(text, buttons);
+TModalResult Confirm(const std::string& text, TConfirmButtons buttons, TQuestionKind kind) {
+  if (installed) return installed->Confirm(text, buttons, kind);
   return buttons == TConfirmButtons::YesNoCancel ? TModalResult::Cancel : TModalResult::No;
 }
 

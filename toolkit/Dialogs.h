@@ -14,6 +14,10 @@ enum class TModalResult { Yes, No, Cancel };
 
 enum class TConfirmButtons { YesNoCancel, YesNo };
 
+// What a question asks. An interface that answers without asking anybody
+// goes by the kind, never by the question's words.
+enum class TQuestionKind { General, SaveChanges, Overwrite };
+
 // The open-file dialog's settings. Execute shows it; it reports whether the
 // user confirmed a file, and FileName is left as it was on a cancel.
 class TOpenDialog {
@@ -36,7 +40,7 @@ class TUserInterface {
   virtual void ShowMessage(const std::string& text) = 0;
   // The modal confirmation dialog, caption "Confirm", Yes the default button;
   // Escape or closing it answers Cancel, or No where there is no Cancel.
-  virtual TModalResult Confirm(const std::string& text, TConfirmButtons buttons) = 0;
+  virtual TModalResult Confirm(const std::string& text, TConfirmButtons buttons, TQuestionKind kind) = 0;
   // Shows the dialog; on true, dialog.FileName holds the confirmed file.
   virtual bool ExecuteOpenDialog(TOpenDialog& dialog) = 0;
   // Turns the screen-wide busy cursor on or back off.
@@ -48,7 +52,7 @@ void InstallUserInterface(TUserInterface* ui);
 TUserInterface* InstalledUserInterface();
 
 void ShowMessage(const std::string& text);
-TModalResult Confirm(const std::string& text, TConfirmButtons buttons);
+TModalResult Confirm(const std::string& text, TConfirmButtons buttons, TQuestionKind kind = TQuestionKind::General);
 
 // The busy cursor for the guard's lifetime, restored also when an exception
 // leaves the scope.

@@ -1,31 +1,22 @@
 #include "toolkit/IniFile.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "toolkit/AtomicFile.h"
 #include "toolkit/Errors.h"
+#include "toolkit/Files.h"
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// The whole file, or false with errno set.
-bool ReadAll(const std::string& path, std::string& out) {
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return false;
+// The whole file into out; 0, or the errno value of the failure.
+int ReadAll(const std::string& path, std::string& out) {
+  TFileReader file;
   std::string data;
-  char chunk[1 << 14];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) data.append(chunk, got);
-  if (std::ferror(file.get())) return false;
+  if (const int error = file.Open(path, TFileReader::TKind::Any)) return error;
+  if (const int error = file.ReadAll(data)) return error;
   out = std::move(data);
-  return true;
+  return 0;
 }
 
 // A line of the file: its text runs from begin to end, the next line starts
@@ -34,18 +25,22 @@ struct Line {
   std::size_t begin, end, next;
 };
 
+// Split as a string list splits, but on past a NUL: the file keeps every
+// byte. Fed in one piece, every line but an unended last one is a view into
+// text, and the unended last one runs to text's end.
 std::vector<Line> SplitLines(std::string_view text) {
   std::vector<Line> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c != '\r' && c != '\n') continue;
-    const std::size_t end = i;
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    lines.push_back({start, end, i + 1});
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back({start, text.size(), text.size()});
+  TLineSplitter splitter(false);
+  splitter.Feed(text, [&](std::string_view line) {
+    const auto begin = static_cast<std::size_t>(line.data() - text.data());
+    if (!lines.empty()) lines.back().next = begin;
+    lines.push_back({begin, begin + line.size(), text.size()});
+  });
+  splitter.Finish([&](std::string_view line) {
+    const std::size_t begin = text.size() - line.size();
+    if (!lines.empty()) lines.back().next = begin;
+    lines.push_back({begin, text.size(), text.size()});
+  });
   return lines;
 }
 
@@ -116,7 +111,7 @@ bool HoldsLineBreak(std::string_view s) { return s.find_first_of(std::string_vie
 }  // namespace
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
-  if (!ReadAll(fileName_, text_)) text_.clear();
+  if (ReadAll(fileName_, text_) != 0) text_.clear();
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, const std::string& def) const {
@@ -131,8 +126,8 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   // Start from the file as it is now, so that nothing written since it was
   // read is lost.
   std::string text;
-  if (!ReadAll(fileName_, text)) {
-    if (errno != ENOENT) throw EIniFileError(failure);
+  if (const int error = ReadAll(fileName_, text)) {
+    if (error != ENOENT) throw EIniFileError(failure);
     text.clear();
   }
   const std::vector<Line> lines = SplitLines(text);

@@ -5,6 +5,11 @@
 // quotes loses them. Lines that begin with ";" or "#", and lines that are
 // neither a section nor a setting, are kept but mean nothing. The first
 // setting of a name counts.
+//
+// The reader is our own because SimpleIni rewrites the whole file on a save:
+// it drops lines it cannot parse, writes "k=v" back as "k = v", turns CR LF
+// into LF and adds blank lines. These rules keep every byte but those of the
+// line written.
 #pragma once
 
 #include <string>

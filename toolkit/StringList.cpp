@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "toolkit/Errors.h"
+#include "toolkit/Files.h"
 
 namespace {
 
@@ -68,32 +69,22 @@ void TStringList::Sort() {
 }
 
 void TStringList::SetText(std::string_view text) {
-  text = text.substr(0, text.find('\0'));
   TStringList lines;
-  std::size_t start = 0;
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const char c = text[i];
-    if (c != '\r' && c != '\n') continue;
-    lines.Add(text.substr(start, i - start));
-    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < n) lines.Add(text.substr(start));
+  TLineSplitter splitter;
+  const auto add = [&lines](std::string_view line) { lines.Add(line); };
+  splitter.Feed(text, add);
+  splitter.Finish(add);
   lines.Shrink();
   *this = std::move(lines);
   Touch();
 }
 
 void TStringList::LoadFromFile(const std::string& path) {
-  errno = 0;
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw EStreamError(CannotOpenFileMessage(path, errno));
+  TFileReader file;
+  if (const int error = file.Open(path, TFileReader::TKind::Any))
+    throw EStreamError(CannotOpenFileMessage(path, error));
   std::string data;
-  char chunk[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) data.append(chunk, got);
-  if (std::ferror(file.get())) throw EStreamError("Stream read error");
+  if (file.ReadAll(data) != 0) throw EStreamError("Stream read error");
   SetText(data);
 }
 

@@ -22,7 +22,7 @@ namespace {
 class TBuildUserInterface : public TUserInterface {
  public:
   void ShowMessage(const std::string& text) override { std::cerr << text << '\n'; }
-  TModalResult Confirm(const std::string&, TConfirmButtons) override { return TModalResult::Yes; }
+  TModalResult Confirm(const std::string&, TConfirmButtons, TQuestionKind) override { return TModalResult::Yes; }
   bool ExecuteOpenDialog(TOpenDialog&) override { return false; }
   void SetBusyCursor(bool) override {}
 };

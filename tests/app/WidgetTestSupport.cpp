@@ -10,8 +10,8 @@
 #include <deque>
 
 #include "Application.h"
+#include "DicFormQt.h"
 #include "ListBox.h"
-#include "UDict/DicFormQt.h"
 #include "UDict/UDict.h"
 
 namespace {
@@ -60,6 +60,7 @@ void TWindowDeleter::operator()(TForm1* form) const {
 TWindowPtr MakeWindow() {
   TWindowPtr form(new TForm1);
   Form1 = form.get();
+  UseQtDicForm(form.get());
   userInterface->SetOwner(form.get());
   form->show();
   QApplication::setActiveWindow(form.get());
@@ -125,11 +126,11 @@ void QuietOffscreenRemarks() {
 }
 
 int RunWidgetTests(int argc, char** argv, QObject& tests) {
+  CreateModuleDictionaries();
   TApplication application(argc, argv);
   TQtUserInterface ui;
   userInterface = &ui;
   InstallUserInterface(&ui);
-  UseQtDicForm();
   const int result = QTest::qExec(&tests, argc, argv);
   InstallUserInterface(nullptr);
   userInterface = nullptr;

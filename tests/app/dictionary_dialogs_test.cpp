@@ -228,7 +228,8 @@ class TDictionaryDialogsTest : public QObject {
       QTest::keyClick(dialog, static_cast<Qt::Key>(key));
     });
     const TModalResult result = TestUserInterface().Confirm(
-        "Save words.dic?", withCancel ? TConfirmButtons::YesNoCancel : TConfirmButtons::YesNo);
+        "Save words.dic?", withCancel ? TConfirmButtons::YesNoCancel : TConfirmButtons::YesNo,
+        TQuestionKind::SaveChanges);
     QCOMPARE(int(result), answer);
     const auto seen = TakeSeenDialogs();
     QCOMPARE(seen.at(0).title, QStringLiteral("Confirm"));
@@ -253,7 +254,7 @@ class TDictionaryDialogsTest : public QObject {
     record();
     TestUserInterface().ShowMessage("Dictionary file " + name + " not found");
     record();
-    TestUserInterface().Confirm("Overwrite " + name + "?", TConfirmButtons::YesNo);
+    TestUserInterface().Confirm("Overwrite " + name + "?", TConfirmButtons::YesNo, TQuestionKind::Overwrite);
     record();
     TApplication::HandleException(std::make_exception_ptr(std::runtime_error("Cannot open file " + name)));
     const auto seen = TakeSeenDialogs();
@@ -266,7 +267,7 @@ class TDictionaryDialogsTest : public QObject {
 
   void closingTheConfirmationAnswersCancel() {
     OnNextModal([](QWidget* dialog) { dialog->close(); });
-    QCOMPARE(TestUserInterface().Confirm("Save x?", TConfirmButtons::YesNoCancel), TModalResult::Cancel);
+    QCOMPARE(TestUserInterface().Confirm("Save x?", TConfirmButtons::YesNoCancel, TQuestionKind::SaveChanges), TModalResult::Cancel);
   }
 
   void openDialogKeepsTheFileNameOnCancel() {

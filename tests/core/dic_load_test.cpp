@@ -218,6 +218,7 @@ TEST_F(Load, AChangedDictionaryIsOfferedForSavingFirst) {
   ASSERT_EQ(ui.questions.size(), 1u);
   EXPECT_EQ(ui.questions[0].text, "Save " + dir.Path("words.dic") + "?");
   EXPECT_EQ(ui.questions[0].buttons, TConfirmButtons::YesNoCancel);
+  EXPECT_EQ(ui.questions[0].kind, TQuestionKind::SaveChanges);
   EXPECT_THAT(DecodedWords(dic.Entries), ElementsAre("ant"));
   EXPECT_TRUE(dic.Modified);
 

@@ -69,6 +69,7 @@ TEST_F(Save, AnExistingFileIsOverwrittenOnlyOnYes) {
   ASSERT_EQ(ui.questions.size(), 1u);
   EXPECT_EQ(ui.questions[0].text, "Overwrite " + dir.Path("out.txt") + "?");
   EXPECT_EQ(ui.questions[0].buttons, TConfirmButtons::YesNo);
+  EXPECT_EQ(ui.questions[0].kind, TQuestionKind::Overwrite);
   EXPECT_EQ(ReadFile(dir.Path("out.txt")), "old");
   EXPECT_TRUE(dic.Modified);
 
@@ -99,6 +100,8 @@ TEST_F(Save, QuerySaveSavesOnYesAndGivesTheAnswer) {
   ASSERT_EQ(ui.questions.size(), 2u);
   EXPECT_EQ(ui.questions[0].text, "Save " + dir.Path("in.dic") + "?");
   EXPECT_EQ(ui.questions[0].buttons, TConfirmButtons::YesNoCancel);
+  EXPECT_EQ(ui.questions[0].kind, TQuestionKind::SaveChanges);
+  EXPECT_EQ(ui.questions[1].kind, TQuestionKind::Overwrite);
   EXPECT_EQ(ReadFile(dir.Path("in.dic")), "ant");
   EXPECT_TRUE(dic.Modified);
 
@@ -206,6 +209,7 @@ TEST(DicForm, CloseQueryAsksForEachChangedDictionary) {
   EXPECT_TRUE(canClose);
   EXPECT_THAT(ui.questions, IsEmpty());
 
+  if (!Dic1) CreateModuleDictionaries();
   const TDic saved1 = *Dic1, saved2 = *Dic2;
   for (TDic* dic : {Dic1, Dic2}) {
     dic->Loaded = dic->Modified = true;

@@ -85,6 +85,7 @@ TEST(DicSettings, RelativePathsAreLookedForInTheWorkingDirectory) {
 }
 
 TEST(DicSettings, TheModuleMakesTwoEqualDictionaries) {
+  if (!Dic1) CreateModuleDictionaries();
   ASSERT_NE(Dic1, nullptr);
   ASSERT_NE(Dic2, nullptr);
   EXPECT_NE(Dic1, Dic2);

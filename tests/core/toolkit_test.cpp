@@ -7,6 +7,7 @@
 #include "search/Candidates.h"
 #include "support/TempDir.h"
 #include "toolkit/Errors.h"
+#include "toolkit/Files.h"
 #include "toolkit/Paths.h"
 #include "toolkit/StringList.h"
 #include "toolkit/Text.h"
@@ -41,6 +42,25 @@ TEST(TStringList, SplitsLinesAsALoadDoes) {
     TStringList list;
     list.SetText(c.text);
     EXPECT_THAT(Items(list), ElementsAreArray(c.items)) << c.text;
+  }
+}
+
+// The loaders read in pieces: wherever the pieces end (inside CR LF, at a
+// NUL, inside a line), the lines are those of the text split whole.
+TEST(LineSplitter, PiecesSplitAsTheWholeText) {
+  const std::string texts[] = {"a\r\nb\r\n", "ab\r\rcd\n\r\nef", std::string("ab\r\0\ncd", 7), "\r\n\r", "abc"};
+  for (const std::string& text : texts) {
+    TStringList whole;
+    whole.SetText(text);
+    for (std::size_t size = 1; size <= text.size(); ++size) {
+      std::vector<std::string> lines;
+      const auto take = [&lines](std::string_view line) { lines.emplace_back(line); };
+      TLineSplitter splitter;
+      for (std::size_t at = 0; at < text.size() && splitter.Feed(std::string_view(text).substr(at, size), take);)
+        at += size;
+      splitter.Finish(take);
+      EXPECT_THAT(lines, ElementsAreArray(Items(whole))) << text << " in pieces of " << size;
+    }
   }
 }
 

@@ -6,8 +6,8 @@ FakeUserInterface::~FakeUserInterface() { InstallUserInterface(previous_); }
 
 void FakeUserInterface::ShowMessage(const std::string& text) { messages.push_back(text); }
 
-TModalResult FakeUserInterface::Confirm(const std::string& text, TConfirmButtons buttons) {
-  questions.push_back({text, buttons});
+TModalResult FakeUserInterface::Confirm(const std::string& text, TConfirmButtons buttons, TQuestionKind kind) {
+  questions.push_back({text, buttons, kind});
   if (answers_.empty()) return buttons == TConfirmButtons::YesNoCancel ? TModalResult::Cancel : TModalResult::No;
   const TModalResult answer = answers_.front();
   answers_.pop_front();

@@ -27,6 +27,7 @@ class FakeUserInterface : public TUserInterface {
   struct Question {
     std::string text;
     TConfirmButtons buttons;
+    TQuestionKind kind;
   };
   // The dialog's settings as they stood when it was shown.
   struct DialogShown {
@@ -41,7 +42,7 @@ class FakeUserInterface : public TUserInterface {
   bool Busy() const { return !busyCalls.empty() && busyCalls.back(); }
 
   void ShowMessage(const std::string& text) override;
-  TModalResult Confirm(const std::string& text, TConfirmButtons buttons) override;
+  TModalResult Confirm(const std::string& text, TConfirmButtons buttons, TQuestionKind kind) override;
   bool ExecuteOpenDialog(TOpenDialog& dialog) override;
   void SetBusyCursor(bool busy) override;
 

@@ -21,5 +21,5 @@ class TDicFormQt : public QWidget, public TDicForm {
   void closeEvent(QCloseEvent* event) override;
 };
 
-// Makes EnsureDicForm create the form as a child of the main window Form1.
-void UseQtDicForm();
+// Makes EnsureDicForm create the form as a child of owner, the main window.
+void UseQtDicForm(QWidget* owner);

@@ -1,8 +1,7 @@
-#include "UDict/DicFormQt.h"
+#include "DicFormQt.h"
 
 #include <QCloseEvent>
-
-#include "MainForm.h"
+#include <QPointer>
 
 TDicFormQt::TDicFormQt(QWidget* owner) : QWidget(owner) {
   setObjectName(QStringLiteral("DicForm"));
@@ -20,7 +19,8 @@ void TDicFormQt::closeEvent(QCloseEvent* event) {
   event->setAccepted(canClose);
 }
 
-void UseQtDicForm() {
-  // The main window owns the form and destroys it with itself.
-  SetDicFormFactory([]() -> TDicForm* { return new TDicFormQt(Form1); });
+void UseQtDicForm(QWidget* owner) {
+  // The owner destroys the form with itself; a form asked for after that
+  // lives on its own.
+  SetDicFormFactory([owner = QPointer<QWidget>(owner)]() -> TDicForm* { return new TDicFormQt(owner.data()); });
 }

@@ -1,0 +1,151 @@
+// Reading files: the one place that opens a file for reading and reads it,
+// whole or a piece at a time, and the one place that splits text into lines;
+// and the plain write to an open file such as standard output. (A file that
+// is written whole goes through TAtomicFile.)
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class TFileMapping;
+
+class TFileReader {
+ public:
+  // What Open accepts.
+  enum class TKind {
+    // A regular file only. A pipe would hold up the open itself and a device
+    // might never end, so anything else is taken for missing (ENOENT), also
+    // when it took the file's place after a check; a pipe is opened without
+    // waiting for a writer.
+    RegularOnly,
+    // Whatever the path names: pipes and devices too (IsFolder tells a
+    // folder, which opens but cannot be read).
+    Any,
+  };
+
+  TFileReader() = default;
+  // Closes the file, unless it is standard input.
+  ~TFileReader();
+  TFileReader(const TFileReader&) = delete;
+  TFileReader& operator=(const TFileReader&) = delete;
+
+  // Each call gives 0, or the errno value of its failure.
+  int Open(const std::string& path, TKind kind);
+  // Reads standard input from here on; it is left open.
+  void UseStandardInput();
+  void Close();
+
+  bool IsFolder() const { return folder_; }
+  // The size of a regular file, else 0: room to reserve before a read.
+  std::size_t SizeHint() const { return size_; }
+  // Fills buffer as far as the file goes; got is less than size only at the
+  // end of the file.
+  int Read(char* buffer, std::size_t size, std::size_t& got);
+  // Appends the rest of the file to out. A regular file's bytes arrive in
+  // one piece, without copying as the string grows.
+  int ReadAll(std::string& out);
+  // Maps a regular file of at least one byte, whole, for reading, in place
+  // of reading it; false (mapping left empty) for anything else, or when the
+  // system will not map it: read it then.
+  bool MapInto(TFileMapping& mapping);
+
+ private:
+  int fd_ = -1;
+  bool own_ = false;
+  bool folder_ = false;
+  std::size_t size_ = 0;
+};
+
+// A regular file's bytes mapped into memory, read-only. Its pages are read
+// from the file as they are touched and may be given back while the mapping
+// lasts, to be read again if touched again. The file must keep its length
+// while it is mapped.
+class TFileMapping {
+ public:
+  TFileMapping() = default;
+  ~TFileMapping();
+  TFileMapping(TFileMapping&& other) noexcept;
+  TFileMapping& operator=(TFileMapping&& other) noexcept;
+
+  std::string_view Bytes() const { return {bytes_, size_}; }
+  bool IsMapped() const { return bytes_ != nullptr; }
+  // The whole pages among bytes [from, to) leave memory.
+  void Release(std::size_t from, std::size_t to) const;
+  void Close();
+
+ private:
+  friend class TFileReader;
+  const char* bytes_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// Writes all of bytes to the open file descriptor fd, again after an
+// interrupted write; 0, or the errno value of the failure.
+int WriteAll(int fd, std::string_view bytes);
+
+// Splits text into lines as a string list does: at every CR, LF or CR LF;
+// the bytes after the last line break are a last line, a final break adds
+// none. The text may come a piece at a time: a CR at the end of one piece and
+// an LF at the start of the next are one break.
+class TLineSplitter {
+ public:
+  // With nulEndsText, a NUL byte ends the text, as it ends a string list's.
+  explicit TLineSplitter(bool nulEndsText = true) : nulEndsText_(nulEndsText) {}
+
+  // Calls take(line) for every line that the piece ends, in order. A line
+  // that lies wholly inside the piece is a view into it. Returns false once
+  // the text has ended at a NUL: what follows is ignored.
+  template <typename Take>
+  bool Feed(std::string_view piece, Take&& take);
+  // The last line, when the text did not end with a line break.
+  template <typename Take>
+  void Finish(Take&& take);
+
+ private:
+  bool nulEndsText_;
+  bool ended_ = false;
+  bool afterCr_ = false;  // the last piece ended a line at a CR, which an LF may complete
+  std::string line_;      // the bytes of a line not yet ended
+};
+
+template <typename Take>
+bool TLineSplitter::Feed(std::string_view piece, Take&& take) {
+  if (ended_) return false;
+  if (nulEndsText_) {
+    if (const std::size_t nul = piece.find('\0'); nul != piece.npos) {
+      piece = piece.substr(0, nul);
+      ended_ = true;
+    }
+  }
+  std::size_t start = 0;
+  if (afterCr_ && !piece.empty() && piece[0] == '\n') start = 1;
+  if (!piece.empty()) afterCr_ = false;
+  for (std::size_t i = start; i < piece.size(); ++i) {
+    const char c = piece[i];
+    if (c != '\r' && c != '\n') continue;
+    if (line_.empty()) {
+      take(piece.substr(start, i - start));
+    } else {
+      line_.append(piece.substr(start, i - start));
+      take(std::string_view(line_));
+      line_.clear();
+    }
+    if (c == '\r') {
+      if (i + 1 < piece.size()) {
+        if (piece[i + 1] == '\n') ++i;
+      } else {
+        afterCr_ = true;
+      }
+    }
+    start = i + 1;
+  }
+  line_.append(piece.substr(start));
+  return !ended_;
+}
+
+template <typename Take>
+void TLineSplitter::Finish(Take&& take) {
+  if (!line_.empty()) take(std::string_view(line_));
+  line_.clear();
+}
