@@ -57,7 +57,7 @@ void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* pro
   const std::string_view source = WithoutByteOrderMark(all);
   const std::size_t base = all.size() - source.size();
   const unsigned threads =
-      source.size() < kThreadsFrom ? 1u : options.Threads > 0 ? options.Threads : AvailableCores();
+      options.Threads > 0 ? options.Threads : source.size() < kThreadsFrom ? 1u : AvailableCores();
 
   // ASCII is its own 8-bit text; so are bytes that are not UTF-8. Only
   // UTF-8 with other characters in it is converted, into a text of its own.

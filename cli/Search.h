@@ -20,8 +20,8 @@ struct TSearchOptions {
   bool Forward = false;
   // Each line ends with where its run stands in the input.
   bool Where = false;
-  // Threads to search on; 0: the cores the process may use. A small passage
-  // is searched on one thread whatever this says.
+  // Threads to search on; 0: the cores the process may use, or one for a
+  // small passage.
   unsigned Threads = 0;
   // Bytes of passage a thread searches at a time; 0 chooses. For tests.
   std::size_t PieceBytes = 0;
