@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <random>
 
 #include "cli/RunCli.h"
@@ -104,6 +105,16 @@ INSTANTIATE_TEST_SUITE_P(Passages, CliThreads, ::testing::Range<std::size_t>(0, 
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
+
+// A write that fails stops the threads and is reported as on one thread.
+TEST(CliThreadCount, FailedWriteStopsTheThreads) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TCliCall call{{"list", "-n", "2-10", "--threads", "4", "--piece-bytes", "1000"}, std::string(300000, 'x'), {},
+                "/dev/full", {}};
+  const TCliRun run = RunCli(call);
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "tarnwise-cli: Cannot write to standard output. No space left on device\n");
+}
 
 TEST(CliThreadCount, ThreadCountIsCheckedLikeEveryOption) {
   for (const char* bad : {"0", "-1", "many", "1025"}) {
