@@ -6,7 +6,11 @@
 // fails leaves the dictionary exactly as it was. A save writes a new file and
 // renames it over the old one only when every byte is written.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include "UDict/EntryFormat.h"
@@ -149,13 +153,41 @@ std::string_view WordAt(std::string_view text, uint32_t begin) {
   return text.substr(begin, end - begin);
 }
 
+// Orders the words as their bytes order. The first letter orders first, so
+// the words are dealt out by it and each letter's words sorted apart, on a
+// few threads for a long list.
 void SortWords(std::vector<TPlainWord>& words, std::string_view text) {
-  std::sort(words.begin(), words.end(), [text](const TPlainWord& a, const TPlainWord& b) {
+  const auto less = [text](const TPlainWord& a, const TPlainWord& b) {
     if (a.Key() != b.Key()) return a.Key() < b.Key();
     // Equal keys: both words share their first eight bytes, or are equal.
     const std::string_view wa = WordAt(text, a.Begin), wb = WordAt(text, b.Begin);
     return wa.size() > 8 && wb.size() > 8 ? wa.substr(8) < wb.substr(8) : wa.size() < wb.size();
-  });
+  };
+  constexpr std::size_t kParallelFrom = 50000;
+  if (words.size() < kParallelFrom) {
+    std::sort(words.begin(), words.end(), less);
+    return;
+  }
+  std::array<std::size_t, 27> starts{};
+  for (const TPlainWord& w : words) ++starts[(w.KeyHigh >> 24) - 'a' + 1];
+  for (std::size_t l = 1; l < starts.size(); ++l) starts[l] += starts[l - 1];
+  std::vector<TPlainWord> dealt(words.size());
+  {
+    std::array<std::size_t, 27> next = starts;
+    for (const TPlainWord& w : words) dealt[next[(w.KeyHigh >> 24) - 'a']++] = w;
+  }
+  std::atomic<int> nextLetter{0};
+  const auto work = [&] {
+    for (int l; (l = nextLetter++) < 26;)
+      std::sort(dealt.begin() + static_cast<std::ptrdiff_t>(starts[l]),
+                dealt.begin() + static_cast<std::ptrdiff_t>(starts[l + 1]), less);
+  };
+  {
+    std::vector<std::jthread> threads;
+    for (unsigned t = 1; t < std::clamp(std::thread::hardware_concurrency(), 1u, 8u); ++t) threads.emplace_back(work);
+    work();
+  }
+  words.swap(dealt);
 }
 
 // A plain file: every run of a to z, after A to Z have been lowered, is a
@@ -176,7 +208,19 @@ TStringList LoadPlainEntries(const std::string& name) {
   std::size_t out = 0;
   bool lineStart = true;
   const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
+  if (std::memchr(text.data(), '\r', n) == nullptr && std::memchr(text.data(), kCtrlZ, n) == nullptr) {
+    // No CR and no Ctrl-Z: each byte becomes its letter or a blank where it
+    // stands.
+    static const std::array<char, 256> kClean = [] {
+      std::array<char, 256> clean{};
+      for (int b = 0; b < 256; ++b)
+        clean[b] = b >= 'A' && b <= 'Z' ? static_cast<char>(b + 32) : IsLetter(static_cast<char>(b)) ? static_cast<char>(b) : ' ';
+      return clean;
+    }();
+    for (char& c : text) c = kClean[static_cast<unsigned char>(c)];
+    out = n;
+  }
+  for (std::size_t i = out; i < n;) {
     const char c = text[i];
     if (c == '\n' || (c == '\r' && i + 1 < n && text[i + 1] == '\n')) {
       text[out++] = ' ';

@@ -17,7 +17,7 @@ namespace {
 
 // Passages below this are searched on the calling thread alone: starting
 // threads would cost more than they save.
-constexpr std::size_t kThreadsFrom = 1 << 20;
+constexpr std::size_t kThreadsFrom = 256 << 10;
 
 // Whether every byte is below 0x80, checked on threads threads, each
 // stretch's pages handed back once checked.
