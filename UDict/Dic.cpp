@@ -12,19 +12,34 @@ constexpr const char* kFilesSection = "Files";
 
 // The configured path, or the empty string when no file exists there.
 std::string ExistingFile(const TIniFile& ini, const char* key, const std::string& def) {
-  std::string path = ini.ReadString(kFilesSection, key, def);
+  std::string path = ini.ReadPath(kFilesSection, key, def);
   return FileExists(path) ? path : std::string();
+}
+
+// Where "Dic.ini" is kept: in a system-wide install the user's own folder,
+// since the programs' folder is not the user's to write; else beside the
+// programs.
+std::string SettingsDir() {
+#ifdef TARNWISE_USER_SETTINGS
+  return UserConfigDir() + "tarnwise" + PathDelim;
+#else
+  return ExecutableDir();
+#endif
 }
 
 }  // namespace
 
-TDic::TDic(bool skipWordCheck) : TDic(skipWordCheck, ExecutableDir()) {}
+TDic::TDic(bool skipWordCheck) : TDic(skipWordCheck, ExecutableDir(), SettingsDir()) {}
 
-TDic::TDic(bool skipWordCheck, const std::string& dicDir)
-    : SkipWordCheck(skipWordCheck), DicDir(IncludeTrailingPathDelimiter(dicDir)) {
+TDic::TDic(bool skipWordCheck, const std::string& dicDir) : TDic(skipWordCheck, dicDir, dicDir) {}
+
+TDic::TDic(bool skipWordCheck, const std::string& dicDir, const std::string& settingsDir)
+    : SkipWordCheck(skipWordCheck),
+      DicDir(IncludeTrailingPathDelimiter(dicDir)),
+      SettingsFile(IncludeTrailingPathDelimiter(settingsDir) + kSettingsName) {
   // The members' initialisers have done the rest: every slot 0, CurIndex -1,
   // IndexStale set, nothing loaded. Reading never creates the settings file.
-  const TIniFile ini(DicDir + kSettingsName);
+  const TIniFile ini(SettingsFile);
   SmallDicFile = ExistingFile(ini, "Small Dictionary", DicDir + "Small.Dic");
   MediumDicFile = ExistingFile(ini, "Medium Dictionary", DicDir + "General.Dic");
   LargeDicFile = ExistingFile(ini, "Large Dictionary", DicDir + "Full.Dic");
@@ -38,7 +53,7 @@ TDic::TLookupCache& TDic::TLookupCache::operator=(const TLookupCache&) {
   return *this;
 }
 
-std::string TDic::SettingsFileName() const { return DicDir + kSettingsName; }
+std::string TDic::SettingsFileName() const { return SettingsFile; }
 
 TDic* Dic1 = nullptr;
 TDic* Dic2 = nullptr;

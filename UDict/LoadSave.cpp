@@ -297,7 +297,7 @@ void TDic::LoadDicFile(const std::string& fileName) {
 
 void TDic::LoadLargeDic() {
   TIniFile ini(SettingsFileName());
-  LargeDicFile = ini.ReadString("Files", "Large Dictionary", DicDir + "Full.Dic");
+  LargeDicFile = ini.ReadPath("Files", "Large Dictionary", DicDir + "Full.Dic");
   if (!RegularFileExists(LargeDicFile)) {
     if (!DicForm) EnsureDicForm();
     TOpenDialog& dialog = DicForm->OpenDialog1;
@@ -305,6 +305,9 @@ void TDic::LoadLargeDic() {
     dialog.InitialDir = DicDir;
     if (dialog.Execute()) {
       LargeDicFile = dialog.FileName;
+      // The user's own settings folder may not exist yet; a failure to make
+      // it shows as the write's own failure.
+      ForceDirectories(ExtractFilePath(SettingsFileName()));
       ini.WriteString("Files", "Large Dictionary", LargeDicFile);
     }
   }
@@ -335,17 +338,33 @@ void TDic::ForEachPlainWord(const std::function<void(std::string_view)>& take) {
 }
 
 void TDic::SaveDicFile(const std::string& fileName) {
-  if (FileExists(fileName) &&
+  // A file that stands there now is replaced only on Yes; a name that is free
+  // now is taken only if it is still free when the new file is put there.
+  const bool replace = FileExists(fileName);
+  if (replace &&
       Confirm("Overwrite " + fileName + "?", TConfirmButtons::YesNo, TQuestionKind::Overwrite) != TModalResult::Yes)
     return;
   TAtomicFile file(fileName);
   TAtomicFile::TCommitStep step;
+  // Puts the new file in place; false when a file that came meanwhile is
+  // not to be overwritten.
+  const auto commit = [&](int& error) {
+    error = file.Commit(step, replace);
+    if (error == EEXIST && step == TAtomicFile::TCommitStep::Rename && !replace) {
+      if (Confirm("Overwrite " + fileName + "?", TConfirmButtons::YesNo, TQuestionKind::Overwrite) !=
+          TModalResult::Yes)
+        return false;
+      error = file.Commit(step, true);
+    }
+    return true;
+  };
+  int error = 0;
   if (AsciiLowerCase(ExtractFileExt(fileName)) == ".txt") {
     // Plain text: one word a line, in the dictionary's order.
-    if (const int error = file.Create()) throw EInOutError(InOutErrorMessage(error));
+    if ((error = file.Create())) throw EInOutError(InOutErrorMessage(error));
     std::string buffer;
     const auto flush = [&] {
-      if (const int error = file.Write(buffer)) throw EInOutError("I/O error " + std::to_string(error));
+      if (const int failed = file.Write(buffer)) throw EInOutError("I/O error " + std::to_string(failed));
       buffer.clear();
     };
     const auto put = [&](std::string_view word) {
@@ -355,14 +374,16 @@ void TDic::SaveDicFile(const std::string& fileName) {
     };
     ForEachPlainWord(put);
     flush();
-    if (const int error = file.Commit(step))
+    if (!commit(error)) return;
+    if (error)
       throw EInOutError(step == TAtomicFile::TCommitStep::Rename ? InOutErrorMessage(error)
                                                                  : "I/O error " + std::to_string(error));
   } else {
     // Coded: every entry as it stands, each followed by CR LF, as one block.
-    if (const int error = file.Create()) throw EStreamError(CannotCreateFileMessage(fileName, error));
+    if ((error = file.Create())) throw EStreamError(CannotCreateFileMessage(fileName, error));
     if (file.Write(Entries.Text()) != 0) throw EStreamError("Stream write error");
-    if (const int error = file.Commit(step))
+    if (!commit(error)) return;
+    if (error)
       throw EStreamError(step == TAtomicFile::TCommitStep::Rename ? CannotCreateFileMessage(fileName, error)
                                                                   : "Stream write error");
   }

@@ -49,10 +49,15 @@ class TRunProbe;
 class TDic {
  public:
   // Reads the three dictionary paths from "Dic.ini" in the executable's
-  // directory; loads no words.
+  // directory (built with TARNWISE_USER_SETTINGS: in the user's folder,
+  // UserConfigDir()/tarnwise); loads no words. The paths' defaults name files
+  // in the executable's directory.
   explicit TDic(bool skipWordCheck);
-  // The same with the directory given; a missing final separator is added.
+  // The same with the directory given, for "Dic.ini" and the defaults alike;
+  // a missing final separator is added.
   TDic(bool skipWordCheck, const std::string& dicDir);
+  // The defaults in dicDir, "Dic.ini" in settingsDir.
+  TDic(bool skipWordCheck, const std::string& dicDir, const std::string& settingsDir);
 
   TStringList Entries;
   TStringList AuxList;
@@ -112,7 +117,7 @@ class TDic {
   // route is measured against: the same result, marks and cursor.
   bool FindWordByWalk(std::string word, bool& mark40, bool& mark20, bool& mark10);
 
-  // The path of "Dic.ini": DicDir followed by its name.
+  // The path of "Dic.ini".
   std::string SettingsFileName() const;
   // Bytes held for the loaded words: the entries and the lookup structures.
   std::size_t MemoryBytes() const;
@@ -129,6 +134,7 @@ class TDic {
     TLookupCache& operator=(const TLookupCache&);
   };
   TLookupCache lookupIndex_;
+  std::string SettingsFile;
   const TLookupIndex* CurrentLookupIndex();
   bool FindWordImpl(std::string word, bool& mark40, bool& mark20, bool& mark10, bool walkOnly);
 };

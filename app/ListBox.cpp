@@ -24,7 +24,8 @@ std::string TListBoxModel::Item(int index) const {
   const auto i = static_cast<std::size_t>(index);
   const std::size_t runs = RunCount();
   if (i >= runs) return items_.at(i - runs);
-  std::string run = runText_->substr(allRuns_ ? i : runStarts_[i], runLength_);
+  std::string run = runText_->substr(
+      allRuns_ ? RunStart(runText_->size(), runLength_, TReading::Reverse, i) : runStarts_[i], runLength_);
   return lowerCase_ ? AsciiLowerCase(std::move(run)) : run;
 }
 
@@ -44,22 +45,20 @@ void TListBoxModel::Clear() {
 }
 
 void TListBoxModel::AssignRuns(std::shared_ptr<const std::string> text, std::size_t length) {
-  beginResetModel();
-  runText_ = std::move(text);
-  runLength_ = length;
-  allRuns_ = true;
-  runStarts_.clear();
-  lowerCase_ = false;
-  items_.clear();
-  endResetModel();
+  Replace(std::move(text), length, true, {}, false);
 }
 
 void TListBoxModel::AssignRuns(std::shared_ptr<const std::string> text, std::size_t length,
                                std::vector<std::size_t> starts, bool lowerCase) {
+  Replace(std::move(text), length, false, std::move(starts), lowerCase);
+}
+
+void TListBoxModel::Replace(std::shared_ptr<const std::string> text, std::size_t length, bool allRuns,
+                            std::vector<std::size_t> starts, bool lowerCase) {
   beginResetModel();
   runText_ = std::move(text);
   runLength_ = length;
-  allRuns_ = false;
+  allRuns_ = allRuns;
   runStarts_ = std::move(starts);
   lowerCase_ = lowerCase;
   items_.clear();

@@ -38,6 +38,8 @@ class TListBoxModel : public QAbstractListModel {
 
  private:
   std::size_t RunCount() const;
+  void Replace(std::shared_ptr<const std::string> text, std::size_t length, bool allRuns,
+               std::vector<std::size_t> starts, bool lowerCase);
 
   std::shared_ptr<const std::string> runText_;
   std::size_t runLength_ = 0;

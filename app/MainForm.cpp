@@ -6,7 +6,9 @@
 #include <QScreen>
 #include <QTextCursor>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "Application.h"
 #include "ListBox.h"
@@ -22,53 +24,33 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// The memo's plain text, whose lines Qt joins with LF, as the 8-bit passage
-// with the lines joined by CR LF.
-std::string PassageOf(const QString& plain) {
-  QString text = plain;
-  text.replace(u'\n', u"\r\n"_qs);
-  return UnicodeToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                           static_cast<std::size_t>(text.size())));
+// The memo's plain text, whose lines Qt joins with LF, as a view of its
+// UTF-16 code units.
+std::u16string_view UnitsOf(const QString& plain) {
+  return {reinterpret_cast<const char16_t*>(plain.utf16()), static_cast<std::size_t>(plain.size())};
 }
+
+// The 8-bit passage, with the lines joined by CR LF.
+std::string PassageOf(const QString& plain) { return UnicodeToAnsi(UnitsOf(plain), true); }
 
 }  // namespace
 
 // The memo's text when a list was filled, and, once an item has been shown,
-// where each byte of the 8-bit passage stands in the memo.
+// the passage with the places its bytes came from in the memo.
 struct TForm1::TRunSource {
   QString text;
   int wordLength = 0;
-  bool mapped = false;
-  // For each byte of the passage, the memo positions of the character it came
-  // from, [start, end).
-  std::vector<int> byteStart;
-  std::vector<int> byteEnd;
-  // For each byte of the cleaned, reversed passage, its position in the
-  // passage.
-  std::vector<std::size_t> origin;
+  std::optional<TAnsiText> passage;
+  // Where the cleaned text's bytes stand in the passage.
+  std::optional<TCleanOrigin> origin;
+  std::size_t cleanLength = 0;
 
   void Map() {
-    if (mapped) return;
-    mapped = true;
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(text.size()) + 64);
-    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
-    const int size = static_cast<int>(text.size());
-    for (int i = 0; i < size;) {
-      int length = 1;
-      if (QChar::isHighSurrogate(units[i]) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) length = 2;
-      const std::size_t before = bytes.size();
-      if (units[i] == u'\n')
-        bytes += "\r\n";
-      else if (units[i] < 0x80)
-        bytes += static_cast<char>(units[i]);
-      else
-        bytes += UnicodeToAnsi(std::u16string_view(units + i, static_cast<std::size_t>(length)));
-      byteStart.insert(byteStart.end(), bytes.size() - before, i);
-      byteEnd.insert(byteEnd.end(), bytes.size() - before, i + length);
-      i += length;
-    }
-    CleanReversed(bytes, &origin);
+    if (passage) return;
+    passage.emplace(TAnsiText::FromUtf16(UnitsOf(text), true));
+    const std::string& bytes = passage->Bytes();
+    cleanLength = bytes.size() - static_cast<std::size_t>(std::count_if(bytes.begin(), bytes.end(), IsSeparator));
+    if (cleanLength > 0) origin.emplace(passage->Bytes());
   }
 };
 
@@ -202,16 +184,16 @@ void TForm1::ShowRun(const std::shared_ptr<TRunSource>& source, int candidate) {
   source->Map();
   const auto first = static_cast<std::size_t>(candidate);
   const auto n = static_cast<std::size_t>(source->wordLength);
-  if (n == 0 || first + n > source->origin.size()) return;
+  if (n == 0 || first + n > source->cleanLength) return;
   // The cleaned text runs backwards: the run's first byte is its last one in
   // the passage.
-  const std::size_t lowByte = source->origin[first + n - 1];
-  const std::size_t highByte = source->origin[first];
+  const std::size_t lowByte = source->origin->At(first + n - 1);
+  const std::size_t highByte = source->origin->At(first);
   QTextCursor cursor(Memo2->document());
-  cursor.setPosition(source->byteStart[lowByte]);
+  cursor.setPosition(static_cast<int>(source->passage->PlaceOf(lowByte).Start));
   Memo2->setTextCursor(cursor);
   Memo2->ensureCursorVisible();
-  cursor.setPosition(source->byteEnd[highByte], QTextCursor::KeepAnchor);
+  cursor.setPosition(static_cast<int>(source->passage->PlaceOf(highByte).End), QTextCursor::KeepAnchor);
   Memo2->setTextCursor(cursor);
   Memo2->ensureCursorVisible();
 }

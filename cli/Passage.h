@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "toolkit/Files.h"
+#include "toolkit/Text.h"
 
 // The input's bytes held once: a regular file mapped, anything else (standard
 // input, a pipe) read whole.
@@ -45,32 +46,32 @@ struct TTextPosition {
   std::size_t Column = 0;
 };
 
-// Where each byte of an 8-bit passage stood in its input. Lines end at LF,
-// CR LF or a lone CR; columns count the input's characters: code points for
-// UTF-8 input, bytes otherwise. A character that became several bytes (the
-// ellipsis becomes three full stops) is one column.
+// The 8-bit passage with a map back to lines and columns of its input. Lines
+// end at LF, CR LF or a lone CR; columns count the input's characters: code
+// points for UTF-8 input, bytes otherwise. A character that became several
+// bytes (the ellipsis becomes three full stops) is one column.
 class TLineMap {
  public:
-  // text is the 8-bit passage; source the input it was made from (without
-  // its byte-order mark), and wasUtf8 whether it was converted from UTF-8.
-  TLineMap(std::string_view text, std::string_view source, bool wasUtf8);
+  // The passage converted from its input (without its byte-order mark).
+  explicit TLineMap(TAnsiText text);
+  // A passage that is its input byte for byte (ASCII, or bytes that are not
+  // UTF-8), read where it stands: a byte is a column. It must outlive the
+  // map.
+  explicit TLineMap(std::string_view passage);
+  // The passage may be the map's own: the map stays where it is made.
+  TLineMap(const TLineMap&) = delete;
+  TLineMap& operator=(const TLineMap&) = delete;
+  // Any number of threads may ask one map at once.
 
+  std::string_view Passage() const { return passage_; }
   // The position of the passage's byte at offset (from 0).
   TTextPosition Locate(std::size_t offset) const;
 
  private:
+  void FindLines();
+
+  std::optional<TAnsiText> text_;
+  std::string_view passage_;
   // Offsets in the passage at which the lines begin, the first at 0.
   std::vector<std::size_t> lineStarts_;
-  // A character that became several bytes: its first byte's offset, and the
-  // number of bytes beyond one that it and every such character before it
-  // became, so that the bytes before an offset are turned into characters by
-  // one search.
-  struct TWide {
-    std::size_t Offset;
-    std::size_t ExtraThrough;
-  };
-  std::vector<TWide> wide_;
-
-  // The number of extra bytes among the passage's first offset bytes.
-  std::size_t ExtraBefore(std::size_t offset) const;
 };

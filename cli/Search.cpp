@@ -60,20 +60,28 @@ void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* pro
       options.Threads > 0 ? options.Threads : source.size() < kThreadsFrom ? 1u : AvailableCores();
 
   // ASCII is its own 8-bit text; so are bytes that are not UTF-8. Only
-  // UTF-8 with other characters in it is converted, into a text of its own.
+  // UTF-8 with other characters in it is converted, into a text of its own
+  // (which, for the positions, keeps where its characters came from).
   std::string converted;
   std::string_view text = source;
-  bool wasUtf8 = true;
-  bool inPlace = true;
-  if (!IsAscii(source, threads, input, base)) {
-    wasUtf8 = Utf8ToAnsi(source, converted);
-    if (wasUtf8) {
-      text = converted;
-      inPlace = false;
-    }
-  }
   std::optional<TLineMap> map;
-  if (options.Where) map.emplace(text, source, wasUtf8);
+  bool inPlace = true;
+  if (IsAscii(source, threads, input, base)) {
+    if (options.Where) map.emplace(source);
+  } else if (options.Where) {
+    bool wasUtf8 = false;
+    TAnsiText ansi = TAnsiText::FromUtf8OrBytes(source, wasUtf8);
+    if (wasUtf8) {
+      map.emplace(std::move(ansi));
+      text = map->Passage();
+      inPlace = false;
+    } else {
+      map.emplace(source);
+    }
+  } else if (Utf8ToAnsi(source, converted)) {
+    text = converted;
+    inPlace = false;
+  }
   if (!inPlace) input.Close();
 
   TPieceSearch search;

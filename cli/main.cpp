@@ -7,6 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <signal.h>
+
 #include <charconv>
 #include <exception>
 #include <iostream>
@@ -14,15 +16,24 @@
 #include <string>
 #include <vector>
 
+#include "UDict/UDict.h"
 #include "cli/CommandLineInterface.h"
 #include "cli/DicCommands.h"
 #include "cli/Output.h"
 #include "cli/Passage.h"
-#include "UDict/UDict.h"
 #include "cli/Search.h"
-#include "toolkit/Text.h"
+#include "cli/Usage.h"
+#include "toolkit/AtomicFile.h"
 
 namespace {
+
+// Where the help says "Dic.ini" is kept.
+#ifdef TARNWISE_USER_SETTINGS
+#define TARNWISE_SETTINGS_PLACE \
+  "$XDG_CONFIG_HOME/tarnwise/Dic.ini (~/.config/tarnwise/Dic.ini), or Full.Dic beside the program"
+#else
+#define TARNWISE_SETTINGS_PLACE "Dic.ini beside the program, or Full.Dic there"
+#endif
 
 constexpr int kMinLength = 2;
 constexpr int kMaxLength = 10;
@@ -82,8 +93,8 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
                    "End each line with a tab and L1:C1-L2:C2, the line and column of the run's first and "
                    "last character in the input");
   command.add_option("--threads", args.Threads,
-                     "Threads to search on (the cores the program may use when absent); a passage under a "
-                     "megabyte is searched on one")
+                     "Threads to search on; without it, the cores the program may use, or one for a passage "
+                     "under 256 KiB")
       ->check(CLI::Range(1u, 1024u))
       ->type_name("N");
   // Cuts the passage into pieces of this many bytes, for the tests of the
@@ -102,8 +113,146 @@ TSearchOptions SearchOptions(const TSearchArgs& args) {
   return options;
 }
 
+// Ended by SIGINT, SIGTERM or SIGHUP, the program removes the new file of a
+// save in progress and then ends by the signal as it would have without the
+// handler. The handler was reset to the default on entry, and the signal,
+// held back while the handler runs, takes effect when it returns.
+void EndBySignal(int signal) {
+  RemovePendingAtomicFile();
+  ::raise(signal);
+}
+
+void InstallSignalCleanup() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    // A signal ignored when the program started (nohup, a background job)
+    // stays ignored.
+    if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+    action = {};
+    action.sa_handler = EndBySignal;
+    sigemptyset(&action.sa_mask);
+    for (const int other : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, other);
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
 std::string UsageFailure(const CLI::App*, const CLI::Error& e) {
   return std::string(kProgramPrefix) + e.what() + "\nRun with --help for more information.\n";
+}
+
+// The subcommands and what they were given.
+struct TCommands {
+  TSearchArgs ListArgs;
+  TSearchArgs FindArgs;
+  std::string DictPath;
+  std::vector<std::string> LookupWords;
+  std::string ConvertOut;
+  bool Force = false;
+
+  CLI::App* List = nullptr;
+  CLI::App* Find = nullptr;
+  CLI::Option* DictOption = nullptr;
+  CLI::App* Words = nullptr;
+  CLI::App* Stats = nullptr;
+  CLI::App* Convert = nullptr;
+};
+
+void AddSearchCommands(CLI::App& app, TCommands& c) {
+  c.List = app.add_subcommand("list", "Every run of the passage's reversed letters, one a line, in order");
+  AddSearchOptions(*c.List, c.ListArgs);
+
+  c.Find = app.add_subcommand("find", "The runs that are words of the dictionary, lower-cased, in order");
+  AddSearchOptions(*c.Find, c.FindArgs);
+  c.DictOption = c.Find->add_option("-d,--dict", c.FindArgs.Dict,
+                                    "Dictionary file, plain or coded; without it, the large dictionary named in "
+                                    TARNWISE_SETTINGS_PLACE)
+                     ->type_name("DICT");
+}
+
+void AddDicCommands(CLI::App& app, TCommands& c) {
+  CLI::App* dic = app.add_subcommand("dic", "Work with dictionary files");
+  dic->require_subcommand(1);
+  c.Words = dic->add_subcommand("words", "Every word of the dictionary, one a line, in dictionary order");
+  c.Words->add_option("DICT", c.DictPath, "Dictionary file")->required()->type_name("");
+  c.Stats = dic->add_subcommand("stats", "Entry count, longest word, mark counts and letter index");
+  c.Stats->add_option("DICT", c.DictPath, "Dictionary file")->required()->type_name("");
+  CLI::App* lookup = dic->add_subcommand("lookup", "For each WORD: yes and its marks 40, 20, 10 as digits, or no");
+  lookup->add_option("DICT", c.DictPath, "Dictionary file")->required()->type_name("");
+  lookup->add_option("WORD", c.LookupWords, "Words to look up")->required()->type_name("");
+  c.Convert = dic->add_subcommand(
+      "convert", "Load IN, plain or coded, and write OUT: plain text when OUT ends in .txt, coded otherwise");
+  c.Convert->add_option("IN", c.DictPath, "Dictionary file to read")->required()->type_name("");
+  c.Convert->add_option("OUT", c.ConvertOut, "Dictionary file to write")->required()->type_name("");
+  c.Convert->add_flag("-f,--force", c.Force, "Replace OUT when it exists");
+}
+
+void RunFind(const TCommands& c, TOutput& out) {
+  TInput passage = TInput::Open(c.FindArgs.File);
+  TDic dictionary(false);
+  if (c.DictOption->count() == 0)
+    LoadLargeDictionary(dictionary);
+  else
+    LoadDictionary(dictionary, c.FindArgs.Dict);
+  // The valid-word filter's question on each run, IsWord of the run
+  // lower-cased (the word check is the lookup's own), answered for every
+  // thread by one probe; nothing reads the walk after.
+  const TSearchOptions options = SearchOptions(c.FindArgs);
+  const TRunProbe probe(dictionary, static_cast<std::size_t>(options.FirstLength),
+                        static_cast<std::size_t>(options.LastLength));
+  RunSearch(std::move(passage), options, &probe, out);
+}
+
+void RunDic(const TCommands& c, TOutput& out) {
+  TDic dictionary(false);
+  LoadDictionary(dictionary, c.DictPath);
+  if (c.Words->parsed())
+    WriteWords(dictionary, out);
+  else if (c.Stats->parsed())
+    WriteStats(dictionary, out);
+  else
+    WriteLookups(dictionary, c.LookupWords, out);
+}
+
+void RunCommand(const TCommands& c, TCommandLineInterface& ui) {
+  TOutput out;
+  if (c.List->parsed())
+    RunSearch(TInput::Open(c.ListArgs.File), SearchOptions(c.ListArgs), nullptr, out);
+  else if (c.Find->parsed())
+    RunFind(c, out);
+  else if (c.Convert->parsed())
+    ConvertDictionary(c.DictPath, c.ConvertOut, c.Force, ui);
+  else
+    RunDic(c, out);
+  out.Flush();
+}
+
+// The command line's user interface, installed while a command runs.
+class TInstalledInterface {
+ public:
+  TInstalledInterface() { InstallUserInterface(&ui_); }
+  ~TInstalledInterface() { InstallUserInterface(nullptr); }
+  TInstalledInterface(const TInstalledInterface&) = delete;
+  TInstalledInterface& operator=(const TInstalledInterface&) = delete;
+  TCommandLineInterface& Ui() { return ui_; }
+
+ private:
+  TCommandLineInterface ui_;
+};
+
+// Runs the parsed command; its failure is reported on standard error.
+int Execute(const TCommands& c) {
+  TInstalledInterface installed;
+  try {
+    RunCommand(c, installed.Ui());
+    return 0;
+  } catch (const EAlreadyReported&) {
+  } catch (const std::bad_alloc&) {
+    ReportError("Out of memory");
+  } catch (const std::exception& e) {
+    ReportError(e.what());
+  }
+  return 1;
 }
 
 }  // namespace
@@ -112,91 +261,21 @@ int main(int argc, char** argv) {
   CLI::App app{"Finds words hidden in reverse in a passage, and works with dictionary files.", "tarnwise-cli"};
   app.failure_message(UsageFailure);  // before the subcommands, which copy it
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("tarnwise-cli ") + TARNWISE_VERSION, "Print the version and exit");
   app.footer("Exit status: 0 on success, 1 on an error, 2 on a usage error.\n");
-
-  TSearchArgs listArgs;
-  CLI::App* list = app.add_subcommand("list", "Every run of the passage's reversed letters, one a line, in order");
-  AddSearchOptions(*list, listArgs);
-
-  TSearchArgs findArgs;
-  CLI::App* find = app.add_subcommand("find", "The runs that are words of the dictionary, lower-cased, in order");
-  AddSearchOptions(*find, findArgs);
-  CLI::Option* dictOption = find->add_option("-d,--dict", findArgs.Dict,
-                   "Dictionary file, plain or coded; without it, the large dictionary named in Dic.ini "
-                   "beside the program, or Full.Dic there")
-      ->type_name("DICT");
-
-  CLI::App* dic = app.add_subcommand("dic", "Work with dictionary files");
-  dic->require_subcommand(1);
-  std::string dictPath;
-  CLI::App* words = dic->add_subcommand("words", "Every word of the dictionary, one a line, in dictionary order");
-  words->add_option("DICT", dictPath, "Dictionary file")->required()->type_name("");
-  CLI::App* stats = dic->add_subcommand("stats", "Entry count, longest word, mark counts and letter index");
-  stats->add_option("DICT", dictPath, "Dictionary file")->required()->type_name("");
-  std::vector<std::string> lookupWords;
-  CLI::App* lookup =
-      dic->add_subcommand("lookup", "For each WORD: yes and its marks 40, 20, 10 as digits, or no");
-  lookup->add_option("DICT", dictPath, "Dictionary file")->required()->type_name("");
-  lookup->add_option("WORD", lookupWords, "Words to look up")->required()->type_name("");
-  std::string convertOut;
-  bool force = false;
-  CLI::App* convert = dic->add_subcommand(
-      "convert", "Load IN, plain or coded, and write OUT: plain text when OUT ends in .txt, coded otherwise");
-  convert->add_option("IN", dictPath, "Dictionary file to read")->required()->type_name("");
-  convert->add_option("OUT", convertOut, "Dictionary file to write")->required()->type_name("");
-  convert->add_flag("--force", force, "Replace OUT when it exists");
-
+  TCommands commands;
+  AddSearchCommands(app, commands);
+  AddDicCommands(app, commands);
+  if (const std::string unknown = UnknownCommand(app, std::vector<std::string>(argv + 1, argv + argc));
+      !unknown.empty()) {
+    std::cerr << kProgramPrefix << unknown << "\nRun with --help for more information.\n";
+    return 2;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;
+    return ExitAfterParse(app, e);
   }
-
-  TCommandLineInterface ui;
-  InstallUserInterface(&ui);
-  try {
-    TOutput out;
-    if (list->parsed()) {
-      RunSearch(TInput::Open(listArgs.File), SearchOptions(listArgs), nullptr, out);
-    } else if (find->parsed()) {
-      TInput passage = TInput::Open(findArgs.File);
-      TDic dictionary(false);
-      if (dictOption->count() == 0)
-        LoadLargeDictionary(dictionary);
-      else
-        LoadDictionary(dictionary, findArgs.Dict);
-      // The valid-word filter's question, IsWord of the run lower-cased (the
-      // lookup asks the word check itself), answered for every thread by one
-      // probe; nothing reads the walk after.
-      const TSearchOptions options = SearchOptions(findArgs);
-      const TRunProbe probe(dictionary, static_cast<std::size_t>(options.FirstLength),
-                            static_cast<std::size_t>(options.LastLength));
-      RunSearch(std::move(passage), options, &probe, out);
-    } else if (convert->parsed()) {
-      ConvertDictionary(dictPath, convertOut, force, ui);
-    } else {
-      TDic dictionary(false);
-      LoadDictionary(dictionary, dictPath);
-      if (words->parsed())
-        WriteWords(dictionary, out);
-      else if (stats->parsed())
-        WriteStats(dictionary, out);
-      else
-        WriteLookups(dictionary, lookupWords, out);
-    }
-    out.Flush();
-  } catch (const EAlreadyReported&) {
-    InstallUserInterface(nullptr);
-    return 1;
-  } catch (const std::bad_alloc&) {
-    ReportError("Out of memory");
-    InstallUserInterface(nullptr);
-    return 1;
-  } catch (const std::exception& e) {
-    ReportError(e.what());
-    InstallUserInterface(nullptr);
-    return 1;
-  }
-  InstallUserInterface(nullptr);
-  return 0;
+  InstallSignalCleanup();
+  return Execute(commands);
 }

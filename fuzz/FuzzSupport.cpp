@@ -4,10 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 void FuzzCheckFailed(const char* condition, const char* file, int line) {
   std::fprintf(stderr, "%s:%d: property broken: %s\n", file, line, condition);
@@ -44,38 +40,8 @@ std::string TFuzzInput::Rest() {
   return s;
 }
 
-TScratchDir::TScratchDir() {
+std::string ScratchParent() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern;
-  if (base && *base)
-    pattern = base;
-  else if (::access("/dev/shm", W_OK) == 0)
-    pattern = "/dev/shm";
-  else
-    pattern = "/tmp";
-  pattern += "/tarnwise-fuzz-XXXXXX";
-  if (!::mkdtemp(pattern.data())) {
-    std::perror("mkdtemp");
-    std::abort();
-  }
-  dir_ = pattern;
-}
-
-TScratchDir::~TScratchDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
-}
-
-std::string TScratchDir::Path(std::string_view name) const { return dir_ + "/" + std::string(name); }
-
-void WriteBytes(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  FUZZ_CHECK(out.good());
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (base && *base) return base;
+  return ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
 }

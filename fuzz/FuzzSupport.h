@@ -1,5 +1,5 @@
 // Shared by the fuzz targets: a reader that takes typed values from the
-// input bytes, a scratch folder for targets that go through files, and a check
+// input bytes, where targets that go through files keep them, and a check
 // that turns a broken property into a crash the fuzzer reports.
 #pragma once
 
@@ -34,19 +34,6 @@ class TFuzzInput {
   std::size_t size_;
 };
 
-// A fresh folder for the life of the process, in memory where the system has
-// such a folder; removed at exit.
-class TScratchDir {
- public:
-  TScratchDir();
-  ~TScratchDir();
-  TScratchDir(const TScratchDir&) = delete;
-  TScratchDir& operator=(const TScratchDir&) = delete;
-  std::string Path(std::string_view name) const;
-
- private:
-  std::string dir_;
-};
-
-void WriteBytes(const std::string& path, std::string_view bytes);
-std::string ReadBytes(const std::string& path);
+// Where a target that goes through files keeps its folder (a TempDir for the
+// life of the process): in memory where the system has such a folder.
+std::string ScratchParent();

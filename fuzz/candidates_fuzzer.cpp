@@ -46,6 +46,21 @@ TDic& Dictionary() {
   return *dic;
 }
 
+// Every byte's place is a character of the input: the places run from the
+// first unit to the last without a gap, a character's bytes side by side.
+void CheckPlaces(const TAnsiText& text, std::size_t units) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < text.Bytes().size(); ++i) {
+    const TAnsiText::TPlace place = text.PlaceOf(i);
+    FUZZ_CHECK(place.Start < place.End && place.End <= units);
+    if (place.Start != end) {
+      FUZZ_CHECK(i > 0 && place.Start == text.PlaceOf(i - 1).Start && place.End == end);
+    }
+    end = place.End;
+  }
+  FUZZ_CHECK(end == units);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -62,6 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                       static_cast<unsigned char>(raw[2 * i + 1]) << 8);
     passage = UnicodeToAnsi(wide);
     FUZZ_CHECK(passage.size() <= 3 * wide.size());
+    const bool crLf = wordLength & 1;
+    const TAnsiText text = TAnsiText::FromUtf16(wide, crLf);
+    FUZZ_CHECK(text.Bytes() == UnicodeToAnsi(wide, crLf));
+    CheckPlaces(text, wide.size());
   } else if (form == 1) {
     std::string out = "untouched";
     if (!Utf8ToAnsi(raw, out)) {
@@ -70,6 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     passage = out;
     FUZZ_CHECK(passage.size() <= raw.size());
+    bool wasUtf8 = false;
+    const TAnsiText text = TAnsiText::FromUtf8OrBytes(raw, wasUtf8);
+    FUZZ_CHECK(wasUtf8 && text.Bytes() == passage);
+    const auto codePoints = static_cast<std::size_t>(
+        std::count_if(raw.begin(), raw.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    CheckPlaces(text, codePoints);
   } else {
     passage = raw;
     FUZZ_CHECK(UnicodeToAnsi(AnsiToUnicode(raw)) == Folded(raw));
@@ -86,6 +111,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(candidates.size() == CandidateCount(clean.size(), wordLength));
   for (std::size_t i = 0; i < candidates.size(); ++i)
     FUZZ_CHECK(candidates[i] == clean.substr(i, static_cast<std::size_t>(wordLength)));
+
+  // Read forward, the runs are those of the passage read backwards, each the
+  // other way round; the cursor back to the passage agrees with the table.
+  if (wordLength >= 1) {
+    std::vector<std::size_t> origin;
+    CleanReversed(passage, &origin);
+    std::string run;
+    std::size_t k = 0;
+    ForEachRun(clean.size(), wordLength, TReading::Forward, [&](std::size_t start) {
+      CopyRun(clean, start, static_cast<std::size_t>(wordLength), TReading::Forward, run);
+      FUZZ_CHECK(std::string(run.rbegin(), run.rend()) == candidates[candidates.size() - 1 - k]);
+      ++k;
+    });
+    FUZZ_CHECK(k == candidates.size());
+    if (!clean.empty()) {
+      TCleanOrigin cursor(passage);
+      for (std::size_t i = 0; i < clean.size(); ++i) FUZZ_CHECK(cursor.At(i) == origin[i]);
+      for (std::size_t i = clean.size(); i-- > 0;) FUZZ_CHECK(cursor.At(i) == origin[i]);
+    }
+  }
 
   TDic& dic = Dictionary();
   const std::vector<std::string> valid = FilterValidWords(candidates, dic);

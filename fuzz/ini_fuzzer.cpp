@@ -7,6 +7,7 @@
 // "Unable to write to " and the file's path, and the file stays byte for byte.
 #include "UDict/UDict.h"
 #include "fuzz/FuzzSupport.h"
+#include "support/TempDir.h"
 #include "toolkit/Errors.h"
 #include "toolkit/IniFile.h"
 
@@ -18,14 +19,14 @@ const char* const kSections[] = {"Files", "files", "Other"};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const TScratchDir dir;
+  static const TempDir dir(ScratchParent());
   const std::string path = dir.Path("Dic.ini");
   TFuzzInput in(data, size);
   const std::string section = kSections[in.Below(2)];
   const std::string key = in.Bool() ? std::string(kKeys[in.Below(2)]) : in.String(12);
   const std::string value = in.String(40);
   const std::string text = in.Rest();
-  WriteBytes(path, text);
+  WriteFile(path, text);
 
   // The constructor reads the three paths and keeps those that name a file.
   const TDic dic(false, dir.Path(""));
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   } catch (const EIniFileError& e) {
     FUZZ_CHECK(std::string(e.what()) == "Unable to write to " + path);
     FUZZ_CHECK(!carriable);
-    FUZZ_CHECK(ReadBytes(path) == text);
+    FUZZ_CHECK(ReadFile(path) == text);
     return 0;
   }
   FUZZ_CHECK(carriable);

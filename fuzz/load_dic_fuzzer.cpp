@@ -11,6 +11,7 @@
 
 #include "UDict/UDict.h"
 #include "fuzz/FuzzSupport.h"
+#include "support/TempDir.h"
 #include "toolkit/Errors.h"
 
 namespace {
@@ -45,13 +46,13 @@ void CheckIndex(const TDic& dic) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const TScratchDir dir;
+  static const TempDir dir(ScratchParent());
   static const std::string basePath = [] {
-    WriteBytes(dir.Path("base.dic"), "ant bee cat");
+    WriteFile(dir.Path("base.dic"), "ant bee cat");
     return dir.Path("base.dic");
   }();
   const std::string path = dir.Path("input.dic");
-  WriteBytes(path, std::string_view(reinterpret_cast<const char*>(data), size));
+  WriteFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
 
   TDic dic(false, dir.Path(""));
   dic.LoadDicFile(basePath);

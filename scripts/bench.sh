@@ -9,4 +9,4 @@ build=${BUILD_DIR:-$root/build-bench}
 BUILD_DIR=$build "$root/scripts/build.sh" -DTARNWISE_BUILD_BENCH=ON -DTARNWISE_BUILD_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Release
 "$build/bench/tarnwise_bench" "$@"
-python3 "$root/bench/compare-peer" --cli "$build/cli/tarnwise-cli" --window "$build/bench/window_bench"
+python3 "$root/bench/compare-peer" --cli "$build/bin/tarnwise-cli" --window "$build/bench/window_bench"

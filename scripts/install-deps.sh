@@ -7,8 +7,9 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  wamerican fonts-liberation
+  wamerican fonts-liberation strace
   clang libclang-rt-14-dev
+  debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db bash-completion
 )
 packages+=("$@")
 

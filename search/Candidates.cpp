@@ -1,5 +1,7 @@
 #include "search/Candidates.h"
 
+#include <algorithm>
+
 bool IsSeparator(char c) {
   switch (c) {
     case '\n': case '\r': case ' ': case '\'': case ',': case '-': case '.':
@@ -29,11 +31,35 @@ std::size_t CandidateCount(std::size_t cleanLength, int wordLength) {
   return cleanLength - static_cast<std::size_t>(wordLength) + 1;
 }
 
+void CopyRun(std::string_view clean, std::size_t start, std::size_t length, TReading reading, std::string& out) {
+  out.assign(clean.substr(start, length));
+  if (reading == TReading::Forward) std::reverse(out.begin(), out.end());
+}
+
+TCleanOrigin::TCleanOrigin(std::string_view passage) : passage_(passage), offset_(passage.size()) { Back(); }
+
+std::size_t TCleanOrigin::At(std::size_t index) {
+  for (; index_ < index; ++index_) Back();
+  for (; index_ > index; --index_) Ahead();
+  return offset_;
+}
+
+void TCleanOrigin::Back() {
+  do --offset_;
+  while (IsSeparator(passage_[offset_]));
+}
+
+void TCleanOrigin::Ahead() {
+  do ++offset_;
+  while (IsSeparator(passage_[offset_]));
+}
+
 std::vector<std::string> ExtractCandidates(const std::string& passage, int wordLength) {
   const std::string clean = CleanReversed(passage);
-  const std::size_t count = CandidateCount(clean.size(), wordLength);
   std::vector<std::string> candidates;
-  candidates.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) candidates.push_back(clean.substr(i, static_cast<std::size_t>(wordLength)));
+  candidates.reserve(CandidateCount(clean.size(), wordLength));
+  ForEachRun(clean.size(), wordLength, TReading::Reverse, [&](std::size_t start) {
+    candidates.push_back(clean.substr(start, static_cast<std::size_t>(wordLength)));
+  });
   return candidates;
 }

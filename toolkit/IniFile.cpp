@@ -1,23 +1,74 @@
 #include "toolkit/IniFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
 #include "toolkit/AtomicFile.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Files.h"
+#include "toolkit/Paths.h"
 
 namespace {
 
-// The whole file into out; 0, or the errno value of the failure.
+constexpr std::size_t kMaxFileSize = 1 << 20;
+
+// The whole file into out; 0, or the errno value of the failure. Only a
+// regular file is read (a FIFO would block, a device could be endless; both
+// read as missing), and one of more than kMaxFileSize bytes, which no
+// settings file holds and which would cost time and memory at every start,
+// gives EFBIG.
 int ReadAll(const std::string& path, std::string& out) {
   TFileReader file;
+  if (const int error = file.Open(path, TFileReader::TKind::RegularOnly)) return error;
+  if (file.SizeHint() > kMaxFileSize) return EFBIG;
   std::string data;
-  if (const int error = file.Open(path, TFileReader::TKind::Any)) return error;
   if (const int error = file.ReadAll(data)) return error;
+  if (data.size() > kMaxFileSize) return EFBIG;  // grew since it was opened
   out = std::move(data);
   return 0;
 }
+
+// A UTF-8 byte-order mark at the start is no part of the first line; a
+// write keeps it.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view ByteOrderMark(std::string_view text) {
+  return text.starts_with(kByteOrderMark) ? kByteOrderMark : std::string_view();
+}
+
+// Holds an exclusive advisory lock on the settings file's folder for a read,
+// change and write, so that two programs writing at once lose no key. The
+// folder stays while the settings file is replaced by each write, and a lock
+// on it leaves no file behind; the save opens the folder to sync it anyway.
+class TWriteLock {
+ public:
+  explicit TWriteLock(const std::string& folder)
+      : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    int result;
+    while ((result = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~TWriteLock() {
+    if (fd_ >= 0) ::close(fd_);  // and with it the lock
+  }
+  TWriteLock(const TWriteLock&) = delete;
+  TWriteLock& operator=(const TWriteLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
 
 // A line of the file: its text runs from begin to end, the next line starts
 // at next (end plus the length of the line break, which may be none).
@@ -115,21 +166,35 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, const std::string& def) const {
-  const Place place = Locate(text_, SplitLines(text_), section, key);
+  const std::string_view text = std::string_view(text_).substr(ByteOrderMark(text_).size());
+  const Place place = Locate(text, SplitLines(text), section, key);
   return place.keyFound ? std::string(place.value) : def;
+}
+
+std::string TIniFile::ReadPath(std::string_view section, std::string_view key, const std::string& def) const {
+  std::string path = ReadString(section, key, def);
+  if (path.empty() || path.front() == PathDelim) return path;
+  return ExtractFilePath(fileName_) + path;
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   const std::string failure = "Unable to write to " + fileName_;
   if (HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value)) throw EIniFileError(failure);
 
-  // Start from the file as it is now, so that nothing written since it was
-  // read is lost.
+  // Start from the file as it is now, under the lock, so that nothing
+  // written since it was read is lost. A file that could not be read (too
+  // large, not a regular file) is left as it is.
+  std::string finalName;
+  if (FollowLinks(fileName_, finalName) != 0) throw EIniFileError(failure);
+  const TWriteLock lock(ExtractFilePath(finalName));
+  if (!lock.Held()) throw EIniFileError(failure);
   std::string text;
   if (const int error = ReadAll(fileName_, text)) {
     if (error != ENOENT) throw EIniFileError(failure);
     text.clear();
   }
+  const std::string bom(ByteOrderMark(text));
+  text.erase(0, bom.size());
   const std::vector<Line> lines = SplitLines(text);
   const Place place = Locate(text, lines, section, key);
 
@@ -157,6 +222,9 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     updated += "[" + std::string(section) + "]" + eol + std::string(key) + "=" + stored + eol;
   }
 
+  updated.insert(0, bom);
+  // A file that the next read would take as absent is not written.
+  if (updated.size() > kMaxFileSize) throw EIniFileError(failure);
   TAtomicFile file(fileName_);
   TAtomicFile::TCommitStep step;
   if (file.Create() != 0 || file.Write(updated) != 0 || file.Commit(step) != 0) throw EIniFileError(failure);

@@ -18,7 +18,9 @@
 class TIniFile {
  public:
   // Reads the file as it stands now; a file that is missing or cannot be read
-  // reads as empty. Never creates the file.
+  // reads as empty, and so does one that is not a regular file (opened
+  // without waiting, so that a FIFO cannot block) or is larger than 1 MiB.
+  // A UTF-8 byte-order mark at its start is skipped. Never creates the file.
   explicit TIniFile(std::string fileName);
 
   const std::string& FileName() const { return fileName_; }
@@ -26,11 +28,19 @@ class TIniFile {
   // The value of key in section; def only when the file, the section or the
   // key is missing (a key with an empty value gives the empty string).
   std::string ReadString(std::string_view section, std::string_view key, const std::string& def) const;
+  // ReadString for a value that is a path: a relative one is taken from the
+  // settings file's folder, whatever the current folder.
+  std::string ReadPath(std::string_view section, std::string_view key, const std::string& def) const;
 
   // Sets key in section. Replaces that key's line, or adds the line (and the
   // section, and the file) when it is missing; every other byte of the file
   // stays as it was. The file is replaced whole by a new one, so a failure
-  // leaves the old file intact. Throws EIniFileError "Unable to write to "
+  // leaves the old file intact, and a link to the file stays a link. The
+  // read, change and write hold an exclusive advisory lock (flock) on the
+  // file's folder, so that writers at once lose nothing. A file
+  // that would read as empty for being too large or not a regular file is
+  // left as it is, a write that would make the file too large to be read
+  // fails, and a byte-order mark is kept. Throws EIniFileError "Unable to write to "
   // followed by the file name when the file cannot be written, or when the
   // value holds a line break or NUL, which a line cannot carry.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);

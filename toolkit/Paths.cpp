@@ -1,9 +1,12 @@
 #include "toolkit/Paths.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -48,4 +51,27 @@ std::string ExecutableDir() {
   const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
   if (n <= 0) return IncludeTrailingPathDelimiter(ExpandFileName("."));
   return ExtractFilePath(std::string(buffer, static_cast<std::size_t>(n)));
+}
+
+std::string UserConfigDir() {
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == PathDelim)
+    return IncludeTrailingPathDelimiter(config);
+  std::string home;
+  if (const char* value = std::getenv("HOME"); value && value[0] != '\0') {
+    home = value;
+  } else if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) {
+    home = entry->pw_dir;
+  }
+  return IncludeTrailingPathDelimiter(home) + ".config" + PathDelim;
+}
+
+bool ForceDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  std::string parent = path;
+  while (parent.size() > 1 && parent.back() == PathDelim) parent.pop_back();
+  parent = ExtractFilePath(parent);
+  if (!parent.empty() && parent != path && !ForceDirectories(parent)) return false;
+  return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }

@@ -22,3 +22,9 @@ std::string ExpandFileName(const std::string& path);
 std::string IncludeTrailingPathDelimiter(const std::string& path);
 // The running program's directory, ending in the separator.
 std::string ExecutableDir();
+// The user's folder for settings, ending in the separator: $XDG_CONFIG_HOME
+// when it is set to an absolute path, else .config in the home folder.
+std::string UserConfigDir();
+// Makes the folder and any missing parents, the new ones for the user alone
+// (mode 0700). False when it could not be made; true when it was there.
+bool ForceDirectories(const std::string& path);

@@ -1,5 +1,6 @@
 #include "toolkit/Text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -51,43 +52,33 @@ void AppendCodePoint(std::string& out, char32_t c) {
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-}  // namespace
-
-std::string AsciiLowerCase(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
-}
-
-std::string AnsiLowerCase(std::string s) {
-  for (char& ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-      ch = static_cast<char>(c + 32);
-    else if (c == 0x8A || c == 0x8C || c == 0x8E)
-      ch = static_cast<char>(c + 16);
-    else if (c == 0x9F)
-      ch = static_cast<char>(0xFF);
-  }
-  return s;
-}
-
-std::string UnicodeToAnsi(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
+// Converts UTF-16 text a character at a time onto out, telling each(units,
+// bytes) how many code units each character took and how many bytes it became.
+template <typename Each>
+void ConvertUtf16(std::u16string_view text, bool crLf, std::string& out, Each each) {
+  out.reserve(out.size() + text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t before = out.size();
     const char16_t u = text[i];
+    std::size_t units = 1;
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      ++i;  // a pair stands for one character, which 1252 cannot hold
+      units = 2;  // a pair stands for one character, which 1252 cannot hold
       out += '?';
+    } else if (crLf && u == u'\n') {
+      out += "\r\n";
     } else {
       AppendCodePoint(out, u);
     }
+    each(units, out.size() - before);
+    i += units;
   }
-  return out;
 }
 
-bool Utf8ToAnsi(std::string_view text, std::string& out) {
+// Converts valid UTF-8 a code point at a time onto a fresh string, telling
+// each(1, bytes) how many bytes each code point became. False when the text
+// is not valid UTF-8; out is then left untouched.
+template <typename Each>
+bool ConvertUtf8(std::string_view text, std::string& out, Each each) {
   std::string result;
   result.reserve(text.size());
   const std::size_t n = text.size();
@@ -115,12 +106,94 @@ bool Utf8ToAnsi(std::string_view text, std::string& out) {
     // Overlong forms, surrogates and code points past U+10FFFF are invalid.
     if ((extra == 2 && c < 0x800) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
       return false;
+    const std::size_t before = result.size();
     AppendCodePoint(result, c);
+    each(std::size_t{1}, result.size() - before);
     i += static_cast<std::size_t>(extra) + 1;
   }
   out = std::move(result);
   return true;
 }
+
+void NoPlaces(std::size_t, std::size_t) {}
+
+}  // namespace
+
+// Keeps the places of the characters that did not become one byte from one
+// unit, as a conversion goes along.
+class TAnsiTextBuilder {
+ public:
+  explicit TAnsiTextBuilder(TAnsiText& text) : text_(text) {}
+  void operator()(std::size_t units, std::size_t bytes) {
+    if (units != 1 || bytes != 1)
+      text_.irregular_.push_back({static_cast<std::uint64_t>(offset_) << 8 | bytes << 4 | units, place_});
+    offset_ += bytes;
+    place_ += units;
+  }
+
+ private:
+  TAnsiText& text_;
+  std::size_t offset_ = 0;
+  std::size_t place_ = 0;
+};
+
+TAnsiText TAnsiText::FromUtf16(std::u16string_view text, bool crLf) {
+  TAnsiText result;
+  ConvertUtf16(text, crLf, result.bytes_, TAnsiTextBuilder(result));
+  return result;
+}
+
+TAnsiText TAnsiText::FromUtf8OrBytes(std::string_view text, bool& wasUtf8) {
+  TAnsiText result;
+  wasUtf8 = ConvertUtf8(text, result.bytes_, TAnsiTextBuilder(result));
+  if (!wasUtf8) {
+    result.irregular_.clear();
+    result.bytes_.assign(text);
+  }
+  return result;
+}
+
+TAnsiText::TPlace TAnsiText::PlaceOf(std::size_t offset) const {
+  // The last irregular character that begins at or before offset.
+  auto it = std::partition_point(irregular_.begin(), irregular_.end(),
+                                 [&](const TIrregular& c) { return c.Offset() <= offset; });
+  if (it == irregular_.begin()) return {offset, offset + 1};
+  --it;
+  if (offset < it->Offset() + it->Bytes()) return {it->Place, it->Place + it->Units()};
+  const std::size_t place = it->Place + it->Units() + (offset - it->Offset() - it->Bytes());
+  return {place, place + 1};
+}
+
+std::string AsciiLowerCase(std::string s) {
+  AsciiLowerCaseInPlace(s);
+  return s;
+}
+
+void AsciiLowerCaseInPlace(std::string& s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+}
+
+std::string AnsiLowerCase(std::string s) {
+  for (char& ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+      ch = static_cast<char>(c + 32);
+    else if (c == 0x8A || c == 0x8C || c == 0x8E)
+      ch = static_cast<char>(c + 16);
+    else if (c == 0x9F)
+      ch = static_cast<char>(0xFF);
+  }
+  return s;
+}
+
+std::string UnicodeToAnsi(std::u16string_view text, bool crLf) {
+  std::string out;
+  ConvertUtf16(text, crLf, out, NoPlaces);
+  return out;
+}
+
+bool Utf8ToAnsi(std::string_view text, std::string& out) { return ConvertUtf8(text, out, NoPlaces); }
 
 std::u16string AnsiToUnicode(std::string_view text) {
   std::u16string out;

@@ -15,23 +15,13 @@
 #include "ListBox.h"
 #include "UDict/UDict.h"
 #include "WidgetTestSupport.h"
+#include "support/CodedFile.h"
 #include "support/TempDir.h"
 
 namespace {
 
 std::string DicIni(const std::string& largeDictionary) {
   return "[Files]\r\nLarge Dictionary=" + largeDictionary + "\r\n";
-}
-
-// A coded dictionary file: a header byte of prefix count 0, then the word;
-// each later word front-coded against the one before.
-std::string CodedFile(const std::vector<std::string>& words) {
-  std::string file, previous;
-  for (const std::string& word : words) {
-    file += EncodeEntry(previous, word, false, false, false) + "\r\n";
-    previous = word;
-  }
-  return file;
 }
 
 QString Q(const std::string& bytes) { return QString::fromStdString(bytes); }

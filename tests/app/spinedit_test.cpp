@@ -8,7 +8,10 @@
 #include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
+#include <limits>
+#include <vector>
 
 #include "SpinEdit.h"
 #include "WidgetTestSupport.h"
@@ -165,21 +168,32 @@ class TSpinEditTest : public QObject {
     w.spin->setMaxValue(100);  // room for every step of the hold
     w.SetText(QStringLiteral("2"));
     const QPoint up = w.spin->ButtonCentre(QStyle::SC_SpinBoxUp);
+    // When each step showed, from the press. A busy machine may show a step
+    // late, never early; the timers may be coarse, up to 5% early.
     QElapsedTimer clock;
-    QTest::mousePress(w.spin, Qt::LeftButton, {}, up);
+    std::vector<qint64> steps;
+    auto* edit = w.spin->findChild<QLineEdit*>();
+    QVERIFY(edit);
+    connect(edit, &QLineEdit::textChanged, this, [&] { steps.push_back(clock.elapsed()); });
     clock.start();
+    QTest::mousePress(w.spin, Qt::LeftButton, {}, up);
     QCOMPARE(w.Text(), QStringLiteral("3"));
-    QTest::qWait(300);
-    QCOMPARE(w.Text(), QStringLiteral("3"));  // no repeat before 400 ms
-    QTest::qWait(1100);
-    const int held = w.spin->Value();
-    const qint64 elapsed = clock.elapsed();
+    QTRY_VERIFY_WITH_TIMEOUT(steps.size() >= 8, 10000);
     QTest::mouseRelease(w.spin, Qt::LeftButton, {}, up);
-    // One step at the press, one at 400 ms, then one every 100 ms; a busy
-    // machine may lose a tick or two, never gain one.
-    const int expected = 3 + 1 + static_cast<int>((elapsed - 400) / 100);
-    QVERIFY2(held <= expected && held >= expected - 2,
-             qPrintable(QStringLiteral("%1 after %2 ms").arg(held).arg(elapsed)));
+    const int held = w.spin->Value();
+    QCOMPARE(held, 2 + static_cast<int>(steps.size()));  // one step a change
+    // The first repeat waits 400 ms (with a generous margin for lateness).
+    QVERIFY2(steps[1] - steps[0] >= 380 && steps[1] - steps[0] < 1000, qPrintable(QString::number(steps[1])));
+    // Then one every 100 ms from the first repeat: never ahead of that beat,
+    // and at least one gap as short as a beat.
+    qint64 shortest = std::numeric_limits<qint64>::max();
+    for (std::size_t i = 2; i < steps.size(); ++i) {
+      const qint64 sinceFirst = steps[i] - steps[1];
+      QVERIFY2(sinceFirst >= static_cast<qint64>(95 * (i - 1)) - 2,
+               qPrintable(QStringLiteral("step %1 at %2 ms after the first repeat").arg(i).arg(sinceFirst)));
+      shortest = std::min(shortest, steps[i] - steps[i - 1]);
+    }
+    QVERIFY2(shortest < 150, qPrintable(QString::number(shortest)));
     QTest::qWait(250);
     QCOMPARE(w.spin->Value(), held);  // the repeat ends with the release
   }

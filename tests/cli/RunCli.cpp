@@ -1,57 +1,51 @@
 #include "cli/RunCli.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
-#include <cerrno>
-#include <stdexcept>
-
+#include "support/Program.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 std::string CliPath() { return TARNWISE_CLI_PATH; }
 
 std::string TestDataPath(const std::string& name) { return std::string(TARNWISE_TEST_DATA) + "/" + name; }
 
 TCliRun RunCli(std::vector<std::string> args, std::string input) {
-  return RunCli(TCliCall{std::move(args), std::move(input), {}, {}, {}});
+  return RunCli(TCliCall{std::move(args), std::move(input), {}, {}, {}, {}});
 }
 
 TCliRun RunCli(const TCliCall& call) {
   TempDir io;
-  const std::string in = io.Path("stdin"), out = call.OutputPath.empty() ? io.Path("stdout") : call.OutputPath,
-                    err = io.Path("stderr");
-  WriteFile(in, call.Input);
+  TProgramCall program;
+  program.Argv = {call.Program.empty() ? CliPath() : call.Program};
+  program.Argv.insert(program.Argv.end(), call.Args.begin(), call.Args.end());
+  program.StdinPath = io.Path("stdin");
+  program.StdoutPath = call.OutputPath.empty() ? io.Path("stdout") : call.OutputPath;
+  program.StderrPath = io.Path("stderr");
+  program.WorkingDir = call.WorkingDir;
+  program.Env = call.Env;
+  WriteFile(program.StdinPath, call.Input);
 
-  const std::string program = call.Program.empty() ? CliPath() : call.Program;
-  std::vector<std::string> argv0 = {program};
-  argv0.insert(argv0.end(), call.Args.begin(), call.Args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv0) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (!call.WorkingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, call.WorkingDir.c_str());
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " + program);
-
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) throw std::runtime_error("cannot wait for " + program);
+  const ProgramResult result = RunProgram(program);
   TCliRun run;
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (call.OutputPath.empty()) run.Out = ReadFile(out);
-  run.Err = ReadFile(err);
+  run.Status = result.signal ? 128 + result.signal : result.exitStatus;
+  if (call.OutputPath.empty()) run.Out = ReadFile(program.StdoutPath);
+  run.Err = ReadFile(program.StderrPath);
   return run;
+}
+
+void ExpectSuccess(const TCliRun& run, const std::string& out) {
+  EXPECT_EQ(run.Out, out);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Status, 0);
+}
+
+void ExpectCases(const std::vector<std::string>& leading, const std::vector<TCliCase>& cases) {
+  for (const TCliCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = leading;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ExpectSuccess(RunCli(args, c.input), c.expected);
+  }
 }
 
 std::vector<std::string> Lines(const std::string& text) {

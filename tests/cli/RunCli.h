@@ -21,10 +21,27 @@ struct TCliCall {
   std::string OutputPath;
   // When set, the program runs in this folder.
   std::string WorkingDir;
+  // NAME=value entries that replace or join the environment.
+  std::vector<std::string> Env;
 };
 
 TCliRun RunCli(const TCliCall& call);
 TCliRun RunCli(std::vector<std::string> args, std::string input = {});
+
+// A run that succeeded: status 0, this on standard output, nothing on
+// standard error.
+void ExpectSuccess(const TCliRun& run, const std::string& out);
+
+// One run of a table: the arguments after the table's leading ones, what
+// goes to standard input, and what must come out.
+struct TCliCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;
+  std::string expected;
+};
+// Runs every case, the leading arguments first, and expects each to succeed.
+void ExpectCases(const std::vector<std::string>& leading, const std::vector<TCliCase>& cases);
 
 // The built program, and a file of tests/data.
 std::string CliPath();

@@ -7,27 +7,13 @@
 
 #include "UDict/UDict.h"
 #include "cli/RunCli.h"
+#include "support/CodedFile.h"
 #include "support/TempDir.h"
 #include "support/WordModel.h"
 
 namespace {
 
 constexpr const char* kWordList = "/usr/share/dict/american-english";
-
-struct TCodedWord {
-  std::string word;
-  bool mark40, mark20, mark10;
-};
-
-// A coded dictionary file of the words, in the order given.
-std::string CodedFile(const std::vector<TCodedWord>& words) {
-  std::string file, prev;
-  for (const auto& w : words) {
-    file += EncodeEntry(prev, w.word, w.mark40, w.mark20, w.mark10) + "\r\n";
-    prev = w.word;
-  }
-  return file;
-}
 
 const std::vector<TCodedWord> kMarked = {
     {"an", true, false, false}, {"and", false, false, false}, {"ant", false, true, true},
@@ -44,7 +30,7 @@ TEST(CliDic, WordsInDictionaryOrder) {
   } cases[] = {
       {"plain: sorted, lower-cased, cut at non-letters, no repeats", "Dog cat\r\nzebra, apple don't\nCAT\r\n",
        "apple\ncat\ndog\ndon\nt\nzebra\n"},
-      {"coded: as the entries stand, 8-bit letters as UTF-8", CodedFile(kMarked),
+      {"coded: as the entries stand, 8-bit letters as UTF-8", MarkedCodedFile(kMarked),
        "an\nand\nant\nbee\nbeen\ncab\ncaf\xC3\xA9\n"},
       {"empty plain file", "", ""},
       {"a word longer than 255 letters", "b " + std::string(300, 'a') + " ab\r\n",
@@ -54,15 +40,13 @@ TEST(CliDic, WordsInDictionaryOrder) {
     SCOPED_TRACE(c.name);
     WriteFile(dir.Path("dict"), c.file);
     const TCliRun run = RunCli({"dic", "words", dir.Path("dict")});
-    EXPECT_EQ(run.Out, c.expected);
-    EXPECT_EQ(run.Err, "");
-    EXPECT_EQ(run.Status, 0);
+    ExpectSuccess(run, c.expected);
   }
 }
 
 TEST(CliDic, Stats) {
   TempDir dir;
-  WriteFile(dir.Path("marked.dic"), CodedFile(kMarked));
+  WriteFile(dir.Path("marked.dic"), MarkedCodedFile(kMarked));
   const TCliRun run = RunCli({"dic", "stats", dir.Path("marked.dic")});
   EXPECT_EQ(run.Out,
             "entries 7\nmax-word-length 4\nmark40 2\nmark20 1\nmark10 2\n"
@@ -73,7 +57,7 @@ TEST(CliDic, Stats) {
 
 TEST(CliDic, LookupAsTheFilterAsks) {
   TempDir dir;
-  WriteFile(dir.Path("marked.dic"), CodedFile(kMarked));
+  WriteFile(dir.Path("marked.dic"), MarkedCodedFile(kMarked));
   const TCliRun run = RunCli({"dic", "lookup", dir.Path("marked.dic"), "an", "ant", "ANT", "and", "been", "cab",
                               "ab", "b", "anti", "caf\xC3\xA9", "caf\xE9", "an't", "a-n", ""});
   EXPECT_EQ(run.Out,
@@ -162,12 +146,17 @@ TEST(CliDic, ConvertReplacesAnExistingFileOnlyWithForce) {
   EXPECT_EQ(ReadFile(dir.Path("out.txt")), "keep me\r\n");
 
   // The name as given, relative as it was.
-  run = RunCli(TCliCall{{"dic", "convert", "in.txt", "out.txt"}, {}, {}, {}, dir.Path("")});
+  run = RunCli(TCliCall{{"dic", "convert", "in.txt", "out.txt"}, {}, {}, {}, dir.Path(""), {}});
   EXPECT_EQ(run.Err, "tarnwise-cli: out.txt exists (use --force to replace it)\n");
 
   run = RunCli({"dic", "convert", dir.Path("in.txt"), dir.Path("out.txt"), "--force"});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(ReadFile(dir.Path("out.txt")), "dog\r\n");
+
+  WriteFile(dir.Path("out.txt"), "keep me\r\n");
+  run = RunCli({"dic", "convert", "-f", dir.Path("in.txt"), dir.Path("out.txt")});
+  EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(ReadFile(dir.Path("out.txt")), "dog\r\n");
 
   // A file converted onto itself.

@@ -16,18 +16,11 @@ namespace {
 
 constexpr const char* kWordList = "/usr/share/dict/american-english";
 
-struct TFindCase {
-  const char* name;
-  std::vector<std::string> args;
-  std::string input;
-  std::string expected;
-};
-
 TEST(CliFind, ValidWordsOfThePassage) {
   TempDir dir;
   const std::string words = dir.Path("words.txt");
   WriteFile(words, "dog god cat\r\nIS anemone\r\n");
-  const TFindCase cases[] = {
+  ExpectCases({"find", "-d", words}, {
       {"capitals looked up and listed lower-cased", {"-n", "3"}, "xx God is", "dog\n"},
       {"repeats kept, in the order of the runs", {"-n", "3"}, "god cat god", "dog\ndog\n"},
       {"digits, marks and accented letters keep a run out", {"-n", "3"}, "g0d go!d g\xC3\xB3" "d", ""},
@@ -37,16 +30,7 @@ TEST(CliFind, ValidWordsOfThePassage) {
        "reverse\tdog\nreverse\tdog\nforward\tgod\nforward\tcat\nforward\tgod\n"},
       {"where", {"-n", "3", "--where"}, "xx God is", "dog\t1:4-1:6\n"},
       {"where, across a line break", {"-n", "3", "--where"}, "xG\r\nod", "dog\t1:2-2:2\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> args = {"find", "-d", words};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const TCliRun run = RunCli(args, c.input);
-    EXPECT_EQ(run.Out, c.expected);
-    EXPECT_EQ(run.Err, "");
-    EXPECT_EQ(run.Status, 0);
-  }
+  });
 }
 
 TEST(CliFind, MissingDictionaryIsAnError) {
@@ -64,18 +48,30 @@ TEST(CliFind, MissingDictionaryIsAnError) {
 }
 
 // Without -d, the large dictionary is found as the window finds it: through
-// "Dic.ini" beside the program, or "Full.Dic" there. The program is copied
-// to a folder of its own to have a "beside" to fill.
+// "Dic.ini" (beside the program, or in the user's folder in a build that keeps
+// it there), or "Full.Dic" beside the program. The program is copied to a
+// folder of its own to have a "beside" to fill.
 TEST(CliFind, LargeDictionaryBesideTheProgram) {
   TempDir dir;
   const std::string program = dir.Path("tarnwise-cli");
   std::filesystem::copy_file(CliPath(), program);
-  const auto find = [&] { return RunCli(TCliCall{{"find", "-n", "3"}, "xx God is", program, {}, dir.Path("")}); };
+#ifdef TARNWISE_USER_SETTINGS
+  const std::string ini = dir.Path("config/tarnwise/Dic.ini");
+  std::filesystem::create_directories(dir.Path("config/tarnwise"));
+  // Beside the program it is not looked at.
+  WriteFile(dir.Path("Dic.ini"), "[Files]\r\nLarge Dictionary=" + dir.Path("gone.dic") + "\r\n");
+#else
+  const std::string ini = dir.Path("Dic.ini");
+#endif
+  const auto find = [&] {
+    return RunCli(TCliCall{{"find", "-n", "3"}, "xx God is", program, {}, dir.Path(""),
+                           {"XDG_CONFIG_HOME=" + dir.Path("config")}});
+  };
 
   TCliRun run = find();
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "tarnwise-cli: Dictionary file " + dir.Path("Full.Dic") + " not found\n");
-  EXPECT_FALSE(std::filesystem::exists(dir.Path("Dic.ini"))) << "nobody was asked, so nothing is written";
+  EXPECT_FALSE(std::filesystem::exists(ini)) << "nobody was asked, so nothing is written";
 
   WriteFile(dir.Path("Full.Dic"), "dog\r\n");
   run = find();
@@ -83,28 +79,27 @@ TEST(CliFind, LargeDictionaryBesideTheProgram) {
   EXPECT_EQ(run.Status, 0);
 
   WriteFile(dir.Path("other.txt"), "sid\r\n");
-  WriteFile(dir.Path("Dic.ini"), "[Files]\r\nLarge Dictionary=" + dir.Path("other.txt") + "\r\n");
+  WriteFile(ini, "[Files]\r\nLarge Dictionary=" + dir.Path("other.txt") + "\r\n");
   run = find();
   EXPECT_EQ(run.Out, "sid\n");
   EXPECT_EQ(run.Status, 0);
 
-  WriteFile(dir.Path("Dic.ini"), "[Files]\r\nLarge Dictionary=" + dir.Path("gone.dic") + "\r\n");
+  WriteFile(ini, "[Files]\r\nLarge Dictionary=" + dir.Path("gone.dic") + "\r\n");
   run = find();
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "tarnwise-cli: Dictionary file " + dir.Path("gone.dic") + " not found\n");
 }
 
 #ifdef TARNWISE_SHIPPED_DIC
-// Installed beside the shipped Full.Dic, find solves the default puzzle with
-// no dictionary named.
+// The built program stands beside the shipped Full.Dic, as when installed:
+// find solves the default puzzle with no dictionary named.
 TEST(CliFind, DefaultPuzzleWithTheShippedDictionary) {
-  TempDir dir;
-  const std::string program = dir.Path("tarnwise-cli");
-  std::filesystem::copy_file(CliPath(), program);
-  std::filesystem::copy_file(TARNWISE_SHIPPED_DIC, dir.Path("Full.Dic"));
-  const TCliRun run = RunCli(TCliCall{{"find", TestDataPath("default-puzzle.txt")}, "", program, {}, dir.Path("")});
+  ASSERT_EQ(std::filesystem::path(TARNWISE_SHIPPED_DIC).parent_path(), std::filesystem::path(CliPath()).parent_path());
+  TempDir config;
+  const TCliRun run = RunCli(TCliCall{{"find", TestDataPath("default-puzzle.txt")}, "", {}, {}, {},
+                                      {"XDG_CONFIG_HOME=" + config.Path("")}});
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_THAT(Lines(run.Out), Contains("anemone"));
+  EXPECT_EQ(run.Out, "anemone\n");
 }
 #endif
 

@@ -8,27 +8,8 @@
 
 namespace {
 
-struct TListCase {
-  const char* name;
-  std::vector<std::string> args;
-  std::string input;
-  std::string expected;
-};
-
-void CheckCases(const std::vector<TListCase>& cases) {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> args = {"list"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const TCliRun run = RunCli(args, c.input);
-    EXPECT_EQ(run.Out, c.expected);
-    EXPECT_EQ(run.Err, "");
-    EXPECT_EQ(run.Status, 0);
-  }
-}
-
 TEST(CliList, RunsOfThePassage) {
-  CheckCases({
+  ExpectCases({"list"}, {
       {"separators out, case, digits and marks kept", {"-n", "3"}, "Top 10!", "!01\n01p\n1po\npoT\n"},
       {"seven when no length is given", {}, "abc de\r\nfgh", "hgfedcb\ngfedcba\n"},
       {"repeats stay", {"-n", "2"}, "aaaa", "aa\naa\naa\n"},
@@ -40,7 +21,7 @@ TEST(CliList, RunsOfThePassage) {
 }
 
 TEST(CliList, InputTextBecomesEightBitTextAndComesBackAsUtf8) {
-  CheckCases({
+  ExpectCases({"list"}, {
       {"UTF-8 through Windows-1252", {"-n", "4"}, "caf\xC3\xA9", "\xC3\xA9" "fac\n"},
       {"invalid UTF-8 byte for byte", {"-n", "4"}, "caf\xE9", "\xC3\xA9" "fac\n"},
       {"curly apostrophe is a separator", {"-n", "4"}, "don\xE2\x80\x99t", "tnod\n"},
@@ -58,7 +39,7 @@ TEST(CliList, InputTextBecomesEightBitTextAndComesBackAsUtf8) {
 }
 
 TEST(CliList, LengthRangesAndDirections) {
-  CheckCases({
+  ExpectCases({"list"}, {
       {"range: each length in turn, shortest first", {"-n", "2-3"}, "abcd",
        "2\tdc\n2\tcb\n2\tba\n3\tdcb\n3\tcba\n"},
       {"a range of one length is still a range", {"-n", "3-3"}, "abcd", "3\tdcb\n3\tcba\n"},
@@ -71,7 +52,7 @@ TEST(CliList, LengthRangesAndDirections) {
 }
 
 TEST(CliList, WhereGivesLinesAndColumnsOfTheInput) {
-  CheckCases({
+  ExpectCases({"list"}, {
       {"separators counted as columns", {"-n", "2", "--where"}, "ab, c-d.e",
        "ed\t1:7-1:9\ndc\t1:5-1:7\ncb\t1:2-1:5\nba\t1:1-1:2\n"},
       {"LF", {"-n", "2", "--where"}, "ab\ncd", "dc\t2:1-2:2\ncb\t1:2-2:1\nba\t1:1-1:2\n"},

@@ -67,6 +67,50 @@ TEST(CliUsage, HelpGoesToStandardOutput) {
   EXPECT_THAT(RunCli({"dic", "convert", "--help"}).Out, HasSubstr("--force"));
 }
 
+TEST(CliUsage, UnknownCommandsAreNamedWithTheNearestAsAHint) {
+  const std::string more = "\nRun with --help for more information.\n";
+  struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"lst"}, "tarnwise-cli: unknown command 'lst'; did you mean 'list'?"},
+      {{"fidn", "-n", "3"}, "tarnwise-cli: unknown command 'fidn'; did you mean 'find'?"},
+      {{"dic", "wrods", "F"}, "tarnwise-cli: unknown command 'dic wrods'; did you mean 'dic words'?"},
+      {{"dic", "--help", "lokup"}, "tarnwise-cli: unknown command 'dic lokup'; did you mean 'dic lookup'?"},
+      {{"frobnicate"}, "tarnwise-cli: unknown command 'frobnicate'"},
+      {{"--version", "x"}, "tarnwise-cli: unknown command 'x'"},
+      {{"dic", "st"}, "tarnwise-cli: unknown command 'dic st'"},  // too short to guess from
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const TCliRun run = RunCli(c.args);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Err, c.err + more);
+    EXPECT_EQ(run.Out, "");
+  }
+  // After the command, words are the command's own: a file here.
+  EXPECT_EQ(RunCli({"list", "lst"}).Status, 1);
+}
+
+TEST(CliUsage, VersionIsTheProjectVersion) {
+  const TCliRun run = RunCli({"--version"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out, std::string("tarnwise-cli ") + TARNWISE_VERSION + "\n");
+  EXPECT_EQ(run.Err, "");
+  EXPECT_THAT(RunCli({"--help"}).Out, HasSubstr("--version"));
+}
+
+TEST(CliUsage, AFailedWriteOfHelpOrVersionExitsOne) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"dic", "convert", "-h"}, {"--version"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const TCliRun run = RunCli(TCliCall{args, {}, {}, "/dev/full", {}, {}});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "tarnwise-cli: Cannot write to standard output. No space left on device\n");
+  }
+}
+
 TEST(CliErrors, UnreadableInputExitsOne) {
   TempDir dir;
   const std::string missing = dir.Path("missing.txt");
@@ -90,7 +134,7 @@ TEST(CliErrors, UnreadableInputExitsOne) {
 
 TEST(CliErrors, FailedWriteExitsOne) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  TCliCall call{{"list", "-n", "2"}, std::string(200000, 'x'), {}, "/dev/full", {}};
+  TCliCall call{{"list", "-n", "2"}, std::string(200000, 'x'), {}, "/dev/full", {}, {}};
   const TCliRun run = RunCli(call);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "tarnwise-cli: Cannot write to standard output. No space left on device\n");
@@ -102,7 +146,7 @@ TEST(CliErrors, FailedWriteExitsOne) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(CliErrors, EndlessInputRunsOutOfMemoryWithAMessage) {
   if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
-  TCliCall call{{"-c", "ulimit -v 400000 && exec \"$0\" list /dev/zero", CliPath()}, "", "/bin/sh", {}, {}};
+  TCliCall call{{"-c", "ulimit -v 400000 && exec \"$0\" list /dev/zero", CliPath()}, "", "/bin/sh", {}, {}, {}};
   const TCliRun run = RunCli(call);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "tarnwise-cli: Out of memory\n");

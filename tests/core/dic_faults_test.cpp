@@ -19,19 +19,13 @@
 #include "toolkit/Errors.h"
 #include "toolkit/IniFile.h"
 #include "toolkit/Paths.h"
+#include "support/Expect.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
-
-std::vector<std::string> FilesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // What a caller can see of a loaded dictionary.
 struct DicState {
@@ -168,13 +162,8 @@ TEST_F(Faults, PipesAndDevicesAreNoDictionaryFiles) {
       ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     }
     ui.AnswerNext(TModalResult::Yes);
-    try {
-      dic.SaveDicFile(path);
-      ADD_FAILURE() << "saved " << name;
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()),
-                name == std::string("pipe.dic") ? "Cannot create file \"" + path + "\". Invalid argument" : "I/O error 22");
-    }
+    EXPECT_THROW_WITH_MESSAGE(dic.SaveDicFile(path), std::runtime_error,
+                              name == std::string("pipe.dic") ? "Cannot create file \"" + path + "\". Invalid argument" : "I/O error 22");
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << name;
@@ -206,13 +195,8 @@ TEST_F(Faults, CodedLinesAcrossReadPiecesLoadAsOne) {
       // A damaged last line is named by its number, empty lines counted.
       WriteFile(dir.Path("bad.dic"), bytes + breakText + "\x80" "B");
       model.SetText(bytes + breakText + "\x80" "B");
-      try {
-        dic.LoadDicFile(dir.Path("bad.dic"));
-        ADD_FAILURE() << "loaded";
-      } catch (const EDicFileDamaged& e) {
-        EXPECT_EQ(std::string(e.what()), "Dictionary file " + dir.Path("bad.dic") + " is damaged at line " +
-                                             std::to_string(model.Count()));
-      }
+      EXPECT_THROW_WITH_MESSAGE(dic.LoadDicFile(dir.Path("bad.dic")), EDicFileDamaged,
+                                "Dictionary file " + dir.Path("bad.dic") + " is damaged at line " + std::to_string(model.Count()));
     }
   }
   // A NUL at the start of the second piece ends the text there.
@@ -241,12 +225,8 @@ TEST_F(Faults, ADamagedCodedFileIsRefusedAtItsFirstBadLineUnread) {
   for (int i = 0; i < 100000; ++i) bytes += "\x8F\r\n";
   WriteFile(dir.Path("bad.dic"), bytes);
   const long long readBefore = BytesRead();
-  try {
-    dic.LoadDicFile(dir.Path("bad.dic"));
-    FAIL() << "loaded";
-  } catch (const EDicFileDamaged& e) {
-    EXPECT_EQ(std::string(e.what()), "Dictionary file " + dir.Path("bad.dic") + " is damaged at line 2");
-  }
+  EXPECT_THROW_WITH_MESSAGE(dic.LoadDicFile(dir.Path("bad.dic")), EDicFileDamaged,
+                            "Dictionary file " + dir.Path("bad.dic") + " is damaged at line 2");
   const long long readAfter = BytesRead();
   if (readBefore >= 0 && readAfter >= 0) {
     EXPECT_LT(readAfter - readBefore, static_cast<long long>(bytes.size() / 2));
@@ -385,15 +365,17 @@ TEST_F(Settings, GarbageGivesTheDefaults) {
     EXPECT_EQ(ReadFile(Ini()), c.bytes) << c.what;  // reading never writes
   }
 
-  // A value of ten million bytes names no file: the field is empty, and the
-  // large dictionary is asked for.
-  WriteFile(Ini(), "[Files]\nLarge Dictionary=" + tenMillion + "\n");
+  // A file of more than 1 MiB is treated as absent, and never rewritten: a
+  // write fails with the message and leaves it as it was.
+  const std::string big = "[Files]\nLarge Dictionary=" + dir.Path("chosen.dic") + "\n" + tenMillion + "\n";
+  WriteFile(Ini(), big);
+  std::filesystem::remove(dir.Path("Full.Dic"));
+  WriteFile(dir.Path("chosen.dic"), "ant");
   TDic fresh(false, dir.Path(""));
   EXPECT_THAT(fresh.LargeDicFile, IsEmpty());
-  ui.ChooseNext(dir.Path("Full.Dic"));
-  fresh.LoadLargeDic();
-  EXPECT_TRUE(fresh.Loaded);
-  EXPECT_EQ(TIniFile(Ini()).ReadString("Files", "Large Dictionary", ""), dir.Path("Full.Dic"));
+  ui.ChooseNext(dir.Path("chosen.dic"));
+  EXPECT_THROW(fresh.LoadLargeDic(), EIniFileError);
+  EXPECT_EQ(ReadFile(Ini()), big);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "support/TempDir.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Paths.h"
+#include "support/Expect.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -114,13 +115,8 @@ TEST_F(Load, DamagedCodedFileIsRefusedAndNothingIsLost) {
   };
   for (const Case& c : cases) {
     WriteFile(dir.Path("bad.dic"), c.bytes);
-    try {
-      dic.LoadDicFile(dir.Path("bad.dic"));
-      ADD_FAILURE() << "loaded " << c.bytes;
-    } catch (const EDicFileDamaged& e) {
-      EXPECT_EQ(std::string(e.what()),
-                "Dictionary file " + dir.Path("bad.dic") + " is damaged at line " + std::to_string(c.line));
-    }
+    EXPECT_THROW_WITH_MESSAGE(dic.LoadDicFile(dir.Path("bad.dic")), EDicFileDamaged,
+                              "Dictionary file " + dir.Path("bad.dic") + " is damaged at line " + std::to_string(c.line));
     EXPECT_THAT(DecodedWords(dic.Entries), ElementsAre("ant", "bee"));
     EXPECT_EQ(dic.DicFileName, dir.Path("words.dic"));
     EXPECT_EQ(dic.LetterIndex, before);
@@ -171,12 +167,7 @@ TEST_F(Load, UnreadableFileRaisesAndKeepsTheDictionary) {
   // Reading this file from its start fails with EIO.
   if (!FileExists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
   LoadBytes("ant");
-  try {
-    dic.LoadDicFile("/proc/self/mem");
-    FAIL() << "no error";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(std::string(e.what()), "I/O error 5");
-  }
+  EXPECT_THROW_WITH_MESSAGE(dic.LoadDicFile("/proc/self/mem"), EInOutError, "I/O error 5");
   EXPECT_THAT(DecodedWords(dic.Entries), ElementsAre("ant"));
   EXPECT_FALSE(ui.Busy());
 }
@@ -266,6 +257,27 @@ TEST_F(LargeDic, ACancelledChoiceWritesNothing) {
   EXPECT_EQ(DicForm->OpenDialog1.Title, "Select Large dictionary");  // stays so
 }
 
+TEST_F(LargeDic, SettingsKeptElsewhereAreWrittenThereInAFolderMadeForThem) {
+  TempDir config;
+  const std::string folder = config.Path("tarnwise/");
+  TDic elsewhere(false, dir.Path(""), folder);
+  EXPECT_EQ(elsewhere.SettingsFileName(), folder + "Dic.ini");
+  WriteFile(dir.Path("chosen.dic"), "ant");
+  ui.ChooseNext(dir.Path("chosen.dic"));
+  elsewhere.LoadLargeDic();
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].initialDir, dir.Path(""));
+  EXPECT_TRUE(elsewhere.Loaded);
+  EXPECT_EQ(ReadFile(folder + "Dic.ini"), "[Files]\nLarge Dictionary=" + dir.Path("chosen.dic") + "\n");
+  EXPECT_FALSE(FileExists(Ini()));
+  EXPECT_EQ(TDic(false, dir.Path(""), folder).LargeDicFile, dir.Path("chosen.dic"));
+
+  // Without settings, the defaults name the files beside the program.
+  WriteFile(dir.Path("Full.Dic"), "ant");
+  TempDir empty;
+  EXPECT_EQ(TDic(false, dir.Path(""), empty.Path("none")).LargeDicFile, dir.Path("Full.Dic"));
+}
+
 TEST_F(LargeDic, AChosenFileIsWrittenBackBeforeTheLoad) {
   const std::string before = "; keep me\r\n[files]\r\nLarge Dictionary=" + dir.Path("gone.dic") + "\r\nx=y\r\n";
   WriteFile(Ini(), before);
@@ -287,12 +299,7 @@ TEST_F(LargeDic, AnUnwritableSettingsFileStopsTheLoad) {
   std::filesystem::create_directory(Ini());  // a folder cannot be written as a file
   WriteFile(dir.Path("here.dic"), "ant");
   ui.ChooseNext(dir.Path("here.dic"));
-  try {
-    dic.LoadLargeDic();
-    FAIL() << "no error";
-  } catch (const EIniFileError& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + Ini());
-  }
+  EXPECT_THROW_WITH_MESSAGE(dic.LoadLargeDic(), EIniFileError, "Unable to write to " + Ini());
   EXPECT_FALSE(dic.Loaded);
 }
 

@@ -99,12 +99,10 @@ TEST_F(Lookup, KeepsTheRangeButNotTheWalk) {
   EXPECT_EQ(dic.StartLetter, 'b');
 }
 
-TEST_F(Lookup, TakesItsOwnCopyOfTheWord) {
+TEST_F(Lookup, FindsAWordGivenInCapitals) {
   Hold({"dog"});
-  std::string word = "DOG";
-  EXPECT_TRUE(dic.IsWord(word));
-  EXPECT_TRUE(dic.IsValidWord(word));
-  EXPECT_EQ(word, "DOG");
+  EXPECT_TRUE(dic.IsWord("DOG"));
+  EXPECT_TRUE(dic.IsWord("Dog"));
 }
 
 TEST_F(Lookup, SkipWordCheckLooksUpAnyTarget) {

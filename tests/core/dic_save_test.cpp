@@ -12,19 +12,13 @@
 #include "support/TempDir.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Paths.h"
+#include "support/Expect.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
-
-std::vector<std::string> FilesIn(const TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.Path(""))) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class Save : public DicTest {
  protected:
@@ -128,15 +122,10 @@ TEST_F(Save, FailuresNameTheTargetAndLeaveNoFileBehind) {
       {"folder.dic", "Cannot create file \"" + dir.Path("folder.dic") + "\". Is a directory"},
       {"folder.txt", "I/O error 21"},
   };
-  const auto before = FilesIn(dir);
+  const auto before = FilesIn(dir.Path(""));
   for (const Case& c : cases) {
-    try {
-      dic.SaveDicFile(dir.Path(c.name));
-      ADD_FAILURE() << "saved " << c.name;
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
-    EXPECT_EQ(FilesIn(dir), before) << c.name;
+    EXPECT_THROW_WITH_MESSAGE(dic.SaveDicFile(dir.Path(c.name)), std::runtime_error, c.message);
+    EXPECT_EQ(FilesIn(dir.Path("")), before) << c.name;
     EXPECT_TRUE(dic.Modified);
   }
 }
@@ -167,27 +156,17 @@ TEST_F(Save, AFailedWriteLeavesTheOldFileWhole) {
                         static_cast<char>('a' + i % 26), ' '};
   LoadBytes(text);
   for (const char* name : {"out.dic", "out.txt"}) WriteFile(dir.Path(name), "old");
-  const auto before = FilesIn(dir);
+  const auto before = FilesIn(dir.Path(""));
   ui.AnswerNext(TModalResult::Yes);
   ui.AnswerNext(TModalResult::Yes);
   {
     FileSizeLimit limit(1000);
-    try {
-      dic.SaveDicFile(dir.Path("out.dic"));
-      ADD_FAILURE() << "saved";
-    } catch (const EStreamError& e) {
-      EXPECT_EQ(std::string(e.what()), "Stream write error");
-    }
-    try {
-      dic.SaveDicFile(dir.Path("out.txt"));
-      ADD_FAILURE() << "saved";
-    } catch (const EInOutError& e) {
-      EXPECT_EQ(std::string(e.what()), "I/O error 27");
-    }
+    EXPECT_THROW_WITH_MESSAGE(dic.SaveDicFile(dir.Path("out.dic")), EStreamError, "Stream write error");
+    EXPECT_THROW_WITH_MESSAGE(dic.SaveDicFile(dir.Path("out.txt")), EInOutError, "I/O error 27");
   }
   EXPECT_EQ(ReadFile(dir.Path("out.dic")), "old");
   EXPECT_EQ(ReadFile(dir.Path("out.txt")), "old");
-  EXPECT_EQ(FilesIn(dir), before);
+  EXPECT_EQ(FilesIn(dir.Path("")), before);
 }
 
 TEST_F(Save, SavedFilesLoadBackTheSameEntries) {

@@ -2,15 +2,19 @@
 // dictionaries.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "UDict/UDict.h"
+#include "support/Child.h"
 #include "support/TempDir.h"
 #include "toolkit/Errors.h"
 #include "toolkit/IniFile.h"
 #include "toolkit/Paths.h"
+#include "support/Expect.h"
 
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
@@ -73,15 +77,19 @@ TEST(DicSettings, ConfiguredPaths) {
   EXPECT_EQ(dic.SmallDicFile, dir.Path("mine.dic"));
 }
 
-TEST(DicSettings, RelativePathsAreLookedForInTheWorkingDirectory) {
+TEST(DicSettings, RelativePathsAreTakenFromTheSettingsFolder) {
   TempDir home, work;
-  WriteFile(home.Path("Dic.ini"), "[Files]\nLarge Dictionary=words.dic\nSmall Dictionary=none.dic\n");
-  WriteFile(home.Path("none.dic"), "");  // beside the settings, not in the working directory
-  WriteFile(work.Path("words.dic"), "");
+  WriteFile(home.Path("Dic.ini"), "[Files]\nLarge Dictionary=words.dic\nSmall Dictionary=sub/small.dic\n");
+  std::filesystem::create_directory(home.Path("sub"));
+  WriteFile(home.Path("sub/small.dic"), "");
+  WriteFile(work.Path("words.dic"), "");  // in the working directory only: not found
   InDir cd(work.Path(""));
   TDic dic(false, home.Path(""));
-  EXPECT_EQ(dic.LargeDicFile, "words.dic");
-  EXPECT_THAT(dic.SmallDicFile, IsEmpty());
+  EXPECT_THAT(dic.LargeDicFile, IsEmpty());
+  EXPECT_EQ(dic.SmallDicFile, home.Path("sub/small.dic"));
+  WriteFile(home.Path("words.dic"), "ant");
+  dic.LoadLargeDic();
+  EXPECT_EQ(dic.DicFileName, home.Path("words.dic"));
 }
 
 TEST(DicSettings, TheModuleMakesTwoEqualDictionaries) {
@@ -159,24 +167,101 @@ TEST(IniFile, AFailedWriteNamesTheFileAndLeavesItWhole) {
   const std::string before = "[Files]\r\nLarge Dictionary=old\r\n";
   WriteFile(path, before);
   TIniFile ini(path);
-  try {
-    ini.WriteString("Files", "Large Dictionary", "two\nlines");
-    FAIL() << "no error";
-  } catch (const EIniFileError& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
-  }
+  EXPECT_THROW_WITH_MESSAGE(ini.WriteString("Files", "Large Dictionary", "two\nlines"), EIniFileError,
+                            "Unable to write to " + path);
   EXPECT_EQ(ReadFile(path), before);
 
   // A folder where the file should be, or a missing folder.
   for (const std::string& bad : {dir.Path("folder.ini"), dir.Path("none/Dic.ini")}) {
     if (bad == dir.Path("folder.ini")) std::filesystem::create_directory(bad);
-    try {
-      TIniFile(bad).WriteString("Files", "Large Dictionary", "x");
-      FAIL() << "no error for " << bad;
-    } catch (const EIniFileError& e) {
-      EXPECT_EQ(std::string(e.what()), "Unable to write to " + bad);
+    EXPECT_THROW_WITH_MESSAGE(TIniFile(bad).WriteString("Files", "Large Dictionary", "x"), EIniFileError,
+                              "Unable to write to " + bad);
+  }
+}
+
+TEST(IniFile, ConcurrentWritersLoseNoKey) {
+  TempDir dir;
+  const std::string path = dir.Path("Dic.ini");
+  constexpr int kKeys = 200;
+  pid_t writers[2];
+  for (int w = 0; w < 2; ++w) {
+    writers[w] = ::fork();
+    ASSERT_GE(writers[w], 0);
+    if (writers[w] == 0) {
+      int failures = 0;
+      for (int k = 0; k < kKeys; ++k) {
+        try {
+          TIniFile(path).WriteString("Keys", "w" + std::to_string(w) + "k" + std::to_string(k), std::to_string(k));
+        } catch (const std::exception&) {
+          ++failures;
+        }
+      }
+      ::_exit(failures == 0 ? 0 : 1);
     }
   }
+  for (const pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const TIniFile ini(path);
+  int missing = 0;
+  for (int w = 0; w < 2; ++w)
+    for (int k = 0; k < kKeys; ++k)
+      if (ini.ReadString("Keys", "w" + std::to_string(w) + "k" + std::to_string(k), "") != std::to_string(k))
+        ++missing;
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("")), std::filesystem::directory_iterator()),
+            1);  // nothing but the file itself
+}
+
+TEST(IniFile, OnlyARegularFileOfAtMostOneMebibyteIsRead) {
+  TempDir dir;
+  for (const char* name : {"Small.Dic", "General.Dic", "Full.Dic"}) WriteFile(dir.Path(name), "ant");
+  const std::string path = dir.Path("Dic.ini");
+  const std::string setting = "[Files]\nSmall Dictionary=" + dir.Path("Full.Dic") + "\n";
+
+  // A FIFO: start-up does not wait for a writer, and takes the defaults.
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  const ChildResult r = RunInChild({}, [&] {
+    ::alarm(10);  // a hang ends the child
+    TDic dic(false, dir.Path(""));
+    return dic.SmallDicFile;
+  });
+  EXPECT_TRUE(r.exitedNormally);
+  EXPECT_EQ(r.output, dir.Path("Small.Dic"));
+  EXPECT_THROW(TIniFile(path).WriteString("Files", "Small Dictionary", "x"), EIniFileError);
+  EXPECT_TRUE(std::filesystem::is_fifo(path));
+  std::filesystem::remove(path);
+
+  // A link to an endless device.
+  std::filesystem::create_symlink("/dev/zero", path);
+  EXPECT_EQ(TDic(false, dir.Path("")).SmallDicFile, dir.Path("Small.Dic"));
+  EXPECT_THROW(TIniFile(path).WriteString("Files", "Small Dictionary", "x"), EIniFileError);
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  std::filesystem::remove(path);
+
+  // 1 MiB is read; one byte more is treated as absent and never rewritten.
+  const std::string upToTheLimit = setting + std::string((1 << 20) - setting.size() - 1, ';') + "\n";
+  WriteFile(path, upToTheLimit);
+  EXPECT_EQ(TDic(false, dir.Path("")).SmallDicFile, dir.Path("Full.Dic"));
+  EXPECT_THROW(TIniFile(path).WriteString("Files", "Medium Dictionary", "x"), EIniFileError);  // past the limit
+  EXPECT_EQ(ReadFile(path), upToTheLimit);
+  const std::string overTheLimit = setting + std::string((1 << 20) - setting.size(), ';') + "\n";
+  WriteFile(path, overTheLimit);
+  EXPECT_EQ(TDic(false, dir.Path("")).SmallDicFile, dir.Path("Small.Dic"));
+  EXPECT_THROW(TIniFile(path).WriteString("Files", "Small Dictionary", "x"), EIniFileError);
+  EXPECT_EQ(ReadFile(path), overTheLimit);
+}
+
+TEST(IniFile, AByteOrderMarkIsSkippedOnReadAndKeptOnWrite) {
+  TempDir dir;
+  const std::string path = dir.Path("Dic.ini");
+  WriteFile(path, "\xEF\xBB\xBF[Files]\r\nLarge Dictionary=old\r\n");
+  EXPECT_EQ(TIniFile(path).ReadString("Files", "Large Dictionary", "def"), "old");
+  TIniFile(path).WriteString("Files", "Large Dictionary", "new");
+  TIniFile(path).WriteString("Files", "Small Dictionary", "s");
+  EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF[Files]\r\nLarge Dictionary=new\r\nSmall Dictionary=s\r\n");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "UDict/UDict.h"
 #include "support/DicHelpers.h"
 #include "support/TempDir.h"
@@ -150,7 +152,6 @@ TEST(RangeWalk, SaveAndRestoreKeepTheBoundsOnly) {
   auto dic = DicOf({"an", "and"});
   dic->SetRange('a', 2, 'b', 7);
   dic->SaveRange();
-  EXPECT_EQ(dic->SavedRange, (std::array<uint8_t, 4>{'a', 'b', 2, 7}));
   dic->SetRange('c', 1, 'd', 3);
   dic->RestoreRange();
   EXPECT_EQ(dic->RangeFirst, 'a');
@@ -172,8 +173,43 @@ TEST(RangeWalk, OddEntriesAreWalkedSafely) {
     EXPECT_GE(slot, 0);
     EXPECT_LE(slot, dic->Entries.Count());
   }
-  for (unsigned char first = 'a'; first <= 'z'; ++first)
-    for (unsigned char last = first; last <= 'z'; ++last) Walk(*dic, first, 0, last, 255);
+  // Whatever the entries, a walk delivers only words of its letters.
+  for (unsigned char first = 'a'; first <= 'z'; ++first) {
+    for (unsigned char last = first; last <= 'z'; ++last) {
+      for (const std::string& word : Walk(*dic, first, 0, last, 255)) {
+        ASSERT_FALSE(word.empty()) << first << last;
+        EXPECT_GE(static_cast<unsigned char>(word[0]), first) << word;
+        EXPECT_LE(static_cast<unsigned char>(word[0]), last) << word;
+      }
+    }
+  }
+}
+
+// Over a sound list, every walk of letters first to last and lengths minLen to
+// maxLen gives the words of the sorted set that it covers, in order.
+TEST(RangeWalk, EveryLetterRangeMatchesTheSortedSet) {
+  const std::set<std::string> model = {"a",    "an",   "and",  "ant",   "apt",     "bat",  "bee",  "been",
+                                       "cab",  "cat",  "dog",  "emu",   "hive",    "ink",  "jam",  "mango",
+                                       "moon", "oak",  "pear", "quart", "queen",   "ruby", "sea",  "tea",
+                                       "ugly", "vine", "wax",  "xenon", "yak",     "zebra", "zone", "zoological"};
+  auto dic = DicOf(std::vector<std::string>(model.begin(), model.end()));
+  const std::pair<uint8_t, uint8_t> lengths[] = {{0, 255}, {3, 3}, {2, 4}, {5, 255}};
+  int walks = 0;
+  for (unsigned char first = 'a'; first <= 'z'; ++first) {
+    for (unsigned char last = first; last <= 'z'; ++last) {
+      for (const auto& [minLen, maxLen] : lengths) {
+        std::vector<std::string> expected;
+        for (const std::string& w : model)
+          if (static_cast<unsigned char>(w[0]) >= first && static_cast<unsigned char>(w[0]) <= last &&
+              w.size() >= minLen && w.size() <= maxLen)
+            expected.push_back(w);
+        EXPECT_EQ(Walk(*dic, first, minLen, last, maxLen), expected)
+            << first << "-" << last << " " << int(minLen) << "-" << int(maxLen);
+        ++walks;
+      }
+    }
+  }
+  EXPECT_EQ(walks, 351 * 4);
 }
 
 }  // namespace

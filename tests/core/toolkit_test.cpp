@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "search/Candidates.h"
 #include "support/TempDir.h"
@@ -11,17 +13,13 @@
 #include "toolkit/Paths.h"
 #include "toolkit/StringList.h"
 #include "toolkit/Text.h"
+#include "support/DicHelpers.h"
+#include "support/Expect.h"
 
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
 namespace {
-
-std::vector<std::string> Items(const TStringList& list) {
-  std::vector<std::string> items;
-  for (int i = 0; i < list.Count(); ++i) items.emplace_back(list[i]);
-  return items;
-}
 
 TEST(TStringList, SplitsLinesAsALoadDoes) {
   struct Case {
@@ -90,12 +88,8 @@ TEST(TStringList, MissingFileRaisesAndKeepsTheItems) {
   TStringList list;
   list.Add("kept");
   const std::string missing = dir.Path("missing.dic");
-  try {
-    list.LoadFromFile(missing);
-    FAIL() << "no error";
-  } catch (const EStreamError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + missing + "\". No such file or directory");
-  }
+  EXPECT_THROW_WITH_MESSAGE(list.LoadFromFile(missing), EStreamError,
+                            "Cannot open file \"" + missing + "\". No such file or directory");
   EXPECT_THAT(Items(list), ElementsAreArray({"kept"}));
 }
 
@@ -122,6 +116,45 @@ TEST(Paths, ExistsDirectoryAndExtension) {
   }
   EXPECT_EQ(IncludeTrailingPathDelimiter("/x"), "/x/");
   EXPECT_EQ(IncludeTrailingPathDelimiter("/x/"), "/x/");
+}
+
+// The environment variable for the scope, set or unset.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~EnvVar() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(Paths, UserConfigDirFollowsTheEnvironment) {
+  {
+    EnvVar config("XDG_CONFIG_HOME", "/cfg/here");
+    EnvVar home("HOME", "/home/u");
+    EXPECT_EQ(UserConfigDir(), "/cfg/here/");
+  }
+  for (const char* config : {static_cast<const char*>(nullptr), "", "relative/cfg"}) {
+    EnvVar unset("XDG_CONFIG_HOME", config);  // unset, empty or relative: ignored
+    EnvVar home("HOME", "/home/u/");
+    EXPECT_EQ(UserConfigDir(), "/home/u/.config/") << (config ? config : "unset");
+  }
+}
+
+TEST(Paths, ForceDirectoriesMakesEveryMissingFolderForTheUser) {
+  TempDir dir;
+  const std::string deep = dir.Path("a/b/c/");
+  EXPECT_TRUE(ForceDirectories(deep));
+  EXPECT_TRUE(std::filesystem::is_directory(deep));
+  EXPECT_EQ(std::filesystem::status(dir.Path("a/b")).permissions(), std::filesystem::perms::owner_all);
+  EXPECT_TRUE(ForceDirectories(deep));  // already there
+  WriteFile(dir.Path("file"), "x");
+  EXPECT_FALSE(ForceDirectories(dir.Path("file")));
+  EXPECT_FALSE(ForceDirectories(dir.Path("file/below")));
 }
 
 TEST(Text, LowerCasings) {
@@ -196,6 +229,32 @@ TEST(Text, EveryByteHasItsOwnCharacter) {
     ASSERT_TRUE(Utf8ToAnsi(AnsiToUtf8(byte), back));
     EXPECT_EQ(back, byte) << b;
   }
+}
+
+TEST(Text, EachByteKnowsWhereItCameFrom) {
+  // "a…" then a line break, a surrogate pair and "b": the ellipsis is three
+  // bytes of one unit, LF two bytes with crLf, the pair one byte of two units.
+  const TAnsiText window = TAnsiText::FromUtf16(u"a\u2026\n\U0001F600b", true);
+  EXPECT_EQ(window.Bytes(), "a...\r\n?b");
+  const std::vector<std::pair<std::size_t, std::size_t>> units = {{0, 1}, {1, 2}, {1, 2}, {1, 2}, {2, 3},
+                                                                  {2, 3}, {3, 5}, {5, 6}};
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    EXPECT_EQ(window.PlaceOf(i).Start, units[i].first) << i;
+    EXPECT_EQ(window.PlaceOf(i).End, units[i].second) << i;
+  }
+  EXPECT_EQ(TAnsiText::FromUtf16(u"a\nb", false).Bytes(), "a\nb");
+
+  // UTF-8 counts code points; bytes taken as they stand count bytes.
+  bool wasUtf8 = false;
+  const TAnsiText utf8 = TAnsiText::FromUtf8OrBytes("\xC3\xA9\xE2\x80\xA6x", wasUtf8);
+  EXPECT_TRUE(wasUtf8);
+  EXPECT_EQ(utf8.Bytes(), "\xE9...x");
+  for (const auto& [offset, place] : std::vector<std::pair<std::size_t, std::size_t>>{{0, 0}, {1, 1}, {3, 1}, {4, 2}})
+    EXPECT_EQ(utf8.PlaceOf(offset).Start, place) << offset;
+  const TAnsiText bytes = TAnsiText::FromUtf8OrBytes("\xFF\xE2\x80\xA6", wasUtf8);
+  EXPECT_FALSE(wasUtf8);
+  EXPECT_EQ(bytes.Bytes(), "\xFF\xE2\x80\xA6");
+  EXPECT_EQ(bytes.PlaceOf(3).Start, 3u);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/Child.h"
+#include "support/Program.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -71,7 +71,7 @@ class CliScale : public ::testing::Test {
 
 TEST_F(CliScale, ListRunsInBoundedMemory) {
   // Every run of seven, from the passage on standard input; counted, not kept.
-  const ProgramResult r = RunProgram({TARNWISE_CLI_PATH, "list", "-n", "7"}, Passage(), "");
+  const ProgramResult r = RunProgram({.Argv = {TARNWISE_CLI_PATH, "list", "-n", "7"}, .StdinPath = Passage()});
   EXPECT_EQ(r.exitStatus, 0);
   ExpectBounded(r, "list");
 }
@@ -79,7 +79,8 @@ TEST_F(CliScale, ListRunsInBoundedMemory) {
 TEST_F(CliScale, FindRunsInBoundedMemory) {
   const std::string out = dir.Path("found.txt");
   const ProgramResult r =
-      RunProgram({TARNWISE_CLI_PATH, "find", "-n", "7", "-d", dir.Path("words.txt"), Passage()}, "", out);
+      RunProgram({.Argv = {TARNWISE_CLI_PATH, "find", "-n", "7", "-d", dir.Path("words.txt"), Passage()},
+                  .StdoutPath = out});
   EXPECT_EQ(r.exitStatus, 0);
   // One "anemone" a stanza, the reversed "enomena" of the first one aside.
   EXPECT_NEAR(static_cast<double>(LineCount(out)), static_cast<double>(stanzas_), 2.0);

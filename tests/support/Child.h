@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 struct ChildLimits {
   // Writes past this many bytes fail with EFBIG.
@@ -28,13 +27,3 @@ struct ChildResult {
 // Forks; the child sets the limits, runs body and ends without running the
 // test process's exit handlers (so the parent's temporary folders stay).
 ChildResult RunInChild(const ChildLimits& limits, const std::function<std::string()>& body);
-
-// Runs a program with its standard input and output on the files given
-// (empty: /dev/null) and gives its exit status (-1 when it did not exit) and
-// peak resident memory.
-struct ProgramResult {
-  int exitStatus = -1;
-  long maxRssKiB = 0;
-};
-ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& stdinPath = "",
-                         const std::string& stdoutPath = "");

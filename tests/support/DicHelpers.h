@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "UDict/UDict.h"
+#include "support/CodedFile.h"
 #include "support/FakeUserInterface.h"
 #include "support/TempDir.h"
 
@@ -26,7 +27,5 @@ std::vector<std::string> Items(const TStringList& list);
 std::vector<std::string> DecodedWords(const TStringList& entries);
 // The entries of the words front-coded in the order given, all marks clear.
 TStringList CodedEntries(const std::vector<std::string>& words);
-// A coded dictionary file's bytes: those entries, each followed by CR LF.
-std::string CodedFile(const std::vector<std::string>& words);
 // Every word a walk over the range delivers.
 std::vector<std::string> Walk(TDic& dic, unsigned char first, uint8_t minLen, unsigned char last, uint8_t maxLen);

@@ -2,11 +2,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 // A fresh folder, removed with everything in it when the object goes.
 class TempDir {
  public:
-  TempDir();
+  // In the system's temporary folder, or in parent when given.
+  explicit TempDir(const std::string& parent = "");
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -17,5 +20,8 @@ class TempDir {
   std::string dir_;
 };
 
-void WriteFile(const std::string& path, const std::string& bytes);
+// The names of the files in a folder, sorted.
+std::vector<std::string> FilesIn(const std::string& dir);
+
+void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
