@@ -101,8 +101,10 @@ TRunProbe::TRunProbe(TDic& dic, std::size_t minLength, std::size_t maxLength)
     tables_[n - minLength].None = !skipWordCheck_ && static_cast<int64_t>(n) > maxWordLen;
     anyLength = anyLength || !tables_[n - minLength].None;
   }
+  maxWordLen_ = maxWordLen;
   if (!anyLength) return;
   if (dic.IndexStale) dic.BuildLetterIndex();
+  maxWordLen_ = dic.MaxWordLen;
   index_ = dic.CurrentLookupIndex();
 
   // The walk over the letters that the lookup structures leave out, with
@@ -186,6 +188,13 @@ bool TRunProbe::Contains(const char* run, std::size_t length) const {
   const uint64_t bits = Bits(hash);
   if ((table.Bits[Slot(hash, table.Bits.size())] & bits) != bits) return false;
   return index_->Contains(std::string_view(lowered, length), static_cast<uint8_t>(length));
+}
+
+bool TRunProbe::PassesWordCheck(const char* run, std::size_t length) const {
+  if (length == 0 || static_cast<int64_t>(length) > maxWordLen_) return false;
+  for (std::size_t i = 0; i < length; ++i)
+    if (LetterOf(run[i]) >= 26) return false;
+  return true;
 }
 
 // A run with a byte that is no letter: no word unless the word check is

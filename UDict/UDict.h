@@ -164,6 +164,10 @@ class TRunProbe {
   // IsWord of the length bytes at run (a length the probe was made for),
   // lower-cased in ASCII: the same answer, without a string for the run.
   bool Contains(const char* run, std::size_t length) const;
+  // IsValidWord of the run lower-cased, as the dictionary answered it when
+  // the probe was made: letters a to z or A to Z, no more of them than the
+  // longest word has.
+  bool PassesWordCheck(const char* run, std::size_t length) const;
 
   // Bytes held by the tables, for measuring.
   std::size_t ByteSize() const;
@@ -176,6 +180,7 @@ class TRunProbe {
   std::vector<TTable> tables_;  // by length from minLength_
   const TLookupIndex* index_ = nullptr;
   bool skipWordCheck_ = false;
+  int32_t maxWordLen_ = 0;
 };
 
 // The module's two dictionaries: empty until the window program creates them

@@ -33,8 +33,26 @@ std::vector<std::string> FilterValidWords(const std::vector<std::string>& candid
 
 std::vector<std::size_t> FindValidRuns(std::string_view clean, int wordLength, TDic& dic) {
   std::vector<std::size_t> starts;
-  TValidWordFilter filter(dic);
   const auto length = static_cast<std::size_t>(wordLength);
+  if (!dic.IndexStale && wordLength >= 1 && wordLength <= 255 && CandidateCount(clean.size(), wordLength) > 0) {
+    // The runs asked where they stand in the cleaned text, through a probe
+    // for their length: the filter's answers, and its last IsWord to put
+    // the walk back. (A stale letter index is brought up to date by the
+    // first lookup, which the filter below leaves to happen in its turn.)
+    const TRunProbe probe(dic, length, length);
+    bool checked = false;
+    std::size_t lastChecked = 0;
+    ForEachRun(clean.size(), wordLength, TReading::Reverse, [&](std::size_t start) {
+      const char* run = clean.data() + start;
+      if (!probe.PassesWordCheck(run, length)) return;
+      checked = true;
+      lastChecked = start;
+      if (probe.Contains(run, length)) starts.push_back(start);
+    });
+    if (checked) dic.IsWord(AsciiLowerCase(std::string(clean.substr(lastChecked, length))));
+    return starts;
+  }
+  TValidWordFilter filter(dic);
   ForEachRun(clean.size(), wordLength, TReading::Reverse, [&](std::size_t start) {
     if (filter.Accepts(clean.substr(start, length))) starts.push_back(start);
   });

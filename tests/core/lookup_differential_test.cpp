@@ -172,7 +172,7 @@ TEST(FilterValidWords, LeavesTheDictionaryAsLookupsOneByOneWould) {
 TEST(FindValidRuns, MatchesTheFilterOverTheRuns) {
   std::mt19937 rng(11);
   for (int round = 0; round < 50; ++round) {
-    TDic byRuns(false, "/nonexistent/");
+    TDic byRuns(round % 4 == 0, "/nonexistent/");
     Fill(byRuns, rng, round % 3 == 2);
     byRuns.BuildLetterIndex();
     TDic byList = byRuns;
@@ -191,6 +191,8 @@ TEST(FindValidRuns, MatchesTheFilterOverTheRuns) {
     EXPECT_EQ(byRuns.CurIndex, byList.CurIndex);
     EXPECT_EQ(byRuns.CurWord, byList.CurWord);
     EXPECT_EQ(byRuns.PrevWord, byList.PrevWord);
+    EXPECT_EQ(byRuns.StartLetter, byList.StartLetter);
+    EXPECT_EQ(byRuns.SavedRange, byList.SavedRange);
   }
 }
 
