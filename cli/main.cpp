@@ -194,6 +194,8 @@ void RunFind(const TCommands& c, TOutput& out) {
     LoadLargeDictionary(dictionary);
   else
     LoadDictionary(dictionary, c.FindArgs.Dict);
+  // No runs, no lookups: the lookup structures are built for the first.
+  if (WithoutByteOrderMark(passage.Bytes()).empty()) return;
   // The valid-word filter's question on each run, IsWord of the run
   // lower-cased (the word check is the lookup's own), answered for every
   // thread by one probe; nothing reads the walk after.
