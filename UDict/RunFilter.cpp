@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "UDict/EntryFormat.h"
 #include "UDict/LookupIndex.h"
 #include "UDict/UDict.h"
 
@@ -67,6 +68,11 @@ struct TRunProbe::TTable {
   std::array<bool, 26> Covered{};
   // For each letter not covered, the words that IsWord finds by its walk.
   std::array<std::unordered_set<std::string>, 26> Walked;
+  // Without the lookup structures: the covered words' numbers, each plus
+  // one, in a table of open addressing (0 is an empty slot), placed by the
+  // high bits of the hash.
+  std::vector<uint64_t> Words;
+  unsigned WordShift = 64;
 };
 
 void TLookupIndex::ForEachWord(std::size_t length, const std::function<void(std::string_view)>& take) const {
@@ -88,6 +94,48 @@ void TLookupIndex::ForEachWord(std::size_t length, const std::function<void(std:
   }
 }
 
+void TRunProbe::DecodeWords(const TDic& dic, std::vector<std::vector<uint64_t>>& numbers,
+                            std::array<bool, 26>& covered) {
+  const int32_t count = dic.Entries.Count();
+  const std::size_t maxLength = minLength_ + tables_.size() - 1;
+  std::string word;
+  for (int letter = 0; letter < 26; ++letter) {
+    // The group's bounds and its test, as the lookup structures take them.
+    const int32_t begin = dic.LetterIndex[letter];
+    const int32_t end = letter < 25 ? dic.LetterIndex[letter + 1] : count;
+    covered[letter] = false;
+    if (begin < 0 || end < begin || end > count) continue;
+    const char first = static_cast<char>('a' + letter);
+    std::vector<std::size_t> before(numbers.size());
+    for (std::size_t n = 0; n < numbers.size(); ++n) before[n] = numbers[n].size();
+    word.clear();
+    bool inOrder = true;
+    for (int32_t i = begin; i < end && inOrder; ++i) {
+      const std::string_view entry = dic.Entries[i];
+      if (!TLookupIndex::FollowsInOrder(entry, word, first)) {
+        inOrder = false;
+        break;
+      }
+      DecodeEntryInPlace(word, entry);
+      if (word.size() < minLength_ || word.size() > maxLength) continue;
+      uint64_t number = 0;
+      bool letters = true;
+      for (const char c : word) {
+        const auto l = static_cast<unsigned>(static_cast<unsigned char>(c) - 'a');
+        letters = letters && l < 26;
+        number = number << 5 | (l & 31);
+      }
+      if (letters) numbers[word.size() - minLength_].push_back(number);
+    }
+    if (!inOrder) {
+      // Not covered: lookups of this letter take the walk.
+      for (std::size_t n = 0; n < numbers.size(); ++n) numbers[n].resize(before[n]);
+      continue;
+    }
+    covered[letter] = true;
+  }
+}
+
 TRunProbe::TRunProbe(TDic& dic, std::size_t minLength, std::size_t maxLength)
     : minLength_(minLength), skipWordCheck_(dic.SkipWordCheck) {
   if (minLength < 1 || maxLength > 255 || minLength > maxLength)
@@ -105,10 +153,21 @@ TRunProbe::TRunProbe(TDic& dic, std::size_t minLength, std::size_t maxLength)
   if (!anyLength) return;
   if (dic.IndexStale) dic.BuildLetterIndex();
   maxWordLen_ = dic.MaxWordLen;
-  index_ = dic.CurrentLookupIndex();
 
-  // The walk over the letters that the lookup structures leave out, with
-  // the cursor and the range put back after.
+  // The words of each length as numbers, from the entries or from the
+  // lookup structures; and the letter groups those cover.
+  std::vector<std::vector<uint64_t>> numbers(tables_.size());
+  std::array<bool, 26> covered{};
+  const bool direct = !skipWordCheck_ && maxLength <= kNumberedMaxLength;
+  if (direct) {
+    DecodeWords(dic, numbers, covered);
+  } else {
+    index_ = dic.CurrentLookupIndex();
+    for (int letter = 0; letter < 26; ++letter) covered[letter] = index_->Covers(static_cast<unsigned char>('a' + letter));
+  }
+
+  // The walk over the letters that are not covered, with the cursor and the
+  // range put back after.
   const auto rangeFirst = dic.RangeFirst, rangeLast = dic.RangeLast, startLetter = dic.StartLetter;
   const auto rangeMinLen = dic.RangeMinLen, rangeMaxLen = dic.RangeMaxLen, startMinLen = dic.StartMinLen;
   const int32_t curIndex = dic.CurIndex;
@@ -117,8 +176,8 @@ TRunProbe::TRunProbe(TDic& dic, std::size_t minLength, std::size_t maxLength)
   for (std::size_t n = minLength; n <= maxLength; ++n) {
     TTable& table = tables_[n - minLength];
     if (table.None) continue;
+    table.Covered = covered;
     for (int letter = 0; letter < 26; ++letter) {
-      table.Covered[letter] = index_->Covers(static_cast<unsigned char>('a' + letter));
       if (table.Covered[letter]) continue;
       // A lookup walks the words of its letter and length from the group's
       // start and stops at the first that is not below its target, so it
@@ -136,23 +195,45 @@ TRunProbe::TRunProbe(TDic& dic, std::size_t minLength, std::size_t maxLength)
     }
 
     std::vector<uint64_t> hashes;
-    index_->ForEachWord(n, [&](std::string_view word) {
-      uint64_t number = 0;
-      for (const char c : word) {
-        const auto letter = static_cast<unsigned>(static_cast<unsigned char>(c) - 'a');
-        if (letter >= 26) return;  // no run of letters, lowered, is this word
-        number = number << 5 | letter;
-      }
-      hashes.push_back(n <= kExactMaxLength ? number : HashOfLetters(word.data(), n, number));
-    });
+    if (direct) {
+      hashes.swap(numbers[n - minLength]);
+    } else {
+      index_->ForEachWord(n, [&](std::string_view word) {
+        uint64_t number = 0;
+        for (const char c : word) {
+          const auto letter = static_cast<unsigned>(static_cast<unsigned char>(c) - 'a');
+          if (letter >= 26) return;  // no run of letters, lowered, is this word
+          number = number << 5 | letter;
+        }
+        hashes.push_back(n <= kExactMaxLength ? number : HashOfLetters(word.data(), n, number));
+      });
+    }
     if (n <= kExactMaxLength) {
       table.Exact = true;
       table.Bits.assign(((std::size_t{1} << (5 * n)) + 63) / 64, 0);
       for (const uint64_t number : hashes) table.Bits[number / 64] |= 1ull << (number % 64);
-    } else {
-      table.Bits.assign(std::max<std::size_t>(1, (hashes.size() * kFilterBitsPerWord + 63) / 64), 0);
-      for (const uint64_t hash : hashes) table.Bits[Slot(hash, table.Bits.size())] |= Bits(hash);
+      continue;
     }
+    if (direct) {
+      // The numbers themselves, hashed, in a table at most half full.
+      std::size_t slots = 2;
+      table.WordShift = 63;
+      while (slots < 2 * hashes.size()) slots *= 2, --table.WordShift;
+      table.Words.assign(slots, 0);
+      for (uint64_t& number : hashes) {
+        const uint64_t hash = HashOfLetters(nullptr, n, number);
+        for (std::size_t slot = hash >> table.WordShift;; slot = (slot + 1) & (slots - 1)) {
+          if (table.Words[slot] == number + 1) break;
+          if (table.Words[slot] == 0) {
+            table.Words[slot] = number + 1;
+            break;
+          }
+        }
+        number = hash;
+      }
+    }
+    table.Bits.assign(std::max<std::size_t>(1, (hashes.size() * kFilterBitsPerWord + 63) / 64), 0);
+    for (const uint64_t hash : hashes) table.Bits[Slot(hash, table.Bits.size())] |= Bits(hash);
   }
 
   dic.RangeFirst = rangeFirst;
@@ -187,7 +268,12 @@ bool TRunProbe::Contains(const char* run, std::size_t length) const {
   const uint64_t hash = HashOfLetters(lowered, length, number);
   const uint64_t bits = Bits(hash);
   if ((table.Bits[Slot(hash, table.Bits.size())] & bits) != bits) return false;
-  return index_->Contains(std::string_view(lowered, length), static_cast<uint8_t>(length));
+  if (index_) return index_->Contains(std::string_view(lowered, length), static_cast<uint8_t>(length));
+  const std::size_t mask = table.Words.size() - 1;
+  for (std::size_t slot = hash >> table.WordShift;; slot = (slot + 1) & mask) {
+    if (table.Words[slot] == number + 1) return true;
+    if (table.Words[slot] == 0) return false;
+  }
 }
 
 bool TRunProbe::PassesWordCheck(const char* run, std::size_t length) const {
@@ -216,6 +302,7 @@ std::size_t TRunProbe::ByteSize() const {
   std::size_t bytes = sizeof *this + tables_.capacity() * sizeof(TTable);
   for (const TTable& table : tables_) {
     bytes += table.Bits.capacity() * sizeof(uint64_t);
+    bytes += table.Words.capacity() * sizeof(uint64_t);
     for (const auto& walked : table.Walked)
       for (const std::string& word : walked) bytes += sizeof word + word.capacity() + 2 * sizeof(void*);
   }

@@ -146,7 +146,11 @@ class TDic {
 // hashed once and tried against a small table of the dictionary's words of
 // its length that stays in the cache (for the shortest lengths a bit for
 // every string of letters, otherwise a filter); only a run that passes is
-// looked up in the dictionary's lookup structures, which give the answer.
+// looked up further. For runs of up to twelve letters with the word check
+// on, the probe keeps the words of its lengths itself, decoded from the
+// entries with the lookup structures' own test of which letter groups they
+// cover, and answers from them without building those structures; otherwise
+// the lookup structures give the answer.
 //
 // A probe is made for a dictionary and reads it, unchanged, for as long as
 // it lives: its Contains asks the dictionary nothing that moves its cursor
@@ -175,6 +179,10 @@ class TRunProbe {
  private:
   struct TTable;
   bool ContainsOdd(const TTable& table, const char* run, std::size_t length) const;
+
+  // The words of the probe's lengths in letter groups that the lookup
+  // structures would cover, as numbers, and which groups those are.
+  void DecodeWords(const TDic& dic, std::vector<std::vector<uint64_t>>& numbers, std::array<bool, 26>& covered);
 
   std::size_t minLength_;
   std::vector<TTable> tables_;  // by length from minLength_
