@@ -1,8 +1,10 @@
 // Runs asked in place: a table a length that stays in the cache, in front of
 // the lookup structures.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <unordered_set>
 
 #include "UDict/EntryFormat.h"
@@ -98,24 +100,22 @@ void TRunProbe::DecodeWords(const TDic& dic, std::vector<std::vector<uint64_t>>&
                             std::array<bool, 26>& covered) {
   const int32_t count = dic.Entries.Count();
   const std::size_t maxLength = minLength_ + tables_.size() - 1;
-  std::string word;
-  for (int letter = 0; letter < 26; ++letter) {
+  // The letter groups are independent: a few threads decode them side by
+  // side, each letter by one thread, into numbers of its own.
+  std::array<std::vector<std::vector<uint64_t>>, 26> byLetter;
+  const auto decode = [&](int letter) {
     // The group's bounds and its test, as the lookup structures take them.
     const int32_t begin = dic.LetterIndex[letter];
     const int32_t end = letter < 25 ? dic.LetterIndex[letter + 1] : count;
     covered[letter] = false;
-    if (begin < 0 || end < begin || end > count) continue;
+    if (begin < 0 || end < begin || end > count) return;
     const char first = static_cast<char>('a' + letter);
-    std::vector<std::size_t> before(numbers.size());
-    for (std::size_t n = 0; n < numbers.size(); ++n) before[n] = numbers[n].size();
-    word.clear();
-    bool inOrder = true;
-    for (int32_t i = begin; i < end && inOrder; ++i) {
+    std::vector<std::vector<uint64_t>> found(numbers.size());
+    std::string word;
+    for (int32_t i = begin; i < end; ++i) {
       const std::string_view entry = dic.Entries[i];
-      if (!TLookupIndex::FollowsInOrder(entry, word, first)) {
-        inOrder = false;
-        break;
-      }
+      // Not covered: lookups of this letter take the walk.
+      if (!TLookupIndex::FollowsInOrder(entry, word, first)) return;
       DecodeEntryInPlace(word, entry);
       if (word.size() < minLength_ || word.size() > maxLength) continue;
       uint64_t number = 0;
@@ -125,15 +125,24 @@ void TRunProbe::DecodeWords(const TDic& dic, std::vector<std::vector<uint64_t>>&
         letters = letters && l < 26;
         number = number << 5 | (l & 31);
       }
-      if (letters) numbers[word.size() - minLength_].push_back(number);
-    }
-    if (!inOrder) {
-      // Not covered: lookups of this letter take the walk.
-      for (std::size_t n = 0; n < numbers.size(); ++n) numbers[n].resize(before[n]);
-      continue;
+      if (letters) found[word.size() - minLength_].push_back(number);
     }
     covered[letter] = true;
+    byLetter[letter] = std::move(found);
+  };
+  std::atomic<int> nextLetter{0};
+  const auto work = [&] {
+    for (int letter; (letter = nextLetter++) < 26;) decode(letter);
+  };
+  {
+    constexpr int32_t kParallelFrom = 50000;
+    std::vector<std::jthread> threads;
+    const unsigned workers = count < kParallelFrom ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    for (unsigned t = 1; t < workers; ++t) threads.emplace_back(work);
+    work();
   }
+  for (const auto& found : byLetter)
+    for (std::size_t n = 0; n < found.size(); ++n) numbers[n].insert(numbers[n].end(), found[n].begin(), found[n].end());
 }
 
 TRunProbe::TRunProbe(TDic& dic, std::size_t minLength, std::size_t maxLength)

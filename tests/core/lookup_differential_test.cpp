@@ -238,7 +238,8 @@ TEST(TRunProbe, AnswersEveryShortRunAndEveryWord) {
   TDic dic(false, "/nonexistent/");
   std::vector<std::string> words;
   std::mt19937 rng(5);
-  for (int i = 0; i < 20000; ++i) words.push_back(RandomWord(rng, "abcdefghijklmnopqrstuvwxyz", 12));
+  // Enough words for the probe to decode the letter groups on several threads.
+  for (int i = 0; i < 60000; ++i) words.push_back(RandomWord(rng, "abcdefghijklmnopqrstuvwxyz", 12));
   std::sort(words.begin(), words.end());
   words.erase(std::unique(words.begin(), words.end()), words.end());
   std::string prev;
