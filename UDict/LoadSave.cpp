@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -153,41 +154,77 @@ std::string_view WordAt(std::string_view text, uint32_t begin) {
   return text.substr(begin, end - begin);
 }
 
-// Orders the words as their bytes order. The first letter orders first, so
-// the words are dealt out by it and each letter's words sorted apart, on a
-// few threads for a long list.
-void SortWords(std::vector<TPlainWord>& words, std::string_view text) {
-  const auto less = [text](const TPlainWord& a, const TPlainWord& b) {
+// Orders words as their bytes order.
+void SortWords(TPlainWord* begin, TPlainWord* end, std::string_view text) {
+  std::sort(begin, end, [text](const TPlainWord& a, const TPlainWord& b) {
     if (a.Key() != b.Key()) return a.Key() < b.Key();
     // Equal keys: both words share their first eight bytes, or are equal.
     const std::string_view wa = WordAt(text, a.Begin), wb = WordAt(text, b.Begin);
     return wa.size() > 8 && wb.size() > 8 ? wa.substr(8) < wb.substr(8) : wa.size() < wb.size();
-  };
-  constexpr std::size_t kParallelFrom = 50000;
-  if (words.size() < kParallelFrom) {
-    std::sort(words.begin(), words.end(), less);
-    return;
+  });
+}
+
+// Appends the words of the cleaned text's bytes from to to, which begin and
+// end at a blank or at the text's ends, to those of their first letter.
+void ScanWords(std::string_view text, std::size_t from, std::size_t to,
+               std::array<std::vector<TPlainWord>, 26>& byLetter) {
+  for (std::size_t i = from; i < to;) {
+    if (!IsLetter(text[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t begin = i;
+    uint64_t key = 0;
+    for (; i < to && IsLetter(text[i]); ++i)
+      if (i - begin < 8) key |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * (7 - (i - begin)));
+    byLetter[text[begin] - 'a'].push_back(
+        {static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key), static_cast<uint32_t>(begin)});
+  }
+}
+
+// The words of the cleaned text (letters and blanks) in the order of their
+// bytes. The first letter orders first, so a long text is cut at blanks into
+// stretches whose words a few threads deal out by first letter side by side;
+// then each letter's words are gathered and sorted apart.
+std::vector<TPlainWord> SortedWords(std::string_view text) {
+  constexpr std::size_t kParallelFrom = 1 << 20;
+  const unsigned threads = text.size() < kParallelFrom ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  std::vector<std::array<std::vector<TPlainWord>, 26>> stretches(threads);
+  {
+    std::vector<std::jthread> workers;
+    std::size_t from = 0;
+    for (unsigned t = 0; t < threads; ++t) {
+      std::size_t to = t + 1 == threads ? text.size() : std::max(from, text.size() / threads * (t + 1));
+      while (to < text.size() && IsLetter(text[to])) ++to;
+      if (t + 1 == threads)
+        ScanWords(text, from, to, stretches[t]);
+      else
+        workers.emplace_back(ScanWords, text, from, to, std::ref(stretches[t]));
+      from = to;
+    }
   }
   std::array<std::size_t, 27> starts{};
-  for (const TPlainWord& w : words) ++starts[(w.KeyHigh >> 24) - 'a' + 1];
-  for (std::size_t l = 1; l < starts.size(); ++l) starts[l] += starts[l - 1];
-  std::vector<TPlainWord> dealt(words.size());
-  {
-    std::array<std::size_t, 27> next = starts;
-    for (const TPlainWord& w : words) dealt[next[(w.KeyHigh >> 24) - 'a']++] = w;
-  }
+  for (const auto& stretch : stretches)
+    for (int l = 0; l < 26; ++l) starts[l + 1] += stretch[l].size();
+  for (int l = 0; l < 26; ++l) starts[l + 1] += starts[l];
+  std::vector<TPlainWord> words(starts[26]);
   std::atomic<int> nextLetter{0};
-  const auto work = [&] {
-    for (int l; (l = nextLetter++) < 26;)
-      std::sort(dealt.begin() + static_cast<std::ptrdiff_t>(starts[l]),
-                dealt.begin() + static_cast<std::ptrdiff_t>(starts[l + 1]), less);
+  const auto gather = [&] {
+    for (int l; (l = nextLetter++) < 26;) {
+      TPlainWord* at = words.data() + starts[l];
+      for (auto& stretch : stretches) {
+        at = std::copy(stretch[l].begin(), stretch[l].end(), at);
+        std::vector<TPlainWord>().swap(stretch[l]);
+      }
+      SortWords(words.data() + starts[l], at, text);
+    }
   };
   {
-    std::vector<std::jthread> threads;
-    for (unsigned t = 1; t < std::clamp(std::thread::hardware_concurrency(), 1u, 8u); ++t) threads.emplace_back(work);
-    work();
+    std::vector<std::jthread> workers;
+    for (unsigned t = 1; t < threads; ++t) workers.emplace_back(gather);
+    gather();
   }
-  words.swap(dealt);
+  return words;
 }
 
 // A plain file: every run of a to z, after A to Z have been lowered, is a
@@ -240,19 +277,7 @@ TStringList LoadPlainEntries(const std::string& name) {
   text.resize(out);
 
   if (out > UINT32_MAX) throw EInOutError(InOutErrorMessage(EFBIG));
-  std::vector<TPlainWord> words;
-  for (std::size_t i = 0; i < out;) {
-    if (!IsLetter(text[i])) {
-      ++i;
-      continue;
-    }
-    const std::size_t begin = i;
-    uint64_t key = 0;
-    for (; i < out && IsLetter(text[i]); ++i)
-      if (i - begin < 8) key |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * (7 - (i - begin)));
-    words.push_back({static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key), static_cast<uint32_t>(begin)});
-  }
-  SortWords(words, text);
+  const std::vector<TPlainWord> words = SortedWords(text);
 
   TStringList entries;
   entries.Reserve(words.size(), 0);

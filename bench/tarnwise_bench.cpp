@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "UDict/UDict.h"
+#include "toolkit/Files.h"
 #include "search/Candidates.h"
 #include "search/ValidWords.h"
 
@@ -156,27 +157,31 @@ void BM_LoadCodedAndFirstLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadCodedAndFirstLookup)->Unit(benchmark::kMillisecond);
 
-// The floor of a coded load: the file read whole and every entry decoded
-// into the word it stands for, nothing checked or kept.
+// The floor of a coded load: the file read whole with its known size and
+// every entry decoded into the word it stands for, nothing checked or kept.
 void BM_DecodeFloor(benchmark::State& state) {
   const std::string& coded = CodedPath();
   for (auto _ : state) {
-    std::ifstream in(coded, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string bytes = text.str();
+    TFileReader file;
+    std::string bytes;
+    if (file.Open(coded, TFileReader::TKind::RegularOnly) != 0 || file.ReadAll(bytes) != 0) {
+      state.SkipWithError("cannot read the coded list");
+      break;
+    }
     std::string word;
     std::size_t total = 0;
-    for (std::size_t i = 0; i < bytes.size();) {
-      std::size_t end = bytes.find_first_of("\r\n", i);
-      if (end == std::string::npos) end = bytes.size();
-      if (end > i) {
-        const std::size_t prefix = static_cast<unsigned char>(bytes[i]) & 0x0F;
-        word.resize(std::min(prefix, word.size()));
-        word.append(bytes, i + 1, end - i - 1);
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+      const char* line = p;
+      while (p < end && *p != '\r' && *p != '\n') ++p;
+      if (p > line) {
+        const std::size_t prefix = static_cast<unsigned char>(*line) & 0x0F;
+        if (prefix < word.size()) word.resize(prefix);
+        word.append(line + 1, p);
         total += word.size();
       }
-      i = end + 1;
+      while (p < end && (*p == '\r' || *p == '\n')) ++p;
     }
     benchmark::DoNotOptimize(total);
   }
