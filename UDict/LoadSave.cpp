@@ -323,7 +323,9 @@ void TDic::LoadDicFile(const std::string& fileName) {
 void TDic::LoadLargeDic() {
   TIniFile ini(SettingsFileName());
   LargeDicFile = ini.ReadPath("Files", "Large Dictionary", DicDir + "Full.Dic");
-  if (!RegularFileExists(LargeDicFile)) {
+  // A file that exists but failed to load is asked about again, as a
+  // missing one is: otherwise every press would meet the same error.
+  if (!RegularFileExists(LargeDicFile) || LargeDicFile == unloadableLargeDic_) {
     if (!DicForm) EnsureDicForm();
     TOpenDialog& dialog = DicForm->OpenDialog1;
     dialog.Title = "Select Large dictionary";
@@ -336,7 +338,13 @@ void TDic::LoadLargeDic() {
       ini.WriteString("Files", "Large Dictionary", LargeDicFile);
     }
   }
-  LoadDicFile(LargeDicFile);
+  unloadableLargeDic_.clear();
+  try {
+    LoadDicFile(LargeDicFile);
+  } catch (...) {
+    unloadableLargeDic_ = LargeDicFile;
+    throw;
+  }
 }
 
 TModalResult TDic::QuerySave() {

@@ -135,6 +135,9 @@ class TDic {
   };
   TLookupCache lookupIndex_;
   std::string SettingsFile;
+  // The large dictionary's path when its last load failed part way (the
+  // file exists but could not be read); the next LoadLargeDic asks again.
+  std::string unloadableLargeDic_;
   const TLookupIndex* CurrentLookupIndex();
   bool FindWordImpl(std::string word, bool& mark40, bool& mark20, bool& mark10, bool walkOnly);
 };

@@ -7,8 +7,10 @@
 
 #include <QAbstractListModel>
 #include <QListView>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class TListBoxModel : public QAbstractListModel {
@@ -32,6 +34,12 @@ class TListBoxModel : public QAbstractListModel {
   void AssignRuns(std::shared_ptr<const std::string> text, std::size_t length);
   void AssignRuns(std::shared_ptr<const std::string> text, std::size_t length, std::vector<std::size_t> starts,
                   bool lowerCase);
+  // The tooltip of an item, asked when it is shown; none when unset or empty.
+  void SetToolTips(std::function<QString(const std::string& item)> toolTip) { toolTip_ = std::move(toolTip); }
+  // The items drawn in bold; Clear and AssignRuns empty the set.
+  void SetBoldItems(std::unordered_set<std::string> items);
+  bool IsBold(const std::string& item) const { return bold_.count(item) != 0; }
+
   // The text whose runs are shown, or nullptr, and their length.
   const std::shared_ptr<const std::string>& RunText() const { return runText_; }
   std::size_t RunLength() const { return runLength_; }
@@ -48,7 +56,11 @@ class TListBoxModel : public QAbstractListModel {
   bool lowerCase_ = false;
   // Items added one by one, after the runs.
   std::vector<std::string> items_;
+  std::function<QString(const std::string&)> toolTip_;
+  std::unordered_set<std::string> bold_;
 };
+
+class QAction;
 
 class TListBox : public QListView {
   Q_OBJECT
@@ -62,11 +74,52 @@ class TListBox : public QListView {
   int ItemHeight() const { return itemHeight_; }
   void setItemHeight(int height);
 
+  // The words that the count names, as in "1 valid word", "12 valid words",
+  // "no valid words".
+  void SetCountNouns(const QString& singular, const QString& plural);
+  // How many items the list holds, in words: the tooltip of its empty part
+  // and frame, and its accessible description.
+  QString CountText() const;
+  // The tooltip of an item: the item whole, however narrow the list, and
+  // below it the model's tooltip of the item (its meanings), when it has one.
+  QString ItemToolTip(int row) const;
+  // The tooltip at a point of the viewport: the item's there, or the count.
+  QString ToolTipAt(const QPoint& viewportPos) const;
+  // The width, in pixels, of the widest item's text.
+  int WidestItemWidth() const { return widest_; }
+
+  // Copy puts the selected item on the clipboard, Copy all every item, one a
+  // line (Ctrl+C and Ctrl+Shift+C, and the context menu).
+  QAction* CopyAction() const { return copy_; }
+  QAction* CopyAllAction() const { return copyAll_; }
+  void CopySelected();
+  void CopyAll();
+
  signals:
   // The row of the item that became current by a click or a key, or -1.
   void ItemSelected(int row);
+  // The list was filled anew (or emptied): it stands at its top with nothing
+  // selected.
+  void Refilled();
+
+ protected:
+  bool viewportEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void ItemsChanged(bool refilled, int first = 0, int last = -1);
+  // Measures rows first to last, or every row when last is below first.
+  void MeasureWidestItem(int first, int last);
+  void UpdateActions();
+
   TListBoxModel model_;
   int itemHeight_ = 16;
+  int widest_ = 0;
+  QString singular_ = QStringLiteral("item");
+  QString plural_ = QStringLiteral("items");
+  QAction* copy_ = nullptr;
+  QAction* copyAll_ = nullptr;
 };

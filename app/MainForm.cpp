@@ -3,8 +3,16 @@
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeySequence>
+#include <QMargins>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextCursor>
+#include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -12,6 +20,7 @@
 
 #include "Application.h"
 #include "ListBox.h"
+#include "Meanings.h"
 #include "SpinEdit.h"
 #include "StaticText.h"
 #include "UDict/UDict.h"
@@ -33,7 +42,58 @@ std::u16string_view UnitsOf(const QString& plain) {
 // The 8-bit passage, with the lines joined by CR LF.
 std::string PassageOf(const QString& plain) { return UnicodeToAnsi(UnitsOf(plain), true); }
 
+// The designed place of the window's top-left corner on the screen.
+constexpr QPoint kDesignedPlace(314, 194);
+// The lowest density that the window shrinks to on a small screen.
+constexpr double kLowestPixelsPerInch = 40.0;
+// The credit line's designed colour.
+constexpr QColor kCreditBlue(0, 0, 255);
+
+// Relative luminance and contrast ratio as the web's accessibility
+// guidelines define them.
+double Luminance(const QColor& colour) {
+  const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  const QColor rgb = colour.toRgb();
+  return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+  const double la = Luminance(a);
+  const double lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// colour, or, when it stands out from background by less than 4.5 : 1, the
+// first mix of it with text that does.
+QColor Readable(const QColor& colour, const QColor& background, const QColor& text) {
+  constexpr double kLeast = 4.5;
+  if (Contrast(colour, background) >= kLeast) return colour;
+  const QColor from = colour.toRgb();
+  const QColor to = text.toRgb();
+  for (int step = 1; step <= 20; ++step) {
+    const double t = step / 20.0;
+    const QColor mixed = QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
+                                          static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
+                                          static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t));
+    if (Contrast(mixed, background) >= kLeast) return mixed;
+  }
+  return to;
+}
+
 }  // namespace
+
+struct TForm1::TDesign {
+  struct TChild {
+    QWidget* widget;
+    QRect rect;
+    std::optional<QFont> font;  // a font of the control's own
+  };
+  QFont font;
+  QSize client;
+  std::vector<TChild> children;
+  int itemHeight1 = 0;
+  int itemHeight2 = 0;
+};
 
 // The memo's text when a list was filled, and, once an item has been shown,
 // the passage with the places its bytes came from in the memo.
@@ -66,17 +126,31 @@ TForm1::TForm1(QWidget* parent, double pixelsPerInch) : QWidget(parent), ui_(std
   ListBox2 = ui_->ListBox2;
   ValidWordBtn = ui_->ValidWordBtn;
 
-  // The background in the button-face colour.
-  QPalette background = palette();
-  background.setColor(QPalette::Window, background.color(QPalette::Button));
-  setPalette(background);
+  // The background in the button-face colour, following the palette.
+  setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
+  ApplyPaletteColours();
+  // Lines wrap at the memos' width: a horizontal bar would only show the
+  // spaces at the ends of lines.
+  for (QPlainTextEdit* memo : {Memo1, Memo2}) memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-  const QString home = HomePageUrl();
-  StaticText1->setText(u"\u00A9 2026 The Tarnwise authors \u00B7 "_qs + QUrl(home).toDisplayString());
-  ScaleToScreen(pixelsPerInch);
-  // The window's top-left corner on the screen, as designed.
-  move(314, 194);
+  if (pixelsPerInch > 0) {
+    ScaleToScreen(pixelsPerInch);
+    move(kDesignedPlace);
+  } else {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    screenPixelsPerInch_ = screen ? screen->logicalDotsPerInchY() : 96.0;
+    if (screen) {
+      // Until the window manager has framed the window, a title bar and a
+      // thin border are assumed.
+      const int border = 4;
+      const int title = QFontMetrics(font()).height() * 2;
+      FitToScreen(screenPixelsPerInch_, screen->availableGeometry(), QMargins(border, title, border, border));
+    } else {
+      ScaleToScreen(screenPixelsPerInch_);
+      move(kDesignedPlace);
+    }
+  }
 
   connect(StaticText1, &TStaticText::clicked, this, Guarded([this] { StaticText1Click(); }));
   connect(ListBtn, &QPushButton::clicked, this, Guarded([this] { ListBtnClick(); }));
@@ -85,7 +159,23 @@ TForm1::TForm1(QWidget* parent, double pixelsPerInch) : QWidget(parent), ui_(std
   connect(ListBox2, &TListBox::ItemSelected, this, Guarded([this](int row) {
             if (row >= 0 && static_cast<std::size_t>(row) < validRows_.size())
               ShowRun(validSource_, validRows_[static_cast<std::size_t>(row)]);
+            ShowMeanings(row);
           }));
+  // After the run is shown: where it stands, and which list showed it.
+  connect(ListBox1, &TListBox::ItemSelected, this, [this](int row) {
+    if (row >= 0) NoteHighlight(ListBox1);
+  });
+  connect(ListBox2, &TListBox::ItemSelected, this, [this](int row) {
+    if (row >= 0) NoteHighlight(ListBox2);
+  });
+  connect(ListBox1, &TListBox::Refilled, this, [this] { ForgetHighlightFrom(ListBox1); });
+  connect(ListBox2, &TListBox::Refilled, this, [this] { ForgetHighlightFrom(ListBox2); });
+
+  SetUpKeys();
+  SetUpAccessibility();
+
+  meanings_ = std::make_unique<TMeanings>();
+  ListBox2->Items().SetToolTips([this](const std::string& word) { return meanings_->ToolTip(word); });
 }
 
 TForm1::~TForm1() = default;
@@ -95,21 +185,36 @@ void TForm1::ScaleToScreen(double pixelsPerInch) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     pixelsPerInch = screen ? screen->logicalDotsPerInchY() : 96.0;
   }
+  // The design's figures, taken once, so that each scaling starts from them.
+  if (!design_) {
+    design_ = std::make_unique<TDesign>();
+    design_->font = font();
+    design_->client = size();
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      std::optional<QFont> own;
+      if (child->font().resolveMask() & QFont::SizeResolved) own = child->font();
+      design_->children.push_back({child, child->geometry(), own});
+    }
+    design_->itemHeight1 = ListBox1->ItemHeight();
+    design_->itemHeight2 = ListBox2->ItemHeight();
+  }
+  pixelsPerInch_ = pixelsPerInch;
+
   // Font heights go by the pixels per inch; a 10 pt font is 20 pixels high
   // at 144.
   const auto pixelsOf = [pixelsPerInch](const QFont& font) {
     return std::max(1, static_cast<int>(std::lround(font.pointSizeF() * pixelsPerInch / 72.0)));
   };
-  const QFont designFont = font();
+  const QFont designFont = design_->font;
   QFont screenFont = designFont;
   screenFont.setPixelSize(pixelsOf(designFont));
   QFont designSized = designFont;
   designSized.setPixelSize(static_cast<int>(std::lround(designFont.pointSizeF() * kDesignPixelsPerInch / 72.0)));
-  for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (!(child->font().resolveMask() & QFont::SizeResolved)) continue;
-    QFont own = child->font();
-    own.setPixelSize(pixelsOf(child->font()));
-    child->setFont(own);
+  for (const TDesign::TChild& child : design_->children) {
+    if (!child.font) continue;
+    QFont own = *child.font;
+    own.setPixelSize(pixelsOf(*child.font));
+    child.widget->setFont(own);
   }
   setFont(screenFont);
 
@@ -117,22 +222,200 @@ void TForm1::ScaleToScreen(double pixelsPerInch) {
   // of the design's, so that the controls keep their room around the text.
   scale_ = static_cast<double>(QFontMetrics(screenFont).height()) / QFontMetrics(designSized).height();
   const auto scaled = [this](int figure) { return static_cast<int>(std::lround(figure * scale_)); };
-  for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    const QRect r = child->geometry();
-    child->setGeometry(scaled(r.x()), scaled(r.y()), scaled(r.width()), scaled(r.height()));
+  for (const TDesign::TChild& child : design_->children) {
+    const QRect r = child.rect;
+    child.widget->setGeometry(scaled(r.x()), scaled(r.y()), scaled(r.width()), scaled(r.height()));
   }
-  for (TListBox* list : {ListBox1, ListBox2}) list->setItemHeight(scaled(list->ItemHeight()));
+  ListBox1->setItemHeight(scaled(design_->itemHeight1));
+  ListBox2->setItemHeight(scaled(design_->itemHeight2));
+  FitInstructions();
 
   // The window fits its client area to its controls; the credit line is
   // docked to the bottom edge across the full width.
-  const QSize designClient = size();
-  QSize client(scaled(designClient.width()), scaled(designClient.height()));
-  for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (child == StaticText1) continue;
-    client = client.expandedTo(QSize(child->geometry().right() + 1, child->geometry().bottom() + 1 + StaticText1->height()));
+  QSize client(scaled(design_->client.width()), scaled(design_->client.height()));
+  for (const TDesign::TChild& child : design_->children) {
+    if (child.widget == StaticText1) continue;
+    const QRect r = child.widget->geometry();
+    client = client.expandedTo(QSize(r.right() + 1, r.bottom() + 1 + StaticText1->height()));
   }
   setFixedSize(client);
   StaticText1->setGeometry(0, client.height() - StaticText1->height(), client.width(), StaticText1->height());
+  SetCreditLine();
+}
+
+void TForm1::FitToScreen(double pixelsPerInch, const QRect& available, const QMargins& frame) {
+  double ppi = pixelsPerInch;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    ScaleToScreen(ppi);
+    const QSize outer = size().grownBy(frame);
+    if ((outer.width() <= available.width() && outer.height() <= available.height()) || ppi <= kLowestPixelsPerInch)
+      break;
+    // Font sizes are whole pixels, so the size does not follow the density
+    // exactly: shrink by the ratio that is missing, and by at least a step.
+    const double ratio = std::min(static_cast<double>(available.width()) / outer.width(),
+                                  static_cast<double>(available.height()) / outer.height());
+    ppi = std::max(kLowestPixelsPerInch, std::min(ppi - 1.0, ppi * ratio));
+  }
+  const QSize outer = size().grownBy(frame);
+  const auto place = [](int designed, int low, int room, int extent) {
+    return std::max(low, std::min(designed, low + room - extent));
+  };
+  // The designed place counts from the screen's own corner.
+  const QPoint designed = kDesignedPlace + (screen() ? screen()->geometry().topLeft() : QPoint());
+  move(place(designed.x(), available.left(), available.width(), outer.width()),
+       place(designed.y(), available.top(), available.height(), outer.height()));
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_ || screenPixelsPerInch_ <= 0) return;
+  shown_ = true;
+  // The window manager frames the window some time after it is shown.
+  for (const int ms : {100, 500, 1500}) QTimer::singleShot(ms, this, [this] { KeepOnScreen(); });
+}
+
+void TForm1::KeepOnScreen() {
+  const QScreen* shownOn = screen();
+  if (!shownOn || !isVisible()) return;
+  const QRect available = shownOn->availableGeometry();
+  const QRect outer = frameGeometry();
+  if (available.contains(outer)) return;
+  const QRect inner = geometry();
+  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+  FitToScreen(screenPixelsPerInch_, available, frame);
+}
+
+void TForm1::FitInstructions() {
+  // The instructions memo has no scroll bar, as the toolkit's memo had none:
+  // the final line break adds an empty last line that would call for one, and
+  // the bar would narrow the text so that its last line wraps out of view.
+  // Qt's margin round the text is wider than the toolkit's; with a margin of
+  // a pixel the design's height holds the twelve lines, and the memo grows
+  // into the room below it when a font's lines are taller than the design's.
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QTextDocument* document = Memo1->document();
+  constexpr double kMargin = 1;
+  document->setDocumentMargin(kMargin);
+  const QRect designed = Memo1->geometry();
+  const int frame = 2 * Memo1->frameWidth();
+  const double width = designed.width() - frame - 2 * kMargin;
+  double textHeight = 0;
+  QTextBlock last = document->lastBlock();
+  // The empty line after the final line break needs no room.
+  if (last.text().isEmpty() && last.previous().isValid()) last = last.previous();
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    QTextLayout layout(block.text(), Memo1->font());
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      textHeight += line.height();
+    }
+    layout.endLayout();
+    if (block == last) break;
+  }
+  const int needed = static_cast<int>(std::ceil(textHeight + 2 * kMargin)) + frame;
+  const int roomBelow = Memo2->geometry().top() - std::max(1, static_cast<int>(std::lround(8 * scale_)));
+  const int height = std::min(std::max(designed.height(), needed), roomBelow - designed.top());
+  if (height > designed.height()) Memo1->setGeometry(designed.x(), designed.y(), designed.width(), height);
+}
+
+void TForm1::SetCreditLine() {
+  const QUrl url(HomePageUrl());
+  QString where;
+  if (url.isLocalFile()) {
+    where = url.fileName();
+  } else {
+    where = url.host();
+    const QString path = url.path();
+    if (path.size() > 1) where += path;
+  }
+  if (where.isEmpty()) where = url.toDisplayString();
+  const QString text = u"\u00A9 2026 The Tarnwise authors \u00B7 "_qs + where;
+  // However narrow the window, the line stays one line, cut in its middle.
+  const int room = std::max(1, StaticText1->width() - 2 * StaticText1->margin() - 4);
+  StaticText1->setText(QFontMetrics(StaticText1->font()).elidedText(text, Qt::ElideMiddle, room));
+  StaticText1->setToolTip(url.toDisplayString());
+}
+
+void TForm1::ApplyPaletteColours() {
+  applyingPalette_ = true;
+  const QPalette colours = palette();
+  const QColor background = colours.color(backgroundRole());
+  // Text on the window's button-face background is in the button-text
+  // colour; the credit line draws in its own, as window text.
+  const QColor text = colours.color(QPalette::ButtonText);
+  // The designed blue on a light window; on a dark one the palette's own
+  // link colour. Either way at least 4.5 : 1 against the window.
+  const QColor wanted = Luminance(background) < Luminance(text) ? colours.color(QPalette::Link) : kCreditBlue;
+  StaticText1->setForegroundRole(QPalette::WindowText);
+  QPalette credit = StaticText1->palette();
+  credit.setColor(QPalette::WindowText, Readable(wanted, background, text));
+  StaticText1->setPalette(credit);
+  applyingPalette_ = false;
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) &&
+      !applyingPalette_)
+    ApplyPaletteColours();
+}
+
+void TForm1::SetUpKeys() {
+  // Enter in the length box lists, once the box has held its value within
+  // its bounds.
+  connect(WordLength, &TSpinEdit::EnterPressed, ListBtn, &QPushButton::click);
+  // The buttons' keys work from anywhere in the window; the focus stays
+  // where it is, so the length box's value is held within its bounds first,
+  // as a click that takes the focus would do.
+  const auto key = [this](QKeySequence sequence, QPushButton* button) {
+    auto* shortcut = new QShortcut(sequence, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, button, [this, button] {
+      WordLength->HoldWithinBounds();
+      button->click();
+    });
+    button->setToolTip(u"%1 (%2)"_qs.arg(button->text(), sequence.toString(QKeySequence::NativeText)));
+  };
+  key(QKeySequence(Qt::CTRL | Qt::Key_L), ListBtn);
+  key(QKeySequence(Qt::CTRL | Qt::Key_F), ValidWordBtn);
+  // F1 opens the user guide, as the credit line does.
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  help->setContext(Qt::WindowShortcut);
+  connect(help, &QShortcut::activated, this, Guarded([this] { StaticText1Click(); }));
+}
+
+void TForm1::SetUpAccessibility() {
+  Memo1->setAccessibleName(u"Instructions"_qs);
+  Memo2->setAccessibleName(u"Puzzle"_qs);
+  ListBox1->setAccessibleName(u"Possible words"_qs);
+  ListBox2->setAccessibleName(u"Valid words"_qs);
+  WordLength->setAccessibleName(u"Word length"_qs);
+  ListBox1->SetCountNouns(u"possible word"_qs, u"possible words"_qs);
+  ListBox2->SetCountNouns(u"valid word"_qs, u"valid words"_qs);
+}
+
+void TForm1::NoteHighlight(const TListBox* list) {
+  const QTextCursor cursor = Memo2->textCursor();
+  if (cursor.hasSelection())
+    highlight_ = {list, cursor.selectionStart(), cursor.selectionEnd()};
+  else
+    highlight_ = {};
+}
+
+void TForm1::ForgetHighlightFrom(const TListBox* list) {
+  if (highlight_.list != list) return;
+  QTextCursor cursor = Memo2->textCursor();
+  // Only the run that the list showed goes, not a selection of the user's.
+  if (cursor.hasSelection() && cursor.selectionStart() == highlight_.start && cursor.selectionEnd() == highlight_.end) {
+    cursor.clearSelection();
+    Memo2->setTextCursor(cursor);
+  }
+  highlight_ = {};
 }
 
 std::string TForm1::MemoText(const QPlainTextEdit& memo) { return PassageOf(memo.toPlainText()); }
@@ -175,6 +458,19 @@ void TForm1::ValidWordBtnClick() {
   validRows_.assign(starts.begin(), starts.end());
   ListBox2->Items().AssignRuns(candidates.RunText(), candidates.RunLength(), std::move(starts), true);
   validSource_ = candidateSource_;
+  if (validSource_ && ListBox2->Items().Count() > 0)
+    ListBox2->Items().SetBoldItems(meanings_->BestWords(PassageOf(validSource_->text), ListBox2->Items().Items()));
+}
+
+void TForm1::ShowMeanings(int row) {
+  TListBoxModel& items = ListBox2->Items();
+  if (row < 0 || row >= items.Count()) return;
+  const QModelIndex index = items.index(row);
+  // Only a word with meanings: the bare word is the mouse's tooltip.
+  if (items.data(index, Qt::ToolTipRole).toString().isEmpty()) return;
+  const QString tip = ListBox2->ItemToolTip(row);
+  const QRect rect = ListBox2->visualRect(index);
+  QToolTip::showText(ListBox2->viewport()->mapToGlobal(rect.bottomLeft()), tip, ListBox2->viewport(), rect);
 }
 
 void TForm1::ShowRun(const std::shared_ptr<TRunSource>& source, int candidate) {

@@ -8,9 +8,12 @@
 #include <vector>
 
 class QLabel;
+class QMargins;
+class QRect;
 class QPlainTextEdit;
 class QPushButton;
 class TListBox;
+class TMeanings;
 class TSpinEdit;
 class TStaticText;
 
@@ -25,7 +28,8 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  // Scales the design to pixelsPerInch, or to the screen's when it is 0.
+  // Scales the design to pixelsPerInch; or, when it is 0, to the screen's,
+  // and fits the window to the screen (see FitToScreen).
   explicit TForm1(QWidget* parent = nullptr, double pixelsPerInch = 0);
   ~TForm1() override;
 
@@ -50,21 +54,71 @@ class TForm1 : public QWidget {
   static QString HomePageUrl();
   // The ratio by which the design's positions and sizes were scaled.
   double ScaleFactor() const { return scale_; }
+  // The pixels per inch that the design was last scaled to.
+  double PixelsPerInch() const { return pixelsPerInch_; }
+
+  // Scales the design to pixelsPerInch and places the window, whose frame
+  // adds frame around it, inside available, a screen's available area: at
+  // the designed place when it fits there, moved into the area otherwise,
+  // and, when even that cannot hold it, at a lower density (fonts, positions
+  // and sizes alike) until it fits.
+  void FitToScreen(double pixelsPerInch, const QRect& available, const QMargins& frame);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   // The passage that a list's runs were cut from, as the memo held it.
   struct TRunSource;
 
+  // The design's figures, kept so that it can be scaled again.
+  struct TDesign;
+  // Where a run was last shown in Memo2, and from which list.
+  struct THighlight {
+    const TListBox* list = nullptr;
+    int start = 0;
+    int end = 0;
+  };
+
   void ScaleToScreen(double pixelsPerInch);
+  // Moves the window back inside its screen once the frame that the window
+  // manager adds is known.
+  void KeepOnScreen();
+  // Gives Memo1 the room for its lines, so that it starts with no scroll bar.
+  void FitInstructions();
+  // The credit line's text, a short form of the address that fits the
+  // window, with the whole address as its tooltip.
+  void SetCreditLine();
+  // The background and the credit line's colour in the current palette.
+  void ApplyPaletteColours();
+  // Enter in the length box, Ctrl+L, Ctrl+F and F1.
+  void SetUpKeys();
+  // Names and descriptions for assistive technology.
+  void SetUpAccessibility();
+  void NoteHighlight(const TListBox* list);
+  // A run shown from list goes from Memo2 when list is filled again.
+  void ForgetHighlightFrom(const TListBox* list);
   // Selects in Memo2 the characters that a candidate was cut from.
   void ShowRun(const std::shared_ptr<TRunSource>& source, int candidate);
 
   std::unique_ptr<Ui::TForm1> ui_;
   double scale_ = 1.0;
+  double pixelsPerInch_ = kDesignPixelsPerInch;
+  std::unique_ptr<TDesign> design_;
+  // The screen's own density, when the window fits itself to the screen.
+  double screenPixelsPerInch_ = 0;
+  bool shown_ = false;
+  bool applyingPalette_ = false;
+  THighlight highlight_;
   std::shared_ptr<TRunSource> candidateSource_;
   std::shared_ptr<TRunSource> validSource_;
   // For each item of ListBox2, the row of ListBox1 that it came from.
   std::vector<int> validRows_;
+  // The meanings of ListBox2's words, from the lexicon opened on first need.
+  std::unique_ptr<TMeanings> meanings_;
+  // Shows the tooltip of ListBox2's item at row, as resting the mouse would.
+  void ShowMeanings(int row);
 };
 
 // The one main window, while it exists.

@@ -84,9 +84,13 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
   return StepUpEnabled | StepDownEnabled;
 }
 
-void TSpinEdit::focusOutEvent(QFocusEvent* event) {
+void TSpinEdit::HoldWithinBounds() {
   if (const auto value = ParseInteger(text()); value && (*value < minValue_ || *value > maxValue_))
     setValue(*value);
+}
+
+void TSpinEdit::focusOutEvent(QFocusEvent* event) {
+  HoldWithinBounds();
   QAbstractSpinBox::focusOutEvent(event);
 }
 
@@ -103,8 +107,11 @@ void TSpinEdit::keyPressEvent(QKeyEvent* event) {
       return;
     case Qt::Key_Enter:
     case Qt::Key_Return:
-      Beep();
+      // Enter acts, as the window's default action, on the value held
+      // within the bounds; it types nothing.
+      HoldWithinBounds();
       event->accept();
+      emit EnterPressed();
       return;
     case Qt::Key_Delete:
       QAbstractSpinBox::keyPressEvent(event);

@@ -33,9 +33,17 @@ class TSpinEdit : public QAbstractSpinBox {
   // within 32 bits), if any.
   static std::optional<int> ParseInteger(const QString& text);
 
+  // Replaces a text whose value lies outside the bounds by the nearer bound,
+  // as leaving the edit does; a text that spells no integer stays.
+  void HoldWithinBounds();
+
   void stepBy(int steps) override;
   QValidator::State validate(QString& input, int& pos) const override;
   void fixup(QString& input) const override;
+
+ signals:
+  // Enter or Return was pressed, after the text was held within the bounds.
+  void EnterPressed();
 
  protected:
   StepEnabled stepEnabled() const override;

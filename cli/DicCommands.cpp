@@ -1,22 +1,45 @@
 #include "cli/DicCommands.h"
 
+#include <stdexcept>
+#include <string_view>
 
 #include "cli/Passage.h"
+#include "toolkit/Errors.h"
 #include "toolkit/Paths.h"
 
 namespace {
 
 std::string ExistsMessage(const std::string& output) { return output + " exists (use --force to replace it)"; }
 
+// Runs body, a load or a save of the file name(), and puts that name in
+// front of a failure's message that does not name the file itself. The
+// module's text-file messages never do ("File not found", "File access
+// denied", "I/O error 5"); of its stream messages, those about opening or
+// creating name the file in quotes as its full path, the others ("Stream
+// read error") do not. A damaged file's message names it as it was given.
+template <typename Name, typename Body>
+void NamingTheFile(Name&& name, Body&& body) {
+  try {
+    body();
+  } catch (const EInOutError& e) {
+    throw std::runtime_error(name() + ": " + e.what());
+  } catch (const EStreamError& e) {
+    const std::string file = name();
+    if (std::string_view(e.what()).find('"' + ExpandFileName(file) + '"') != std::string_view::npos) throw;
+    throw std::runtime_error(file + ": " + e.what());
+  }
+}
+
 }  // namespace
 
 void LoadDictionary(TDic& dic, const std::string& path) {
-  dic.LoadDicFile(path);
+  NamingTheFile([&] { return path; }, [&] { dic.LoadDicFile(path); });
   if (!dic.Loaded) throw EAlreadyReported();
 }
 
 void LoadLargeDictionary(TDic& dic) {
-  dic.LoadLargeDic();
+  // The name is the one "Dic.ini" gives, or its default, as the load took it.
+  NamingTheFile([&] { return dic.LargeDicFile; }, [&] { dic.LoadLargeDic(); });
   if (!dic.Loaded) throw EAlreadyReported();
 }
 
@@ -51,13 +74,23 @@ void WriteLookups(TDic& dic, const std::vector<std::string>& words, TOutput& out
   }
 }
 
-void ConvertDictionary(const std::string& input, const std::string& output, bool force, TCommandLineInterface& ui) {
+void WritePlainFile(TDic& dic, TOutput& out) {
+  dic.ForEachPlainWord([&out](std::string_view word) { out.Put(word).Put("\r\n"); });
+}
+
+void ConvertDictionary(const std::string& input, const std::string& output, bool force, TCommandLineInterface& ui,
+                       TOutput& out) {
+  const bool toStandardOutput = output == "-";
   // Refused before the load, which may take a while; the save asks again.
-  if (!force && FileExists(output)) throw std::runtime_error(ExistsMessage(output));
+  if (!toStandardOutput && !force && FileExists(output)) throw std::runtime_error(ExistsMessage(output));
   TDic dic(false);
   LoadDictionary(dic, input);
+  if (toStandardOutput) {
+    WritePlainFile(dic, out);
+    return;
+  }
   ui.AllowOverwrite = force;
   ui.OverwriteRefused = false;
-  dic.SaveDicFile(output);
+  NamingTheFile([&] { return output; }, [&] { dic.SaveDicFile(output); });
   if (ui.OverwriteRefused) throw std::runtime_error(ExistsMessage(output));
 }

@@ -16,10 +16,28 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
+std::string ReadInput(const std::string& path) {
+  TFileReader file;
+  const bool standardInput = path == "-";
+  const std::string name = standardInput ? "standard input" : path;
+  if (standardInput) {
+    file.UseStandardInput();
+  } else if (const int error = file.Open(path, TFileReader::TKind::Any)) {
+    throw std::runtime_error(CannotOpenFileMessage(path, error));
+  }
+  // Standard input has no path to show.
+  if (file.IsFolder())
+    throw std::runtime_error(standardInput ? name + ": " + std::strerror(EISDIR) : CannotOpenFileMessage(path, EISDIR));
+  std::string bytes;
+  if (const int error = file.ReadAll(bytes))
+    throw std::runtime_error("Cannot read " + name + ". " + std::strerror(error));
+  return bytes;
+}
+
 TInput TInput::Open(const std::string& path) {
   TInput input;
   TFileReader file;
-  const bool standardInput = path.empty() || path == "-";
+  const bool standardInput = path == "-";
   const std::string name = standardInput ? "standard input" : path;
   if (standardInput) {
     file.UseStandardInput();
@@ -28,7 +46,9 @@ TInput TInput::Open(const std::string& path) {
       throw std::runtime_error(CannotOpenFileMessage(path, error));
     if (file.MapInto(input.mapping_)) return input;
   }
-  if (file.IsFolder()) throw std::runtime_error(CannotOpenFileMessage(name, EISDIR));
+  // Standard input has no path to show.
+  if (file.IsFolder())
+    throw std::runtime_error(standardInput ? name + ": " + std::strerror(EISDIR) : CannotOpenFileMessage(path, EISDIR));
   if (const int error = file.ReadAll(input.read_))
     throw std::runtime_error("Cannot read " + name + ". " + std::strerror(error));
   return input;
@@ -51,6 +71,11 @@ std::string ToAnsi(std::string_view bytes, bool& wasUtf8) {
 TLineMap::TLineMap(TAnsiText text) : text_(std::move(text)), passage_(text_->Bytes()) { FindLines(); }
 
 TLineMap::TLineMap(std::string_view passage) : passage_(passage) { FindLines(); }
+
+TLineMap::TLineMap(TLineMap&& other) noexcept
+    : text_(std::move(other.text_)),
+      passage_(text_ ? std::string_view(text_->Bytes()) : other.passage_),
+      lineStarts_(std::move(other.lineStarts_)) {}
 
 void TLineMap::FindLines() {
   const std::string_view bytes = passage_;

@@ -12,12 +12,17 @@
 #include "toolkit/Files.h"
 #include "toolkit/Text.h"
 
+// The whole content of the file, or of standard input when path is "-" (an
+// empty path is a file that does not exist). Throws std::runtime_error with
+// the message for the user.
+std::string ReadInput(const std::string& path);
+
 // The input's bytes held once: a regular file mapped, anything else (standard
 // input, a pipe) read whole.
 class TInput {
  public:
-  // The file at path, or standard input when path is empty or "-". Throws
-  // std::runtime_error with the message for the user.
+  // The file at path, or standard input when path is "-", as ReadInput
+  // takes them. Throws std::runtime_error with the message for the user.
   static TInput Open(const std::string& path);
 
   std::string_view Bytes() const { return mapping_.IsMapped() ? mapping_.Bytes() : std::string_view(read_); }
@@ -58,7 +63,8 @@ class TLineMap {
   // UTF-8), read where it stands: a byte is a column. It must outlive the
   // map.
   explicit TLineMap(std::string_view passage);
-  // The passage may be the map's own: the map stays where it is made.
+  // The passage may be the map's own, which a move takes along.
+  TLineMap(TLineMap&& other) noexcept;
   TLineMap(const TLineMap&) = delete;
   TLineMap& operator=(const TLineMap&) = delete;
   // Any number of threads may ask one map at once.

@@ -4,11 +4,22 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string>
 
 #include "cli/Output.h"
 #include "cli/Passage.h"
 
 class TRunProbe;
+
+// A run that passed the filter, as it would be written.
+struct TFoundRun {
+  bool Forward = false;
+  std::size_t Length = 0;
+  std::string Word;
+  // With Where: "L1:C1-L2:C2"; else empty.
+  std::string Place;
+};
 
 struct TSearchOptions {
   int FirstLength = 7;
@@ -25,11 +36,24 @@ struct TSearchOptions {
   unsigned Threads = 0;
   // Bytes of passage a thread searches at a time; 0 chooses. For tests.
   std::size_t PieceBytes = 0;
+  // When set, each run that passes the filter goes here instead of to the
+  // output (the search with a filter only).
+  std::function<void(TFoundRun&& run)> Collect;
 };
 
+// Says whether a run is written, and may change it first (find lower-cases
+// it). An empty filter writes every run.
+using TRunFilter = std::function<bool(std::string& run)>;
+
 // Searches the input's passage (a byte-order mark dropped, UTF-8 converted
-// to 8-bit text, other bytes as they stand) and writes one line a run; with
-// a probe, only the runs it takes for words, lower-cased. The passage is held
-// once: ASCII and other bytes that stay as they stand are searched where
-// they lie in the input, and each thread cleans only the piece it searches.
+// to 8-bit text, other bytes as they stand) and writes one line a run, or
+// hands it to options.Collect, on the calling thread. Memory stays a few
+// times the passage's length: each run is made only when it is looked at.
+void RunSearch(std::string input, const TSearchOptions& options, const TRunFilter& filter, TOutput& out);
+
+// The same search on options.Threads threads, writing every run, or with a
+// probe only the runs it takes for words, lower-cased; the output is byte
+// for byte the one above. The passage is held once: ASCII and other bytes
+// that stay as they stand are searched where they lie in the input, and each
+// thread cleans only the piece it searches.
 void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out);

@@ -21,8 +21,10 @@
 #include "cli/DicCommands.h"
 #include "cli/Output.h"
 #include "cli/Passage.h"
+#include "cli/RankCommands.h"
 #include "cli/Search.h"
 #include "cli/Usage.h"
+#include "search/ValidWords.h"
 #include "toolkit/AtomicFile.h"
 
 namespace {
@@ -47,6 +49,7 @@ bool ParseLength(std::string_view text, int& length) {
 
 // "N", or "A-B" with A not above B. Empty on success, else what is wrong.
 std::string ParseLengths(const std::string& text, TSearchOptions& options) {
+  if (text == "auto") return {};
   const auto dash = text.find('-');
   int first = 0, last = 0;
   if (dash == std::string::npos) {
@@ -66,7 +69,8 @@ std::string ParseLengths(const std::string& text, TSearchOptions& options) {
 
 struct TSearchArgs {
   std::string Lengths = "7";
-  std::string File;
+  // Standard input unless a FILE is given; an empty FILE is no name at all.
+  std::string File = "-";
   std::string Dict;
   bool Forward = false;
   bool Where = false;
@@ -78,14 +82,15 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
   command
       .add_option("-n,--length", args.Lengths,
                   "Word length, 2 to 10 (7 when absent), or a range such as 4-10: each length in turn, "
-                  "shortest first, every line prefixed by its length and a tab")
+                  "shortest first, every line prefixed by its length and a tab; auto: the length that the "
+                  "passage names (\"seven-letter\", \"7 letters\"), else 4-10")
       ->check(CLI::Validator(
           [](std::string& text) {
             TSearchOptions unused;
             return ParseLengths(text, unused);
           },
           "", "length"))
-      ->type_name("LEN|MIN-MAX");
+      ->type_name("LEN|MIN-MAX|auto");
   command.add_flag("--forward", args.Forward,
                    "Search the passage in its own reading direction too; every line is prefixed by reverse "
                    "or forward and a tab, all reverse results first");
@@ -103,9 +108,14 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
   command.add_option("FILE", args.File, "The passage; standard input when absent or -")->type_name("");
 }
 
-TSearchOptions SearchOptions(const TSearchArgs& args) {
+TSearchOptions SearchOptions(const TSearchArgs& args, std::string_view passage) {
   TSearchOptions options;
-  ParseLengths(args.Lengths, options);  // checked while parsing
+  if (args.Lengths == "auto") {
+    const int named = NamedLength(passage);
+    ParseLengths(named ? std::to_string(named) : "4-10", options);
+  } else {
+    ParseLengths(args.Lengths, options);  // checked while parsing
+  }
   options.Forward = args.Forward;
   options.Where = args.Where;
   options.Threads = args.Threads;
@@ -149,6 +159,9 @@ struct TCommands {
   std::vector<std::string> LookupWords;
   std::string ConvertOut;
   bool Force = false;
+  TLexiconOptions Lexicon;
+  std::vector<std::string> DefineWords;
+  std::string DefineDir;
 
   CLI::App* List = nullptr;
   CLI::App* Find = nullptr;
@@ -156,6 +169,7 @@ struct TCommands {
   CLI::App* Words = nullptr;
   CLI::App* Stats = nullptr;
   CLI::App* Convert = nullptr;
+  CLI::App* Define = nullptr;
 };
 
 void AddSearchCommands(CLI::App& app, TCommands& c) {
@@ -168,6 +182,8 @@ void AddSearchCommands(CLI::App& app, TCommands& c) {
                                     "Dictionary file, plain or coded; without it, the large dictionary named in "
                                     TARNWISE_SETTINGS_PLACE)
                      ->type_name("DICT");
+  AddLexiconOptions(*c.Find, c.Lexicon);
+  c.Define = AddDefineCommand(app, c.DefineWords, c.DefineDir);
 }
 
 void AddDicCommands(CLI::App& app, TCommands& c) {
@@ -181,25 +197,47 @@ void AddDicCommands(CLI::App& app, TCommands& c) {
   lookup->add_option("DICT", c.DictPath, "Dictionary file")->required()->type_name("");
   lookup->add_option("WORD", c.LookupWords, "Words to look up")->required()->type_name("");
   c.Convert = dic->add_subcommand(
-      "convert", "Load IN, plain or coded, and write OUT: plain text when OUT ends in .txt, coded otherwise");
+      "convert",
+      "Load IN, plain or coded, and write OUT: plain text when OUT ends in .txt or is - (standard output), "
+      "coded otherwise");
   c.Convert->add_option("IN", c.DictPath, "Dictionary file to read")->required()->type_name("");
-  c.Convert->add_option("OUT", c.ConvertOut, "Dictionary file to write")->required()->type_name("");
+  c.Convert->add_option("OUT", c.ConvertOut, "Dictionary file to write, or - for standard output")
+      ->required()
+      ->type_name("");
   c.Convert->add_flag("-f,--force", c.Force, "Replace OUT when it exists");
 }
 
 void RunFind(const TCommands& c, TOutput& out) {
-  TInput passage = TInput::Open(c.FindArgs.File);
+  // The lexicon and the dictionary first: a missing or damaged one is
+  // reported at once, not after all of standard input has been read; the
+  // lexicon before the dictionary, which takes longer to load.
+  if (c.Lexicon.NeedLexicon()) OpenLexicon(c.Lexicon.Dir);
   TDic dictionary(false);
   if (c.DictOption->count() == 0)
     LoadLargeDictionary(dictionary);
   else
     LoadDictionary(dictionary, c.FindArgs.Dict);
-  // No runs, no lookups: the lookup structures are built for the first.
+  if (c.Lexicon.NeedLexicon()) {
+    std::string passage = ReadInput(c.FindArgs.File);
+    const TSearchOptions options = SearchOptions(c.FindArgs, passage);
+    // The valid-word filter on each run, which it lower-cases; nothing reads
+    // the walk after, so it is not put back.
+    TValidWordFilter valid(dictionary, TValidWordFilter::TWalk::LeftAsItIs);
+    const TRunFilter isWord = [&valid](std::string& run) {
+      if (!valid.Accepts(run)) return false;
+      run.assign(valid.Word());
+      return true;
+    };
+    RunLexiconFind(std::move(passage), options, isWord, c.Lexicon, out);
+    return;
+  }
+  TInput passage = TInput::Open(c.FindArgs.File);
+  const TSearchOptions options = SearchOptions(c.FindArgs, passage.Bytes());
+  // No runs, no lookups: the probe's tables are made for the first.
   if (WithoutByteOrderMark(passage.Bytes()).empty()) return;
   // The valid-word filter's question on each run, IsWord of the run
   // lower-cased (the word check is the lookup's own), answered for every
   // thread by one probe; nothing reads the walk after.
-  const TSearchOptions options = SearchOptions(c.FindArgs);
   const TRunProbe probe(dictionary, static_cast<std::size_t>(options.FirstLength),
                         static_cast<std::size_t>(options.LastLength));
   RunSearch(std::move(passage), options, &probe, out);
@@ -218,14 +256,22 @@ void RunDic(const TCommands& c, TOutput& out) {
 
 void RunCommand(const TCommands& c, TCommandLineInterface& ui) {
   TOutput out;
-  if (c.List->parsed())
-    RunSearch(TInput::Open(c.ListArgs.File), SearchOptions(c.ListArgs), nullptr, out);
-  else if (c.Find->parsed())
+  if (c.List->parsed()) {
+    TInput passage = TInput::Open(c.ListArgs.File);
+    const TSearchOptions options = SearchOptions(c.ListArgs, passage.Bytes());
+    RunSearch(std::move(passage), options, nullptr, out);
+  } else if (c.Find->parsed()) {
     RunFind(c, out);
-  else if (c.Convert->parsed())
-    ConvertDictionary(c.DictPath, c.ConvertOut, c.Force, ui);
-  else
+  } else if (c.Define->parsed()) {
+    if (!WriteDefinitions(c.DefineWords, c.DefineDir, out)) {
+      out.Flush();
+      throw EAlreadyReported();
+    }
+  } else if (c.Convert->parsed()) {
+    ConvertDictionary(c.DictPath, c.ConvertOut, c.Force, ui, out);
+  } else {
     RunDic(c, out);
+  }
   out.Flush();
 }
 

@@ -7,9 +7,10 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  wamerican fonts-liberation strace
+  wamerican wamerican-insane wordnet-base fonts-liberation strace
   clang libclang-rt-14-dev
   debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db bash-completion
+  xvfb xauth openbox x11-xserver-utils
 )
 packages+=("$@")
 

@@ -131,7 +131,7 @@ class TDictionaryDialogsTest : public QObject {
     QVERIFY(DicForm == nullptr);
   }
 
-  void damagedDictionaryIsReportedByTheTopLevelHandler() {
+  void damagedDictionaryIsReportedAndTheNextPressAsksAgain() {
     TempDir dir;
     // The second line's header byte lacks bit 7.
     WriteFile(dir.Path("Full.Dic"), CodedFile({"anemone"}) + "\x05x\r\n");
@@ -148,11 +148,26 @@ class TDictionaryDialogsTest : public QObject {
     QCOMPARE(ItemsOf(*form->ListBox2), std::vector<std::string>{"earlier"});
     QVERIFY(QApplication::overrideCursor() == nullptr);
 
-    // The program carries on: once the file is mended the next press loads it.
-    WriteFile(dir.Path("Full.Dic"), CodedFile({"anemone"}));
+    // The program carries on, and the next press offers the open dialog
+    // again rather than the same error: cancelled, the configured file is
+    // tried and fails as before; then another file is picked and loads.
+    AnswerOpenDialog(QString());
+    PressOnNextMessageBox(QMessageBox::Ok);
+    QTest::mouseClick(form->ValidWordBtn, Qt::LeftButton);
+    auto again = TakeSeenDialogs();
+    QCOMPARE(again.size(), std::size_t{2});
+    QCOMPARE(again[0].title, QStringLiteral("Select Large dictionary"));
+    QCOMPARE(again[1].text, seen[0].text);
+    QVERIFY(!Dic1->Loaded);
+
+    WriteFile(dir.Path("mended.dic"), CodedFile({"anemone"}));
+    AnswerOpenDialog(Q(dir.Path("mended.dic")));
     QTest::mouseClick(form->ListBtn, Qt::LeftButton);
     QTest::mouseClick(form->ValidWordBtn, Qt::LeftButton);
+    QCOMPARE(TakeSeenDialogs().size(), std::size_t{1});
+    QVERIFY(Dic1->Loaded);
     QCOMPARE(ItemsOf(*form->ListBox2), std::vector<std::string>{"anemone"});
+    QVERIFY(ReadFile(dir.Path("Dic.ini")).find("Large Dictionary=" + dir.Path("mended.dic")) != std::string::npos);
   }
 
   void unwritableSettingsStopTheLoadWithAnErrorBox() {

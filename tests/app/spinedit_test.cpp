@@ -219,20 +219,31 @@ class TSpinEditTest : public QObject {
     QCOMPARE(w.spin->beeps, beeps);
   }
 
-  void enterIsRefusedAndOtherControlKeysWork() {
+  void enterHoldsTheValueAndSignalsAndOtherControlKeysWork() {
     TSpinWindow w;
+    int entered = 0;
+    QString textWhenEntered;
+    QObject::connect(w.spin, &TSpinEdit::EnterPressed, [&] {
+      ++entered;
+      textWhenEntered = w.Text();
+    });
     w.SetText(QStringLiteral("15"));
     QTest::keyClick(w.spin, Qt::Key_Return);
+    QCOMPARE(entered, 1);
+    QCOMPARE(textWhenEntered, QStringLiteral("10"));  // held within the bounds first
+    w.SetText(QStringLiteral("-"));
     QTest::keyClick(w.spin, Qt::Key_Enter);
-    QCOMPARE(w.spin->beeps, 2);
-    QCOMPARE(w.Text(), QStringLiteral("15"));  // Enter does not hold it within the bounds
+    QCOMPARE(entered, 2);
+    QCOMPARE(w.Text(), QStringLiteral("-"));  // spells no integer: stays
+    QCOMPARE(w.spin->beeps, 0);
+    w.SetText(QStringLiteral("15"));
     QTest::keyClick(w.spin, Qt::Key_End);
     QTest::keyClick(w.spin, Qt::Key_Backspace);
     QCOMPARE(w.Text(), QStringLiteral("1"));
     QTest::keyClick(w.spin, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(w.spin, Qt::Key_Delete);
     QCOMPARE(w.Text(), QString());
-    QCOMPARE(w.spin->beeps, 2);
+    QCOMPARE(w.spin->beeps, 0);
   }
 
   void pastingPutsAnyTextIn() {

@@ -1,6 +1,7 @@
 #include "cli/RunCli.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/Program.h"
 #include "support/TempDir.h"
@@ -55,4 +56,19 @@ std::vector<std::string> Lines(const std::string& text) {
     lines.push_back(text.substr(start, lf - start));
   if (start < text.size()) lines.push_back(text.substr(start));  // a last line without LF shows up
   return lines;
+}
+
+TCliCall AsOrdinaryUser(TCliCall call) {
+  if (::geteuid() != 0) return call;
+  std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                   call.Program.empty() ? CliPath() : call.Program};
+  args.insert(args.end(), call.Args.begin(), call.Args.end());
+  call.Args = std::move(args);
+  call.Program = "/usr/bin/setpriv";
+  return call;
+}
+
+bool CanRunAsOrdinaryUser() {
+  if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) return false;
+  return RunCli(AsOrdinaryUser(TCliCall{{"--version"}, {}, {}, {}, {}, {}})).Status == 0;
 }

@@ -43,6 +43,14 @@ struct TCliCase {
 // Runs every case, the leading arguments first, and expects each to succeed.
 void ExpectCases(const std::vector<std::string>& leading, const std::vector<TCliCase>& cases);
 
+// The call as the user "nobody" would make it when the tests run as root,
+// who may read and write any file; as it stands otherwise. Files that the
+// program is to reach must be open to others.
+TCliCall AsOrdinaryUser(TCliCall call);
+// Whether the built program runs as AsOrdinaryUser makes it run: it may
+// stand in a folder that only root may enter.
+bool CanRunAsOrdinaryUser();
+
 // The built program, and a file of tests/data.
 std::string CliPath();
 std::string TestDataPath(const std::string& name);

@@ -25,17 +25,19 @@ expect() {
   fi
 }
 
-expect "dic find list" tarnwise-cli ""
+expect "define dic find list" tarnwise-cli ""
 expect "find" tarnwise-cli f
 expect "--help --version" tarnwise-cli -
 expect "convert lookup stats words" tarnwise-cli dic ""
 expect "words" tarnwise-cli dic w
-expect "10 2 3 4 5 6 7 8 9" tarnwise-cli list -n ""
+expect "10 2 3 4 5 6 7 8 9 auto" tarnwise-cli list -n ""
 expect "10" tarnwise-cli find --length 1
-expect "--dict --forward --help --length --threads --where" tarnwise-cli find --
+expect "--define --dict --forward --help --known --length --lexicon --rank --threads --where" tarnwise-cli find --
 expect "" tarnwise-cli list --threads ""
 expect "puzzle.txt" tarnwise-cli list --threads 4 p
 expect "--force --help -f" tarnwise-cli dic convert -
+expect "--help --lexicon" tarnwise-cli define -
+expect "sub" tarnwise-cli find --lexicon ""          # folders only
 expect "puzzle.txt sub words.dic" tarnwise-cli list ""
 expect "words.dic" tarnwise-cli find -n 3 -d w
 expect "puzzle.txt" tarnwise-cli find -d words.dic p

@@ -165,15 +165,103 @@ TEST(CliDic, ConvertReplacesAnExistingFileOnlyWithForce) {
   EXPECT_EQ(ReadFile(dir.Path("out.txt")), "dog\r\n");
 }
 
-TEST(CliDic, ConvertFailureToWriteIsAnError) {
+// A failure names the file as it was given, in front of the module's
+// message where that does not name it; the input, which exists, is not the
+// file that failed.
+TEST(CliDic, ConvertFailureToWriteNamesTheOutput) {
   TempDir dir;
   WriteFile(dir.Path("in.txt"), "dog\r\n");
-  for (const char* out : {"no-such-folder/out.txt", "no-such-folder/out.dic"}) {
-    SCOPED_TRACE(out);
-    const TCliRun run = RunCli({"dic", "convert", dir.Path("in.txt"), dir.Path(out)});
+  struct {
+    const char* out;
+    std::string err;
+  } cases[] = {
+      {"no-such-folder/out.txt", "no-such-folder/out.txt: File not found"},
+      {"no-such-folder/out.dic",
+       "Cannot create file \"" + dir.Path("no-such-folder/out.dic") + "\". No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    const TCliRun run = RunCli(TCliCall{{"dic", "convert", "in.txt", c.out}, {}, {}, {}, dir.Path(""), {}});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_THAT(run.Err, ::testing::StartsWith("tarnwise-cli: "));
+    EXPECT_EQ(run.Err, "tarnwise-cli: " + c.err + "\n");
+    EXPECT_EQ(run.Out, "");
   }
+}
+
+// Files that an ordinary user may not read or write: every message names the
+// file, as it was given.
+TEST(CliDic, FilesThatMayNotBeReadOrWrittenAreNamed) {
+  if (!CanRunAsOrdinaryUser()) GTEST_SKIP() << "the built program cannot be run as an ordinary user";
+  namespace fs = std::filesystem;
+  TempDir dir;
+  fs::permissions(dir.Path(""), fs::perms::all);
+  WriteFile(dir.Path("in.txt"), "dog\r\n");
+  WriteFile(dir.Path("secret.txt"), "dog\r\n");
+  WriteFile(dir.Path("secret.dic"), MarkedCodedFile(kMarked));
+  fs::create_directory(dir.Path("shut"));
+  for (const char* name : {"in.txt", "secret.txt", "secret.dic"})
+    fs::permissions(dir.Path(name), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  for (const char* name : {"secret.txt", "secret.dic"}) fs::permissions(dir.Path(name), fs::perms::owner_write);
+  fs::permissions(dir.Path("shut"), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+  struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"dic", "words", "secret.txt"}, "secret.txt: File access denied"},
+      {{"dic", "stats", "secret.dic"}, "secret.dic: File access denied"},
+      {{"find", "-d", "secret.txt", "in.txt"}, "secret.txt: File access denied"},
+      {{"dic", "convert", "secret.txt", "out.dic"}, "secret.txt: File access denied"},
+      {{"dic", "convert", "in.txt", "shut/out.txt"}, "shut/out.txt: File access denied"},
+      // Messages that name the file already stay as they are.
+      {{"dic", "convert", "in.txt", "shut/out.dic"},
+       "Cannot create file \"" + dir.Path("shut/out.dic") + "\". Permission denied"},
+      {{"list", "secret.txt"}, "Cannot open file \"" + dir.Path("secret.txt") + "\". Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const TCliRun run = RunCli(AsOrdinaryUser(TCliCall{c.args, {}, {}, {}, dir.Path(""), {}}));
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "tarnwise-cli: " + c.err + "\n");
+    EXPECT_EQ(run.Out, "");
+  }
+  EXPECT_THAT(FilesIn(dir.Path("shut")), ::testing::IsEmpty());
+  EXPECT_FALSE(fs::exists(dir.Path("out.dic")));
+
+  // The large dictionary, named as "Dic.ini" names it, here for a program of
+  // its own with no "Dic.ini": its default beside the program.
+  fs::create_directory(dir.Path("own"));
+  fs::permissions(dir.Path("own"), fs::perms::all);
+  const std::string program = dir.Path("own/tarnwise-cli");
+  fs::copy_file(CliPath(), program);
+  fs::copy_file(dir.Path("secret.txt"), dir.Path("own/Full.Dic"));
+  fs::permissions(dir.Path("own/Full.Dic"), fs::perms::owner_write);
+  const TCliRun run = RunCli(AsOrdinaryUser(
+      TCliCall{{"find", "in.txt"}, {}, program, {}, dir.Path(""), {"XDG_CONFIG_HOME=" + dir.Path("config")}}));
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "tarnwise-cli: " + dir.Path("own/Full.Dic") + ": File access denied\n");
+}
+
+// "-" as OUT: standard output, with the bytes a .txt OUT would get (CR LF,
+// 8-bit letters as they stand), so that a redirection makes the same file.
+TEST(CliDic, ConvertToStandardOutputWritesThePlainFile) {
+  TempDir dir;
+  WriteFile(dir.Path("marked.dic"), MarkedCodedFile(kMarked));
+  WriteFile(dir.Path("in.txt"), "been bee\r\ncab an\r\n");
+  WriteFile(dir.Path("-"), "a file of that name stays\n");
+  for (const char* in : {"marked.dic", "in.txt"}) {
+    SCOPED_TRACE(in);
+    ASSERT_EQ(RunCli({"dic", "convert", dir.Path(in), dir.Path("expected.txt"), "--force"}).Status, 0);
+    for (const std::vector<std::string>& extra : std::vector<std::vector<std::string>>{{}, {"--force"}}) {
+      std::vector<std::string> args = {"dic", "convert", in, "-"};
+      args.insert(args.end(), extra.begin(), extra.end());
+      ExpectSuccess(RunCli(TCliCall{args, {}, {}, {}, dir.Path(""), {}}), ReadFile(dir.Path("expected.txt")));
+    }
+  }
+  EXPECT_EQ(RunCli({"dic", "convert", dir.Path("marked.dic"), "-"}).Out,
+            "an\r\nand\r\nant\r\nbee\r\nbeen\r\ncab\r\ncaf\xE9\r\n");
+  EXPECT_EQ(ReadFile(dir.Path("-")), "a file of that name stays\n");
+  EXPECT_THAT(FilesIn(dir.Path("")), ::testing::ElementsAre("-", "expected.txt", "in.txt", "marked.dic"));
 }
 
 // Debian's word list, coded and back to plain text, against a computation

@@ -1,6 +1,7 @@
 // tarnwise-cli find: the runs that the dictionary holds.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -45,6 +46,42 @@ TEST(CliFind, MissingDictionaryIsAnError) {
   run = RunCli({"find", "-d", ""}, "some passage");
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "tarnwise-cli: Dictionary file  not found\n");
+}
+
+// The dictionary is loaded before the passage is read: standard input here
+// never ends (a FIFO that the program holds open for writing too, so that a
+// read of it waits for ever), and each command must end at once with the
+// dictionary's error. A command that read first is stopped by the timeout.
+TEST(CliFind, TheDictionaryIsCheckedBeforeThePassageIsRead) {
+  TempDir dir;
+  const std::string fifo = dir.Path("endless");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  WriteFile(dir.Path("damaged.dic"), "\x80" "bee\r\n\x80" "ant\r\n");
+  const std::string program = dir.Path("tarnwise-cli");  // no Full.Dic beside it
+  std::filesystem::copy_file(CliPath(), program);
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"missing", {"-d", dir.Path("none.dic")}, "Dictionary file " + dir.Path("none.dic") + " not found\n"},
+      {"damaged", {"-d", dir.Path("damaged.dic"), "-"},
+       "Dictionary file " + dir.Path("damaged.dic") + " is damaged at line 2\n"},
+      {"the large dictionary, missing", {}, "Dictionary file " + dir.Path("Full.Dic") + " not found\n"},
+      {"the lexicon, missing", {"--rank", "--lexicon", dir.Path("none"), "-d", dir.Path("damaged.dic")},
+       "no lexicon in " + dir.Path("none") + " (install wordnet-base, or set WNSEARCHDIR)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"20", "/bin/sh", "-c", "f=$1; shift; exec \"$0\" \"$@\" <>\"$f\"", program,
+                                     fifo, "find"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const TCliRun run =
+        RunCli(TCliCall{args, "", "/usr/bin/timeout", {}, {}, {"XDG_CONFIG_HOME=" + dir.Path("config")}});
+    EXPECT_EQ(run.Status, 1) << "124: the command waited for its passage";
+    EXPECT_EQ(run.Err, "tarnwise-cli: " + c.err);
+    EXPECT_EQ(run.Out, "");
+  }
 }
 
 // Without -d, the large dictionary is found as the window finds it: through

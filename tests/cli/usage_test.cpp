@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "cli/RunCli.h"
+#include "support/LexiconFixture.h"
 #include "support/TempDir.h"
 
 using ::testing::HasSubstr;
@@ -111,10 +112,12 @@ TEST(CliUsage, AFailedWriteOfHelpOrVersionExitsOne) {
   }
 }
 
+// The passage of list and find; standard input waits behind each, unread.
 TEST(CliErrors, UnreadableInputExitsOne) {
   TempDir dir;
   const std::string missing = dir.Path("missing.txt");
   std::filesystem::create_directory(dir.Path("folder"));
+  WriteFile(dir.Path("words.txt"), "ab\n");
   struct {
     const char* name;
     std::string path;
@@ -122,22 +125,66 @@ TEST(CliErrors, UnreadableInputExitsOne) {
   } cases[] = {
       {"missing file", missing, "tarnwise-cli: Cannot open file \"" + missing + "\". No such file or directory\n"},
       {"folder", dir.Path("folder"), "tarnwise-cli: Cannot open file \"" + dir.Path("folder") + "\". Is a directory\n"},
+      // As for cat: an unset variable in "$FILE" does not quietly read
+      // standard input.
+      {"empty name", "", "tarnwise-cli: Cannot open file \"\". No such file or directory\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const TCliRun run = RunCli({"list", c.path});
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, c.err);
-    EXPECT_EQ(run.Out, "");
+  for (const std::vector<std::string>& command :
+       std::vector<std::vector<std::string>>{{"list"}, {"find", "-d", dir.Path("words.txt")}}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(command[0] + ", " + c.name);
+      std::vector<std::string> args = command;
+      args.insert(args.end(), {"-n", "2", c.path});
+      const TCliRun run = RunCli(args, "ba ba");
+      EXPECT_EQ(run.Status, 1);
+      EXPECT_EQ(run.Err, c.err);
+      EXPECT_EQ(run.Out, "");
+    }
   }
 }
 
+// Standard input is named so, not made a path of the current folder.
+TEST(CliErrors, StandardInputThatIsAFolder) {
+  for (const char* file : {"", " -"}) {
+    SCOPED_TRACE(file);
+    const TCliRun run = RunCli(TCliCall{
+        {"-c", std::string("exec \"$0\" list") + file + " < /", CliPath()}, "", "/bin/sh", {}, "/tmp", {}});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "tarnwise-cli: standard input: Is a directory\n");
+  }
+}
+
+// Every command that writes to standard output, on a full disk: the output
+// is larger than the program's buffer for some, a line for others.
 TEST(CliErrors, FailedWriteExitsOne) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  TCliCall call{{"list", "-n", "2"}, std::string(200000, 'x'), {}, "/dev/full", {}, {}};
-  const TCliRun run = RunCli(call);
-  EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "tarnwise-cli: Cannot write to standard output. No space left on device\n");
+  TempDir dir;
+  WriteFile(dir.Path("words.txt"), "ab ba xx anemone\n");
+  const std::string words = dir.Path("words.txt");
+  std::filesystem::create_directory(dir.Path("wn"));
+  WriteLexicon(dir.Path("wn"), SmallLexicon());
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+  } cases[] = {
+      {"list, much", {"list", "-n", "2"}, std::string(200000, 'x')},
+      {"list, a line", {"list", "-n", "2"}, "ab"},
+      {"find, much", {"find", "-n", "2", "-d", words}, std::string(200000, 'x')},
+      {"find, a line", {"find", "-n", "2", "-d", words}, "ab"},
+      {"dic words", {"dic", "words", words}, ""},
+      {"dic stats", {"dic", "stats", words}, ""},
+      {"dic lookup", {"dic", "lookup", words, "ab"}, ""},
+      {"dic convert to standard output", {"dic", "convert", words, "-"}, ""},
+      {"find --rank", {"find", "--rank", "--lexicon", dir.Path("wn"), "-d", words}, "enomena"},
+      {"define", {"define", "--lexicon", dir.Path("wn"), "anemone"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCliRun run = RunCli(TCliCall{c.args, c.input, {}, "/dev/full", dir.Path(""), {}});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "tarnwise-cli: Cannot write to standard output. No space left on device\n");
+  }
 }
 
 // Endless input under a memory limit: a plain message, not the library's.

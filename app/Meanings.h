@@ -1,0 +1,36 @@
+// The window's use of the lexicon: the meanings of a word of ListBox2 for its
+// tooltip, and the valid words that fit the passage best, drawn in bold. The
+// lexicon is opened on first need; without one (or with a damaged one) there
+// are no meanings and nothing is best, and nobody is told.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class TLexicon;
+class TRanking;
+
+class TMeanings {
+ public:
+  TMeanings();
+  ~TMeanings();
+
+  // The first few senses of the word, each its part of speech and gloss, as
+  // rich text; empty when the lexicon does not know the word or is absent.
+  QString ToolTip(const std::string& word);
+  // The words (of words) with the top score against the passage, when that
+  // score is above 0.
+  std::unordered_set<std::string> BestWords(const std::string& passage, const std::vector<std::string>& words);
+
+ private:
+  // The lexicon, opened when first asked; nullptr when there is none.
+  TLexicon* Lexicon();
+  void Drop();
+
+  bool tried_ = false;
+  std::unique_ptr<TLexicon> lexicon_;
+  std::unique_ptr<TRanking> ranking_;
+};

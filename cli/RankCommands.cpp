@@ -1,0 +1,142 @@
+#include "cli/RankCommands.h"
+
+#include <charconv>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "cli/CommandLineInterface.h"
+#include "cli/Passage.h"
+#include "search/Ranking.h"
+#include "toolkit/Paths.h"
+#include "toolkit/Text.h"
+
+void AddLexiconOptions(CLI::App& find, TLexiconOptions& options) {
+  find.add_flag("--rank", options.Rank,
+                "Each valid word once, best fit to the passage first: the word, a tab, its score, a tab, and the "
+                "passage words its meanings share, joined by commas (needs the lexicon)");
+  find.add_flag("--known", options.Known, "Only the words that the lexicon knows");
+  find.add_flag("--define", options.Define, "End each line with a tab and the word's first gloss");
+  find.add_option("--lexicon", options.Dir,
+                  "Folder of the WordNet database; without it WNSEARCHDIR, else /usr/share/wordnet")
+      ->type_name("DIR");
+}
+
+CLI::App* AddDefineCommand(CLI::App& app, std::vector<std::string>& words, std::string& dir) {
+  CLI::App* define =
+      app.add_subcommand("define", "Every sense of each WORD, one a line: the word, its part of speech, its gloss");
+  define->add_option("WORD", words, "Words to define")->required()->type_name("");
+  define->add_option("--lexicon", dir, "Folder of the WordNet database; without it WNSEARCHDIR, else /usr/share/wordnet")
+      ->type_name("DIR");
+  return define;
+}
+
+std::unique_ptr<TLexicon> OpenLexicon(const std::string& dir) {
+  const std::string where = dir.empty() ? TLexicon::DefaultDir() : dir;
+  if (!TLexicon::Present(where))
+    throw std::runtime_error("no lexicon in " + where + " (install wordnet-base, or set WNSEARCHDIR)");
+  return std::make_unique<TLexicon>(where);
+}
+
+int NamedLength(std::string_view passage) {
+  static constexpr std::string_view kNumbers[] = {"two", "three", "four", "five", "six",
+                                                  "seven", "eight", "nine", "ten"};
+  const std::string text = AsciiLowerCase(std::string(passage));
+  for (std::size_t at = text.find("letter"); at != std::string::npos; at = text.find("letter", at + 1)) {
+    // "letter" (or "letters") after a hyphen or a space, after the number.
+    if (at < 2 || (text[at - 1] != '-' && text[at - 1] != ' ')) continue;
+    std::size_t end = at - 1, start = end;
+    while (start > 0 && ((text[start - 1] >= 'a' && text[start - 1] <= 'z') ||
+                         (text[start - 1] >= '0' && text[start - 1] <= '9')))
+      --start;
+    const std::string_view number = std::string_view(text).substr(start, end - start);
+    int length = 0;
+    const auto [ptr, error] = std::from_chars(number.data(), number.data() + number.size(), length);
+    if (error == std::errc() && ptr == number.data() + number.size()) {
+      if (length >= 2 && length <= 10) return length;
+      continue;
+    }
+    for (int i = 0; i < 9; ++i)
+      if (number == kNumbers[i]) return i + 2;
+  }
+  return 0;
+}
+
+namespace {
+
+void PutScore(TOutput& out, double score) {
+  char buffer[32];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, score, std::chars_format::fixed, 2);
+  out.Put(std::string_view(buffer, error == std::errc() ? end - buffer : 0));
+}
+
+}  // namespace
+
+void RunLexiconFind(std::string input, TSearchOptions options, const TRunFilter& isWord,
+                    const TLexiconOptions& lexiconOptions, TOutput& out) {
+  std::unique_ptr<TLexicon> lexicon = OpenLexicon(lexiconOptions.Dir);
+  std::string passage;
+  if (lexiconOptions.Rank) {
+    bool wasUtf8 = false;
+    passage = ToAnsi(WithoutByteOrderMark(input), wasUtf8);
+  }
+  std::vector<TFoundRun> runs;
+  // With --rank, each word once: its first run.
+  std::unordered_set<std::string> seen;
+  options.Collect = [&](TFoundRun&& run) {
+    if (lexiconOptions.Rank && !seen.insert(run.Word).second) return;
+    runs.push_back(std::move(run));
+  };
+  const TRunFilter filter = [&](std::string& run) {
+    return isWord(run) && (!lexiconOptions.Known || lexicon->Knows(run));
+  };
+  RunSearch(std::move(input), options, filter, out);
+
+  std::vector<TRankedWord> ranked;
+  if (lexiconOptions.Rank) {
+    std::vector<std::string> words;
+    words.reserve(runs.size());
+    for (const TFoundRun& run : runs) words.push_back(run.Word);
+    TRanking ranking(*lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName));
+    ranked = ranking.Rank(passage, words);
+  }
+  const std::size_t count = lexiconOptions.Rank ? ranked.size() : runs.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const TFoundRun& run = lexiconOptions.Rank ? runs[ranked[i].FirstPlace] : runs[i];
+    if (options.Forward) out.Put(run.Forward ? "forward\t" : "reverse\t");
+    if (options.LengthRange) out.Put(run.Length).Put('\t');
+    out.PutAnsi(run.Word);
+    if (lexiconOptions.Rank) {
+      out.Put('\t');
+      PutScore(out, ranked[i].Score);
+      out.Put('\t');
+      for (std::size_t k = 0; k < ranked[i].Matched.size(); ++k) {
+        if (k) out.Put(',');
+        out.Put(ranked[i].Matched[k]);
+      }
+    }
+    if (options.Where) out.Put('\t').Put(run.Place);
+    if (lexiconOptions.Define) {
+      out.Put('\t');
+      const std::vector<TSense> senses = lexicon->Lookup(run.Word);
+      if (!senses.empty()) out.Put(senses.front().Gloss);
+    }
+    out.Put('\n');
+  }
+}
+
+bool WriteDefinitions(const std::vector<std::string>& words, const std::string& dir, TOutput& out) {
+  std::unique_ptr<TLexicon> lexicon = OpenLexicon(dir);
+  bool allKnown = true;
+  for (const std::string& word : words) {
+    const std::vector<TSense> senses = lexicon->Lookup(word);
+    if (senses.empty()) {
+      out.Flush();
+      ReportError(word + ": not in the lexicon");
+      allKnown = false;
+      continue;
+    }
+    for (const TSense& sense : senses)
+      out.Put(word).Put('\t').Put(PartOfSpeechLabel(sense.Pos)).Put('\t').Put(sense.Gloss).Put('\n');
+  }
+  return allKnown;
+}

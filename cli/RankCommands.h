@@ -1,0 +1,52 @@
+// The lexicon's side of the command line: find --rank, --known and
+// --define, the define subcommand, and the length that a passage names.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/Output.h"
+#include "cli/Search.h"
+#include "lexicon/Lexicon.h"
+
+struct TLexiconOptions {
+  // The valid words each once, best first, with score and matched words.
+  bool Rank = false;
+  // Only the words that the lexicon knows.
+  bool Known = false;
+  // Each line ends with a tab and the word's first gloss.
+  bool Define = false;
+  // The database's folder; empty for WNSEARCHDIR or /usr/share/wordnet.
+  std::string Dir;
+
+  bool NeedLexicon() const { return Rank || Known || Define; }
+};
+
+// find's --rank, --known, --define and --lexicon.
+void AddLexiconOptions(CLI::App& find, TLexiconOptions& options);
+// The define subcommand, its words and its --lexicon.
+CLI::App* AddDefineCommand(CLI::App& app, std::vector<std::string>& words, std::string& dir);
+
+// The lexicon in dir (or the default folder when dir is empty). Throws
+// std::runtime_error "no lexicon in DIR (...)" when the folder does not hold
+// the database.
+std::unique_ptr<TLexicon> OpenLexicon(const std::string& dir);
+
+// The length that the passage names ("seven-letter", "7-letter", "7 letters",
+// "seven letters"), from 2 to 10; 0 when it names none.
+int NamedLength(std::string_view passage);
+
+// find with the lexicon: the search as RunSearch makes it, with the runs
+// filtered by isWord (and the lexicon, with Known), then ranked or defined
+// as the options say.
+void RunLexiconFind(std::string input, TSearchOptions options, const TRunFilter& isWord,
+                    const TLexiconOptions& lexiconOptions, TOutput& out);
+
+// define: every sense of each word, "WORD<TAB>POS<TAB>GLOSS". A word the
+// lexicon does not know is reported on standard error; returns false when
+// any was.
+bool WriteDefinitions(const std::vector<std::string>& words, const std::string& dir, TOutput& out);

@@ -1,0 +1,650 @@
+#include "lexicon/Lexicon.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kPartNames = {"noun", "verb", "adj", "adv"};
+// The longest line that a data file may hold; WordNet 3.0's longest is
+// under 13,000 bytes.
+constexpr std::size_t kMaxDataLine = 1 << 20;
+// The longest line that an index file may hold.
+constexpr std::size_t kMaxIndexLine = 1 << 16;
+// The searches of an index file made on disk before it is read into memory:
+// a few words are looked up faster on disk, a ranking's thousands in memory.
+constexpr int kDiskSearches = 16;
+// An index file larger than this is not a WordNet index.
+constexpr std::uintmax_t kMaxIndexFile = std::uintmax_t{1} << 30;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string Damaged(const std::string& path, const char* unit, std::size_t where) {
+  return "Lexicon file " + path + " is damaged at " + unit + " " + std::to_string(where);
+}
+
+// Opens a regular file for reading; its size in size.
+FilePtr OpenRegular(const std::string& path, std::uintmax_t& size) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error))
+    throw ELexiconError("Lexicon file " + path + " is missing or not a regular file");
+  FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) throw ELexiconError("Lexicon file " + path + " cannot be opened: " + std::strerror(errno));
+  if (std::fseek(file.get(), 0, SEEK_END) != 0) throw ELexiconError("Lexicon file " + path + " cannot be read");
+  const long end = std::ftell(file.get());
+  if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0)
+    throw ELexiconError("Lexicon file " + path + " cannot be read");
+  size = static_cast<std::uintmax_t>(end);
+  return file;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::uintmax_t size = 0;
+  FilePtr file = OpenRegular(path, size);
+  if (size > kMaxIndexFile) throw ELexiconDamaged(Damaged(path, "byte", kMaxIndexFile));
+  std::string text(static_cast<std::size_t>(size), '\0');
+  const std::size_t got = std::fread(text.data(), 1, text.size(), file.get());
+  if (std::ferror(file.get())) throw ELexiconError("Lexicon file " + path + " cannot be read");
+  text.resize(got);
+  return text;
+}
+
+// Splits on single spaces; runs of spaces give no empty fields.
+std::vector<std::string_view> Fields(std::string_view text) {
+  std::vector<std::string_view> fields;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    const std::size_t start = i;
+    while (i < text.size() && text[i] != ' ') ++i;
+    if (i > start) fields.push_back(text.substr(start, i - start));
+  }
+  return fields;
+}
+
+// A number of up to maxDigits digits in the given base, all of the field.
+bool ParseNumber(std::string_view field, int base, std::size_t maxDigits, unsigned long& value) {
+  if (field.empty() || field.size() > maxDigits) return false;
+  value = 0;
+  for (const char c : field) {
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else return false;
+    value = value * static_cast<unsigned long>(base) + static_cast<unsigned long>(digit);
+  }
+  return true;
+}
+
+bool PartFromChar(char c, TPartOfSpeech& pos) {
+  switch (c) {
+    case 'n': pos = TPartOfSpeech::Noun; return true;
+    case 'v': pos = TPartOfSpeech::Verb; return true;
+    case 'a': case 's': pos = TPartOfSpeech::Adjective; return true;
+    case 'r': pos = TPartOfSpeech::Adverb; return true;
+    default: return false;
+  }
+}
+
+std::string Normalized(std::string_view word) {
+  std::string out(word);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    else if (c == ' ') c = '_';
+  }
+  return out;
+}
+
+// A word of a synset as a person reads it: underscores to spaces, an
+// adjective's marker ("(a)", "(p)", "(ip)") taken off.
+std::string Readable(std::string_view word) {
+  if (!word.empty() && word.back() == ')') {
+    const std::size_t open = word.rfind('(');
+    if (open != std::string_view::npos && open > 0) word = word.substr(0, open);
+  }
+  std::string out(word);
+  std::replace(out.begin(), out.end(), '_', ' ');
+  return out;
+}
+
+// Splits a gloss into its definition and its quoted example sentences.
+void SplitGloss(std::string_view gloss, std::string& definition, std::vector<std::string>* examples) {
+  definition.clear();
+  std::size_t i = 0;
+  while (i < gloss.size()) {
+    if (gloss[i] == '"') {
+      const std::size_t close = gloss.find('"', i + 1);
+      const std::size_t end = close == std::string_view::npos ? gloss.size() : close;
+      if (examples) examples->emplace_back(gloss.substr(i + 1, end - i - 1));
+      i = end == gloss.size() ? end : end + 1;
+    } else {
+      definition.push_back(gloss[i++]);
+    }
+  }
+  // The separators that stood between the parts.
+  while (!definition.empty() && (definition.back() == ' ' || definition.back() == ';')) definition.pop_back();
+  std::size_t start = 0;
+  while (start < definition.size() && (definition[start] == ' ' || definition[start] == ';')) ++start;
+  definition.erase(0, start);
+}
+
+// The detachment rules: an ending and what replaces it.
+struct TRule {
+  std::string_view Ending, Replacement;
+};
+constexpr TRule kNounRules[] = {{"s", ""},     {"ses", "s"},   {"xes", "x"}, {"zes", "z"},
+                                {"ches", "ch"}, {"shes", "sh"}, {"men", "man"}, {"ies", "y"}};
+constexpr TRule kVerbRules[] = {{"s", ""},   {"ies", "y"}, {"es", "e"},  {"es", ""},
+                                {"ed", "e"}, {"ed", ""},   {"ing", "e"}, {"ing", ""}};
+constexpr TRule kAdjectiveRules[] = {{"er", ""}, {"est", ""}, {"er", "e"}, {"est", "e"}};
+
+}  // namespace
+
+std::string_view PartOfSpeechLabel(TPartOfSpeech pos) {
+  constexpr std::array<std::string_view, 4> labels = {"n.", "v.", "adj.", "adv."};
+  return labels[static_cast<int>(pos)];
+}
+
+struct TLexicon::TPart {
+  TPartOfSpeech Pos;
+  std::string IndexPath, DataPath, ExceptionPath;
+  bool IndexLoaded = false;
+  std::string IndexText;
+  // Each lemma line: where it starts in IndexText and its line number.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> Lines;
+  bool ExceptionsLoaded = false;
+  std::unordered_map<std::string, std::vector<std::string>> Exceptions;
+  FilePtr Data;
+  std::uintmax_t DataSize = 0;
+  // Before the index is read into memory: the file, searched by halves on
+  // disk, and the line last found there.
+  FilePtr Index;
+  std::uintmax_t IndexSize = 0;
+  int DiskSearches = 0;
+  std::string DiskLine;
+  std::uintmax_t DiskLineStart = 0;
+};
+
+TLexicon::TLexicon(std::string dir, std::size_t diskSearchAbove)
+    : dir_(std::move(dir)), diskSearchAbove_(diskSearchAbove) {
+  if (!dir_.empty() && dir_.back() != '/') dir_.push_back('/');
+  for (int i = 0; i < 4; ++i) {
+    auto part = std::make_unique<TPart>();
+    part->Pos = static_cast<TPartOfSpeech>(i);
+    part->IndexPath = dir_ + "index." + std::string(kPartNames[i]);
+    part->DataPath = dir_ + "data." + std::string(kPartNames[i]);
+    part->ExceptionPath = dir_ + std::string(kPartNames[i]) + ".exc";
+    parts_[i] = std::move(part);
+  }
+}
+
+TLexicon::~TLexicon() = default;
+
+std::string TLexicon::DefaultDir() {
+  const char* dir = std::getenv("WNSEARCHDIR");
+  if (dir && *dir) return dir;
+  return "/usr/share/wordnet";
+}
+
+bool TLexicon::Present(const std::string& dir) {
+  std::string base = dir;
+  if (!base.empty() && base.back() != '/') base.push_back('/');
+  std::error_code error;
+  for (const std::string_view name : kPartNames) {
+    if (!std::filesystem::is_regular_file(base + "index." + std::string(name), error)) return false;
+    if (!std::filesystem::is_regular_file(base + "data." + std::string(name), error)) return false;
+  }
+  return true;
+}
+
+TLexicon::TPart& TLexicon::Part(TPartOfSpeech pos) { return *parts_[static_cast<int>(pos)]; }
+
+void TLexicon::LoadIndex(TPart& part) {
+  if (part.IndexLoaded) return;
+  std::string text = ReadWhole(part.IndexPath);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;
+  std::string_view previous;
+  std::size_t start = 0, number = 0;
+  const std::string_view all(text);
+  while (start < all.size()) {
+    ++number;
+    std::size_t end = all.find('\n', start);
+    if (end == std::string_view::npos) end = all.size();
+    const std::string_view line = all.substr(start, end - start);
+    // The licence at the top: lines that begin with a space.
+    if (!line.empty() && line[0] != ' ') {
+      const std::size_t space = line.find(' ');
+      const std::string_view lemma = line.substr(0, space);
+      // Each lemma is followed by its fields, and the lemmas ascend byte by
+      // byte: the search by halves depends on it.
+      if (space == std::string_view::npos || lemma <= previous)
+        throw ELexiconDamaged(Damaged(part.IndexPath, "line", number));
+      previous = lemma;
+      lines.emplace_back(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(number));
+    } else if ((line.empty() && end != all.size()) || (!line.empty() && !lines.empty())) {
+      // A blank line, or a licence line below the first lemma.
+      throw ELexiconDamaged(Damaged(part.IndexPath, "line", number));
+    }
+    start = end + 1;
+  }
+  part.IndexText = std::move(text);
+  part.Lines = std::move(lines);
+  part.IndexLoaded = true;
+}
+
+void TLexicon::LoadExceptions(TPart& part) {
+  if (part.ExceptionsLoaded) return;
+  part.ExceptionsLoaded = true;
+  std::error_code error;
+  // A database without an exception list still has its rules.
+  if (!std::filesystem::exists(part.ExceptionPath, error)) return;
+  const std::string text = ReadWhole(part.ExceptionPath);
+  std::size_t start = 0, number = 0;
+  while (start < text.size()) {
+    ++number;
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::vector<std::string_view> fields = Fields(std::string_view(text).substr(start, end - start));
+    if (fields.size() < 2) throw ELexiconDamaged(Damaged(part.ExceptionPath, "line", number));
+    std::vector<std::string>& bases = part.Exceptions[std::string(fields[0])];
+    for (std::size_t i = 1; i < fields.size(); ++i) bases.emplace_back(fields[i]);
+    start = end + 1;
+  }
+}
+
+namespace {
+
+// Reads up to size bytes at offset; fewer at the file's end.
+std::string ReadAt(std::FILE* file, const std::string& path, std::uintmax_t offset, std::size_t size) {
+  std::string bytes(size, '\0');
+  if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
+    throw ELexiconError("Lexicon file " + path + " cannot be read");
+  bytes.resize(std::fread(bytes.data(), 1, size, file));
+  if (std::ferror(file)) throw ELexiconError("Lexicon file " + path + " cannot be read");
+  return bytes;
+}
+
+// The line number (from 1) of the line that begins at offset.
+std::size_t LineNumberAt(std::FILE* file, const std::string& path, std::uintmax_t offset) {
+  std::size_t number = 1;
+  for (std::uintmax_t at = 0; at < offset; at += kMaxIndexLine) {
+    const std::string chunk = ReadAt(file, path, at, static_cast<std::size_t>(std::min<std::uintmax_t>(kMaxIndexLine, offset - at)));
+    number += static_cast<std::size_t>(std::count(chunk.begin(), chunk.end(), '\n'));
+    if (chunk.empty()) break;
+  }
+  return number;
+}
+
+// The bytes from offset up to the next line break (not included), read a
+// little at a time; found says whether a break ended them. At most
+// kMaxIndexLine bytes.
+std::string ReadToBreak(std::FILE* file, const std::string& path, std::uintmax_t offset, bool& found) {
+  std::string bytes;
+  std::size_t want = 256;
+  for (;;) {
+    const std::string chunk = ReadAt(file, path, offset + bytes.size(), want);
+    const std::size_t brk = chunk.find('\n');
+    if (brk != std::string::npos) {
+      bytes.append(chunk, 0, brk);
+      found = true;
+      return bytes;
+    }
+    bytes += chunk;
+    if (chunk.size() < want || bytes.size() >= kMaxIndexLine) {
+      found = false;
+      return bytes;
+    }
+    want = std::min(want * 4, kMaxIndexLine);
+  }
+}
+
+}  // namespace
+
+std::string_view TLexicon::FindIndexLine(TPart& part, std::string_view lemma, std::size_t& lineNumber) {
+  if (!part.IndexLoaded && !part.Index) part.Index = OpenRegular(part.IndexPath, part.IndexSize);
+  if (!part.IndexLoaded && part.IndexSize > diskSearchAbove_ && part.DiskSearches < kDiskSearches) {
+    ++part.DiskSearches;
+    std::FILE* file = part.Index.get();
+    const std::uintmax_t size = part.IndexSize;
+    // The line that begins at start, and where the next one begins.
+    auto lineAt = [&](std::uintmax_t start, std::uintmax_t& next) {
+      bool found = false;
+      std::string line = ReadToBreak(file, part.IndexPath, start, found);
+      if (!found && start + line.size() < size)
+        throw ELexiconDamaged(Damaged(part.IndexPath, "line", LineNumberAt(file, part.IndexPath, start)));
+      next = start + line.size() + 1;
+      return line;
+    };
+    // Line starts in [low, high) are still in question; low is one.
+    std::uintmax_t low = 0, high = size;
+    while (low < high) {
+      const std::uintmax_t mid = low + (high - low) / 2;
+      std::uintmax_t start = mid;
+      if (mid > low) {
+        bool found = false;
+        const std::string before = ReadToBreak(file, part.IndexPath, mid - 1, found);
+        if (!found && mid - 1 + before.size() < size)
+          throw ELexiconDamaged(Damaged(part.IndexPath, "line", LineNumberAt(file, part.IndexPath, low)));
+        start = found ? mid + before.size() : size;
+      }
+      if (start >= high) {
+        high = mid;
+        continue;
+      }
+      std::uintmax_t next = 0;
+      std::string line = lineAt(start, next);
+      // The licence lines at the top begin with a space: before every lemma.
+      const std::string_view found = std::string_view(line).substr(0, line.find(' '));
+      if (found == lemma && !line.empty() && line[0] != ' ') {
+        part.DiskLine = std::move(line);
+        part.DiskLineStart = start;
+        // Counted only when the line proves damaged.
+        lineNumber = 0;
+        return part.DiskLine;
+      }
+      if (line.empty() || line[0] == ' ' || found < lemma) low = next;
+      else high = start;
+    }
+    return {};
+  }
+  LoadIndex(part);
+  const std::string_view text(part.IndexText);
+  auto lemmaAt = [&](std::uint32_t at) {
+    const std::string_view rest = text.substr(at);
+    return rest.substr(0, rest.find(' '));
+  };
+  const auto it = std::lower_bound(part.Lines.begin(), part.Lines.end(), lemma,
+                                   [&](const auto& line, std::string_view key) { return lemmaAt(line.first) < key; });
+  if (it == part.Lines.end() || lemmaAt(it->first) != lemma) return {};
+  lineNumber = it->second;
+  const std::string_view rest = text.substr(it->first);
+  return rest.substr(0, rest.find('\n'));
+}
+
+bool TLexicon::InIndex(TPart& part, std::string_view lemma) {
+  std::size_t number = 0;
+  return !lemma.empty() && !FindIndexLine(part, lemma, number).empty();
+}
+
+TLexicon::TIndexEntry TLexicon::ParseIndexLine(TPart& part, std::string_view line, std::string_view lemma,
+                                               std::size_t lineNumber) {
+  // lemma pos synset_cnt p_cnt [ptr_symbol...] sense_cnt tagsense_cnt
+  // synset_offset [synset_offset...]
+  const std::vector<std::string_view> f = Fields(line);
+  auto damaged = [&] {
+    const std::size_t number =
+        lineNumber ? lineNumber : LineNumberAt(part.Index.get(), part.IndexPath, part.DiskLineStart);
+    return ELexiconDamaged(Damaged(part.IndexPath, "line", number));
+  };
+  unsigned long synsets = 0, pointers = 0, senses = 0, tagged = 0;
+  TPartOfSpeech pos;
+  if (f.size() < 6 || f[0] != lemma || f[1].size() != 1 || !PartFromChar(f[1][0], pos) || pos != part.Pos ||
+      !ParseNumber(f[2], 10, 6, synsets) || !ParseNumber(f[3], 10, 6, pointers) || synsets == 0)
+    throw damaged();
+  const std::size_t after = 4 + pointers;
+  if (f.size() != after + 2 + synsets || !ParseNumber(f[after], 10, 6, senses) ||
+      !ParseNumber(f[after + 1], 10, 6, tagged))
+    throw damaged();
+  TIndexEntry entry;
+  entry.TaggedCount = static_cast<long>(tagged);
+  for (std::size_t i = after + 2; i < f.size(); ++i) {
+    unsigned long offset = 0;
+    if (!ParseNumber(f[i], 10, 8, offset)) throw damaged();
+    entry.Offsets.push_back(static_cast<std::uint32_t>(offset));
+  }
+  return entry;
+}
+
+TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
+                             std::vector<std::pair<TPartOfSpeech, std::uint32_t>>* hypernyms) {
+  if (!part.Data) part.Data = OpenRegular(part.DataPath, part.DataSize);
+  auto damaged = [&] { return ELexiconDamaged(Damaged(part.DataPath, "byte", offset)); };
+  if (offset >= part.DataSize) throw damaged();
+  if (std::fseek(part.Data.get(), static_cast<long>(offset), SEEK_SET) != 0) throw damaged();
+  std::string line;
+  char chunk[4096];
+  for (;;) {
+    const std::size_t want = std::min<std::uintmax_t>(sizeof chunk, part.DataSize - offset - line.size());
+    if (want == 0) throw damaged();  // no line end before the file's end
+    const std::size_t got = std::fread(chunk, 1, want, part.Data.get());
+    if (got == 0) throw damaged();
+    const void* end = std::memchr(chunk, '\n', got);
+    if (end) {
+      line.append(chunk, static_cast<const char*>(end) - chunk);
+      break;
+    }
+    line.append(chunk, got);
+    if (line.size() > kMaxDataLine) throw damaged();
+  }
+  // synset_offset lex_filenum ss_type w_cnt word lex_id [word lex_id...]
+  // p_cnt [ptr...] [frames...] | gloss
+  const std::size_t bar = line.find(" | ");
+  const bool emptyGloss = bar == std::string::npos && line.size() >= 2 && line.compare(line.size() - 2, 2, " |") == 0;
+  if (bar == std::string::npos && !emptyGloss) throw damaged();
+  const std::string_view head = std::string_view(line).substr(0, emptyGloss ? line.size() - 2 : bar);
+  const std::vector<std::string_view> f = Fields(head);
+  unsigned long value = 0, words = 0, pointers = 0;
+  TSynset synset;
+  if (f.size() < 4 || !ParseNumber(f[0], 10, 8, value) || value != offset || f[0].size() != 8 ||
+      !ParseNumber(f[1], 10, 2, value) || f[2].size() != 1 || !PartFromChar(f[2][0], synset.Pos) ||
+      synset.Pos != part.Pos || !ParseNumber(f[3], 16, 2, words) || words == 0)
+    throw damaged();
+  std::size_t i = 4;
+  if (f.size() < i + 2 * words + 1) throw damaged();
+  for (unsigned long w = 0; w < words; ++w, i += 2) {
+    if (!ParseNumber(f[i + 1], 16, 1, value)) throw damaged();
+    synset.Words.push_back(Readable(f[i]));
+  }
+  if (!ParseNumber(f[i], 10, 3, pointers)) throw damaged();
+  ++i;
+  if (f.size() < i + 4 * pointers) throw damaged();
+  for (unsigned long p = 0; p < pointers; ++p, i += 4) {
+    unsigned long target = 0;
+    TPartOfSpeech targetPos;
+    if (!ParseNumber(f[i + 1], 10, 8, target) || f[i + 2].size() != 1 || !PartFromChar(f[i + 2][0], targetPos) ||
+        !ParseNumber(f[i + 3], 16, 4, value))
+      throw damaged();
+    if (hypernyms && (f[i] == "@" || f[i] == "@i"))
+      hypernyms->emplace_back(targetPos, static_cast<std::uint32_t>(target));
+  }
+  // A verb's frames: f_cnt, then + f_num w_num each.
+  if (i < f.size()) {
+    unsigned long frames = 0;
+    if (part.Pos != TPartOfSpeech::Verb || !ParseNumber(f[i], 10, 2, frames) || f.size() != i + 1 + 3 * frames)
+      throw damaged();
+    for (std::size_t k = i + 1; k < f.size(); k += 3)
+      if (f[k] != "+" || !ParseNumber(f[k + 1], 10, 2, value) || !ParseNumber(f[k + 2], 16, 2, value))
+        throw damaged();
+  }
+  if (!emptyGloss) {
+    std::string_view gloss = std::string_view(line).substr(bar + 3);
+    while (!gloss.empty() && (gloss.back() == ' ' || gloss.back() == '\r')) gloss.remove_suffix(1);
+    SplitGloss(gloss, synset.Gloss, &synset.Examples);
+  }
+  return synset;
+}
+
+namespace {
+
+// Calls add with the exception list's forms, the word, and the rules'
+// forms, in that order.
+template <typename Add>
+void ForEachForm(const std::string& w, TPartOfSpeech pos,
+                 const std::unordered_map<std::string, std::vector<std::string>>& exceptions, Add&& add) {
+  if (const auto it = exceptions.find(w); it != exceptions.end())
+    for (const std::string& base : it->second) add(base);
+  add(w);
+  std::vector<TRule> rules;
+  switch (pos) {
+    case TPartOfSpeech::Noun: rules.assign(std::begin(kNounRules), std::end(kNounRules)); break;
+    case TPartOfSpeech::Verb: rules.assign(std::begin(kVerbRules), std::end(kVerbRules)); break;
+    case TPartOfSpeech::Adjective: rules.assign(std::begin(kAdjectiveRules), std::end(kAdjectiveRules)); break;
+    case TPartOfSpeech::Adverb: break;
+  }
+  // A noun ending in "ss" is no plural ("glass", not "glas").
+  const bool keepS = pos == TPartOfSpeech::Noun && w.size() >= 2 && w.compare(w.size() - 2, 2, "ss") == 0;
+  for (const TRule& rule : rules) {
+    if (w.size() <= rule.Ending.size() || w.compare(w.size() - rule.Ending.size(), rule.Ending.size(), rule.Ending) != 0)
+      continue;
+    if (keepS && rule.Ending == "s") continue;
+    add(w.substr(0, w.size() - rule.Ending.size()) + std::string(rule.Replacement));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> TLexicon::PossibleBaseForms(std::string_view word) {
+  const std::string w = Normalized(word);
+  std::vector<std::string> forms;
+  if (w.empty()) return forms;
+  for (int p = 0; p < 4; ++p) {
+    TPart& part = Part(static_cast<TPartOfSpeech>(p));
+    LoadExceptions(part);
+    ForEachForm(w, part.Pos, part.Exceptions, [&](std::string form) {
+      if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
+    });
+  }
+  return forms;
+}
+
+void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::function<void(std::string_view form)>& f) {
+  if (word.empty()) return;
+  f(word);
+  if (!allExceptionsLoaded_) {
+    for (int p = 0; p < 4; ++p) {
+      TPart& part = Part(static_cast<TPartOfSpeech>(p));
+      LoadExceptions(part);
+      for (const auto& [inflected, bases] : part.Exceptions) {
+        std::vector<std::string>& all = allExceptions_[inflected];
+        all.insert(all.end(), bases.begin(), bases.end());
+      }
+    }
+    allExceptionsLoaded_ = true;
+  }
+  scratch_.assign(word);
+  if (const auto it = allExceptions_.find(scratch_); it != allExceptions_.end())
+    for (const std::string& base : it->second) f(base);
+  auto rules = [&](const auto& table, bool keepS) {
+    for (const TRule& rule : table) {
+      if (word.size() <= rule.Ending.size() || word.substr(word.size() - rule.Ending.size()) != rule.Ending) continue;
+      if (keepS && rule.Ending == "s") continue;
+      scratch_.assign(word.substr(0, word.size() - rule.Ending.size()));
+      scratch_.append(rule.Replacement);
+      f(scratch_);
+    }
+  };
+  rules(kNounRules, word.size() >= 2 && word.substr(word.size() - 2) == "ss");
+  rules(kVerbRules, false);
+  rules(kAdjectiveRules, false);
+}
+
+std::string TLexicon::Signature() {
+  std::string signature;
+  for (int p = 0; p < 4; ++p) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(Part(static_cast<TPartOfSpeech>(p)).DataPath, error);
+    if (error) return {};
+    signature += (p ? " " : "") + std::to_string(size);
+  }
+  return signature;
+}
+
+std::vector<std::string> TLexicon::BaseForms(std::string_view word, TPartOfSpeech pos) {
+  const std::string w = Normalized(word);
+  std::vector<std::string> forms;
+  if (w.empty()) return forms;
+  TPart& part = Part(pos);
+  auto add = [&](std::string form) {
+    if (std::find(forms.begin(), forms.end(), form) == forms.end() && InIndex(part, form))
+      forms.push_back(std::move(form));
+  };
+  LoadExceptions(part);
+  ForEachForm(w, pos, part.Exceptions, add);
+  return forms;
+}
+
+std::vector<std::string> TLexicon::BaseForms(std::string_view word) {
+  std::vector<std::string> forms;
+  for (int p = 0; p < 4; ++p)
+    for (std::string& form : BaseForms(word, static_cast<TPartOfSpeech>(p)))
+      if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
+  return forms;
+}
+
+bool TLexicon::Knows(std::string_view word) {
+  for (int p = 0; p < 4; ++p)
+    if (!BaseForms(word, static_cast<TPartOfSpeech>(p)).empty()) return true;
+  return false;
+}
+
+std::vector<TSense> TLexicon::Lookup(std::string_view word) {
+  std::vector<TSense> senses;
+  std::vector<std::pair<TPartOfSpeech, std::uint32_t>> seen;
+  for (int p = 0; p < 4; ++p) {
+    const auto pos = static_cast<TPartOfSpeech>(p);
+    TPart& part = Part(pos);
+    for (const std::string& lemma : BaseForms(word, pos)) {
+      std::size_t lineNumber = 0;
+      const std::string_view line = FindIndexLine(part, lemma, lineNumber);
+      for (const std::uint32_t offset : ParseIndexLine(part, line, lemma, lineNumber).Offsets) {
+        if (std::find(seen.begin(), seen.end(), std::pair(pos, offset)) != seen.end()) continue;
+        seen.emplace_back(pos, offset);
+        std::vector<std::pair<TPartOfSpeech, std::uint32_t>> up;
+        TSense sense;
+        static_cast<TSynset&>(sense) = ReadSynset(part, offset, &up);
+        sense.Lemma = Readable(lemma);
+        for (const auto& [upPos, upOffset] : up) sense.Hypernyms.push_back(ReadSynset(Part(upPos), upOffset, nullptr));
+        senses.push_back(std::move(sense));
+      }
+    }
+  }
+  return senses;
+}
+
+long TLexicon::TaggedSenseCount(std::string_view word) {
+  long total = 0;
+  for (int p = 0; p < 4; ++p) {
+    const auto pos = static_cast<TPartOfSpeech>(p);
+    TPart& part = Part(pos);
+    for (const std::string& lemma : BaseForms(word, pos)) {
+      std::size_t lineNumber = 0;
+      const std::string_view line = FindIndexLine(part, lemma, lineNumber);
+      total += ParseIndexLine(part, line, lemma, lineNumber).TaggedCount;
+    }
+  }
+  return total;
+}
+
+void TLexicon::ForEachGloss(const std::function<void(std::string_view gloss)>& f) {
+  std::string definition;
+  for (int p = 0; p < 4; ++p) {
+    const TPart& part = Part(static_cast<TPartOfSpeech>(p));
+    const std::string text = ReadWhole(part.DataPath);
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string_view line = std::string_view(text).substr(start, end - start);
+      if (!line.empty() && line[0] != ' ') {
+        const std::size_t bar = line.find(" | ");
+        if (bar != std::string_view::npos) {
+          SplitGloss(line.substr(bar + 3), definition, nullptr);
+          f(definition);
+        } else if (line.size() < 2 || line.substr(line.size() - 2) != " |") {
+          throw ELexiconDamaged(Damaged(part.DataPath, "byte", start));
+        }
+      }
+      start = end + 1;
+    }
+  }
+}

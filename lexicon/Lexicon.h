@@ -1,0 +1,142 @@
+// A reader of a WordNet 3.0 database as it stands in its folder: the index
+// files (index.noun, index.verb, index.adj, index.adv), the data files
+// (data.*) and the exception lists (*.exc). It needs only the standard
+// library and knows nothing of puzzles.
+//
+// The files are read lazily: an index file is read into memory the first
+// time many words are asked of its part of speech (one sorted table of its
+// lines, searched by halves; the first few words of a large file are searched
+// by halves on disk), an exception list likewise, and a data file is read a
+// line at a time at the byte offsets that the index gives.
+//
+// The files are outside input. Every field, count and offset is checked
+// before it is used; a file that does not hold what the format says raises
+// ELexiconDamaged ("Lexicon file PATH is damaged at line N", or "at byte N"
+// for a data file). Nothing is read past a file's end.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+enum class TPartOfSpeech { Noun, Verb, Adjective, Adverb };
+
+// "n.", "v.", "adj.", "adv.".
+std::string_view PartOfSpeechLabel(TPartOfSpeech pos);
+
+// A lexicon file that is missing, unreadable or damaged.
+class ELexiconError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+class ELexiconDamaged : public ELexiconError {
+ public:
+  using ELexiconError::ELexiconError;
+};
+
+// One synset's words and gloss.
+struct TSynset {
+  TPartOfSpeech Pos = TPartOfSpeech::Noun;
+  // The synset's words, underscores turned to spaces, adjective markers
+  // such as "(a)" taken off.
+  std::vector<std::string> Words;
+  // The gloss without its quoted example sentences.
+  std::string Gloss;
+  // The example sentences, quotes taken off.
+  std::vector<std::string> Examples;
+};
+
+// One sense of a looked-up word.
+struct TSense : TSynset {
+  // The base form whose index entry gave this sense.
+  std::string Lemma;
+  std::vector<TSynset> Hypernyms;
+};
+
+class TLexicon {
+ public:
+  // An index file larger than this is searched on disk for its first few
+  // words, and read into memory only once more are asked.
+  static constexpr std::size_t kDiskSearchAbove = 256 * 1024;
+
+  // The database in dir (a trailing slash is optional). Nothing is opened
+  // until a word is asked. diskSearchAbove: see kDiskSearchAbove.
+  explicit TLexicon(std::string dir, std::size_t diskSearchAbove = kDiskSearchAbove);
+  ~TLexicon();
+  TLexicon(const TLexicon&) = delete;
+  TLexicon& operator=(const TLexicon&) = delete;
+
+  // The folder named by WNSEARCHDIR when it is set and not empty, else
+  // /usr/share/wordnet.
+  static std::string DefaultDir();
+  // Whether dir holds the four index files and the four data files, as
+  // regular files.
+  static bool Present(const std::string& dir);
+
+  const std::string& Dir() const { return dir_; }
+
+  // The base forms of word in one part of speech, by the database's own
+  // rules: the exception list first, then the word itself, then the
+  // endings detached by the rules; only forms that the index holds, each
+  // once. The word is lower-cased and spaces become underscores.
+  std::vector<std::string> BaseForms(std::string_view word, TPartOfSpeech pos);
+  // The base forms in every part of speech, nouns first, each once.
+  std::vector<std::string> BaseForms(std::string_view word);
+
+  // The forms that the exception lists and the detachment rules of every
+  // part of speech give for word, the word itself among them, whether the
+  // index holds them or not; each once. Cheap: no index is read.
+  std::vector<std::string> PossibleBaseForms(std::string_view word);
+  // The same forms given one by one to f, without gathering them, for a
+  // word of lower-case letters; a form may come more than once.
+  void ForEachPossibleBaseForm(std::string_view word, const std::function<void(std::string_view form)>& f);
+
+  // The sizes of the data files, as a text that changes when the database
+  // does; empty when a file is missing.
+  std::string Signature();
+
+  // Whether any part of speech holds a base form of word.
+  bool Knows(std::string_view word);
+
+  // Every sense of the word's base forms, in the database's order: nouns,
+  // verbs, adjectives, adverbs, and within each the order of the index
+  // entry. A synset reached from two base forms comes once.
+  std::vector<TSense> Lookup(std::string_view word);
+
+  // The sum of the tagged-sense counts of the word's base forms.
+  long TaggedSenseCount(std::string_view word);
+
+  // Calls f with the gloss (examples left out) of every synset of the
+  // database, file by file. Reads the whole of every data file.
+  void ForEachGloss(const std::function<void(std::string_view gloss)>& f);
+
+ private:
+  struct TPart;
+  struct TIndexEntry {
+    long TaggedCount = 0;
+    std::vector<std::uint32_t> Offsets;
+  };
+  TPart& Part(TPartOfSpeech pos);
+  void LoadIndex(TPart& part);
+  void LoadExceptions(TPart& part);
+  // The index line of lemma, or an empty view.
+  std::string_view FindIndexLine(TPart& part, std::string_view lemma, std::size_t& lineNumber);
+  bool InIndex(TPart& part, std::string_view lemma);
+  TIndexEntry ParseIndexLine(TPart& part, std::string_view line, std::string_view lemma, std::size_t lineNumber);
+  TSynset ReadSynset(TPart& part, std::uint32_t offset, std::vector<std::pair<TPartOfSpeech, std::uint32_t>>* hypernyms);
+
+  std::string dir_;
+  std::size_t diskSearchAbove_;
+  std::string scratch_;
+  // Every part's exception list in one, for ForEachPossibleBaseForm.
+  bool allExceptionsLoaded_ = false;
+  std::unordered_map<std::string, std::vector<std::string>> allExceptions_;
+  std::array<std::unique_ptr<TPart>, 4> parts_;
+};

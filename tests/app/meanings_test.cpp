@@ -1,0 +1,132 @@
+// The meanings of ListBox2's words: tooltips and the best words in bold,
+// with a small lexicon written by the test, and nothing of it without one.
+#include <QFont>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolTip>
+#include <cstdlib>
+#include <filesystem>
+
+#include "ListBox.h"
+#include "SpinEdit.h"
+#include "UDict/UDict.h"
+#include "WidgetTestSupport.h"
+#include "support/LexiconFixture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// The passage hides goose (which its words define) and xyzab (which the
+// lexicon does not know), both five letters.
+const QString kPassage = QStringLiteral("a web-footed aquatic bird: esoog, bazyx");
+
+// WNSEARCHDIR set to a folder of the test's own for the object's lifetime.
+struct TLexiconFolder {
+  TempDir dir;
+  std::string saved;
+  bool hadSaved = false;
+  TLexiconFolder() {
+    if (const char* s = std::getenv("WNSEARCHDIR")) saved = s, hadSaved = true;
+    setenv("WNSEARCHDIR", dir.Path("").c_str(), 1);
+  }
+  ~TLexiconFolder() {
+    if (hadSaved) setenv("WNSEARCHDIR", saved.c_str(), 1);
+    else unsetenv("WNSEARCHDIR");
+  }
+  void Write() { WriteLexicon(dir.Path(""), SmallLexicon()); }
+};
+
+void FindFiveLetterWords(TForm1& form) {
+  form.Memo2->setPlainText(kPassage);
+  form.WordLength->setValue(5);
+  QTest::mouseClick(form.ListBtn, Qt::LeftButton);
+  QTest::mouseClick(form.ValidWordBtn, Qt::LeftButton);
+}
+
+QString ToolTipOf(TListBox& list, int row) {
+  return list.Items().data(list.Items().index(row), Qt::ToolTipRole).toString();
+}
+
+bool BoldAt(TListBox& list, int row) {
+  const QVariant font = list.Items().data(list.Items().index(row), Qt::FontRole);
+  return font.isValid() && font.value<QFont>().bold();
+}
+
+}  // namespace
+
+class TMeaningsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QuietOffscreenRemarks(); }
+
+  void meaningsAndTheBestWordInBold() {
+    TLexiconFolder lexicon;
+    TempDir words;
+    WriteFile(words.Path("Full.Dic"), "goose\nxyzab\ntent\n");
+    TDic1Scope scope(words.Path(""));
+    // The lexicon is opened on first need: it is put in place after start-up.
+    auto form = MakeWindow();
+    lexicon.Write();
+    FindFiveLetterWords(*form);
+    TListBox& list = *form->ListBox2;
+    QCOMPARE(ItemsOf(list), (std::vector<std::string>{"xyzab", "goose"}));  // the candidates' order
+
+    QCOMPARE(ToolTipOf(list, 1), QStringLiteral("<i>n.</i> a web-footed aquatic bird"));
+    QVERIFY(ToolTipOf(list, 0).isEmpty());
+    QVERIFY(BoldAt(list, 1));
+    QVERIFY(!BoldAt(list, 0));
+
+    // Selecting with the keyboard shows the tooltip.
+    list.setFocus();
+    list.setCurrentIndex(list.Items().index(0));
+    QTest::keyClick(&list, Qt::Key_Down);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("<b>goose</b><br><i>n.</i> a web-footed aquatic bird"));
+    QToolTip::hideText();
+    // Resting the mouse shows the same; a word without meanings shows itself.
+    QCOMPARE(list.ToolTipAt(list.visualRect(list.Items().index(1)).center()),
+             QStringLiteral("<b>goose</b><br><i>n.</i> a web-footed aquatic bird"));
+    QCOMPARE(list.ToolTipAt(list.visualRect(list.Items().index(0)).center()), QStringLiteral("xyzab"));
+
+    // Two senses, the first few shown; nothing in bold when nothing fits.
+    form->Memo2->setPlainText(QStringLiteral("enomena"));
+    form->WordLength->setValue(7);
+    WriteFile(words.Path("Full.Dic"), "anemone\n");
+    QTest::mouseClick(form->ListBtn, Qt::LeftButton);
+    Dic1->Loaded = false;
+    QTest::mouseClick(form->ValidWordBtn, Qt::LeftButton);
+    QCOMPARE(ItemsOf(list), std::vector<std::string>{"anemone"});
+    QCOMPARE(ToolTipOf(list, 0), QStringLiteral("<i>n.</i> any woodland plant grown for its beautiful flowers<br>"
+                                                "<i>n.</i> marine polyps that resemble flowers but have oral rings "
+                                                "of tentacles"));
+    QVERIFY(!BoldAt(list, 0));
+  }
+
+  void withoutALexiconNothingChanges() {
+    TLexiconFolder lexicon;  // empty
+    TempDir words;
+    WriteFile(words.Path("Full.Dic"), "goose\nxyzab\n");
+    TDic1Scope scope(words.Path(""));
+    auto form = MakeWindow();
+    FindFiveLetterWords(*form);
+    QCOMPARE(ItemsOf(*form->ListBox2), (std::vector<std::string>{"xyzab", "goose"}));
+    QVERIFY(ToolTipOf(*form->ListBox2, 1).isEmpty());
+    QCOMPARE(form->ListBox2->ItemToolTip(1), QStringLiteral("goose"));
+    QVERIFY(!BoldAt(*form->ListBox2, 1));
+    QVERIFY(TakeSeenDialogs().empty());
+
+    // A damaged lexicon is as good as none, and says nothing either.
+    lexicon.Write();
+    WriteFile(lexicon.dir.Path("index.noun"), "  1 licence\ngoose n\n");
+    auto second = MakeWindow();
+    FindFiveLetterWords(*second);
+    QVERIFY(ToolTipOf(*second->ListBox2, 1).isEmpty());
+    QVERIFY(!BoldAt(*second->ListBox2, 1));
+    QVERIFY(TakeSeenDialogs().empty());
+  }
+};
+
+TARNWISE_WIDGET_TEST_MAIN(TMeaningsTest)
+#include "meanings_test.moc"

@@ -1,0 +1,186 @@
+// tarnwise-cli with the lexicon: find --rank, --known, --define, define,
+// -n auto, and the lexicon missing; then invented puzzles against the
+// installed database and Debian's largest American word list.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "cli/RunCli.h"
+#include "support/LexiconFixture.h"
+#include "support/TempDir.h"
+
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+namespace {
+
+constexpr const char* kPuzzle =
+    "uncover a seven-letter word in reverse that may be defined as a terrestrial flower "
+    "or a creature armed with tentacles: tnet, enomena esoog";
+
+class CliRank : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(dir_.Path("words.txt"), "anemone\r\ngoose\r\ntent\r\ntnet\r\nzzz\r\nxyz\r\n");
+  }
+  std::vector<std::string> Find(std::vector<std::string> args) {
+    std::vector<std::string> all = {"find", "-d", dir_.Path("words.txt"), "--lexicon", dir_.Path("wn")};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+  }
+  TempDir dir_;
+};
+
+TEST_F(CliRank, FindWithTheLexicon) {
+  std::filesystem::create_directory(dir_.Path("wn"));
+  WriteLexicon(dir_.Path("wn"), SmallLexicon());
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {"plain find is unchanged", {"-n", "4-7"}, "4\ttent\n4\ttnet\n5\tgoose\n7\tanemone\n"},
+      {"known: the lexicon's words only, in order", {"-n", "4-7", "--known"}, "4\ttent\n5\tgoose\n7\tanemone\n"},
+      {"rank: best first, each once, unknown last",
+       {"-n", "4-7", "--rank"},
+       "7\tanemone\t" + std::string("SCORE") + "\tflower,tentacles\n4\ttent\t0.00\t\n5\tgoose\t0.00\t\n4\ttnet\t0.00\t\n"},
+      {"rank known where define",
+       {"-n", "4", "--rank", "--known", "--where", "--define"},
+       "tent\t0.00\t\t1:120-1:123\ta portable shelter of canvas\n"},
+      {"define without rank", {"-n", "5", "--define"}, "goose\ta web-footed aquatic bird\n"},
+      {"auto: the length the passage names", {"-n", "auto"}, "anemone\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCliRun run = RunCli(Find(c.args), kPuzzle);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Status, 0);
+    const std::size_t score = c.expected.find("SCORE");
+    if (score == std::string::npos) {
+      EXPECT_EQ(run.Out, c.expected);
+    } else {
+      // The score itself is the ranking test's business: here its form.
+      ASSERT_THAT(run.Out, StartsWith(c.expected.substr(0, score)));
+      const std::string rest = run.Out.substr(score);
+      const std::size_t tab = rest.find('\t');
+      EXPECT_THAT(rest.substr(0, tab), ::testing::MatchesRegex("[1-9][0-9]*\\.[0-9][0-9]"));
+      EXPECT_EQ(rest.substr(tab), c.expected.substr(score + 5));
+    }
+  }
+}
+
+TEST_F(CliRank, LengthNamedByThePassage) {
+  std::filesystem::create_directory(dir_.Path("wn"));
+  WriteLexicon(dir_.Path("wn"), SmallLexicon());
+  const struct {
+    std::string passage, expected;
+  } cases[] = {
+      {"a 4-letter word: tnet", "tent\n"},
+      {"four letters: tnet", "tent\n"},
+      {"a 4 letters word, esoog tnet", "tent\n"},
+      {"Five-Letter: esoog tnet", "goose\n"},
+      {"a 12-letter word, then five letters: esoog", "goose\n"},
+      {"no length named: esoog tnet", "4\ttent\n5\tgoose\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.passage);
+    EXPECT_EQ(RunCli({"find", "-d", dir_.Path("words.txt"), "-n", "auto"}, c.passage).Out, c.expected);
+    EXPECT_EQ(RunCli({"list", "-n", "auto"}, c.passage).Status, 0);
+  }
+}
+
+TEST_F(CliRank, DefineEveryWordAndReportTheUnknown) {
+  std::filesystem::create_directory(dir_.Path("wn"));
+  WriteLexicon(dir_.Path("wn"), SmallLexicon());
+  TCliRun run = RunCli({"define", "--lexicon", dir_.Path("wn"), "anemones", "zzz", "ran", "fast"});
+  EXPECT_EQ(run.Out,
+            "anemones\tn.\tany woodland plant grown for its beautiful flowers\n"
+            "anemones\tn.\tmarine polyps that resemble flowers but have oral rings of tentacles\n"
+            "ran\tv.\tmove fast by using one's feet\n"
+            "fast\tadv.\tquickly\n");
+  EXPECT_EQ(run.Err, "tarnwise-cli: zzz: not in the lexicon\n");
+  EXPECT_EQ(run.Status, 1);
+
+  run = RunCli({"define", "--lexicon", dir_.Path("wn"), "glad"});
+  EXPECT_EQ(run.Out, "glad\tadj.\tshowing joy\n");
+  EXPECT_EQ(run.Status, 0);
+}
+
+TEST_F(CliRank, NoLexiconWhereItIsLookedFor) {
+  const std::string empty = dir_.Path("empty");
+  std::filesystem::create_directory(empty);
+  const char* saved = std::getenv("WNSEARCHDIR");
+  const std::string keep = saved ? saved : "";
+  setenv("WNSEARCHDIR", empty.c_str(), 1);
+  const std::string message = "tarnwise-cli: no lexicon in " + empty + " (install wordnet-base, or set WNSEARCHDIR)\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"find", "-d", dir_.Path("words.txt"), "--rank"},
+        {"find", "-d", dir_.Path("words.txt"), "--known"},
+        {"find", "-d", dir_.Path("words.txt"), "--define"},
+        {"define", "anemone"}}) {
+    SCOPED_TRACE(args[args.size() - 1]);
+    const TCliRun run = RunCli(args, kPuzzle);
+    EXPECT_EQ(run.Err, message);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Status, 1);
+  }
+  // --lexicon names the folder in the message, and everything else works.
+  EXPECT_EQ(RunCli({"define", "--lexicon", dir_.Path("none"), "x"}).Err,
+            "tarnwise-cli: no lexicon in " + dir_.Path("none") + " (install wordnet-base, or set WNSEARCHDIR)\n");
+  EXPECT_EQ(RunCli({"find", "-d", dir_.Path("words.txt"), "-n", "4"}, "tnet").Out, "tent\n");
+  if (saved) setenv("WNSEARCHDIR", keep.c_str(), 1);
+  else unsetenv("WNSEARCHDIR");
+}
+
+TEST_F(CliRank, DamagedLexiconIsNamed) {
+  std::filesystem::create_directory(dir_.Path("wn"));
+  WriteLexicon(dir_.Path("wn"), SmallLexicon());
+  WriteFile(dir_.Path("wn/index.noun"), "  1 licence\nanemone n\n");
+  const TCliRun run = RunCli(Find({"--rank"}), kPuzzle);
+  EXPECT_EQ(run.Err, "tarnwise-cli: Lexicon file " + dir_.Path("wn/index.noun") + " is damaged at line 2\n");
+  EXPECT_EQ(run.Status, 1);
+}
+
+// Invented puzzles, each hiding a reversed word that it defines, against
+// the installed database and wamerican-insane.
+TEST(CliRankPuzzles, TheIntendedAnswerRanksFirst) {
+  const std::string wordList = "/usr/share/dict/american-english-insane";
+  if (!std::filesystem::exists("/usr/share/wordnet/index.noun")) GTEST_SKIP() << "no WordNet database";
+  if (!std::filesystem::exists(wordList)) GTEST_SKIP() << wordList << " is not installed";
+  TempDir dir;
+  const std::string dic = dir.Path("insane.dic");
+  ASSERT_EQ(RunCli({"dic", "convert", wordList, dic}).Status, 0);
+  const struct {
+    const char* file;
+    const char* answer;
+    // The first word with -n 4-10: the answer, or its own inflection tied
+    // with it or above it.
+    const char* firstOverRange;
+  } cases[] = {
+      {"anemone", "anemone", "anemone"}, {"lemon", "lemon", "lemon"},     {"tiger", "tiger", "tiger"},
+      {"eagle", "eagle", "eagle"},       {"piano", "piano", "piano"},     {"horse", "horse", "horse"},
+      {"carrot", "carrot", "carrot"},    {"spider", "spider", "spider"},  {"garden", "garden", "garden"},
+      {"snake", "snake", "snake"},       {"stressed", "stressed", "stress"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string passage = TestDataPath(std::string("puzzles/") + c.file + ".txt");
+    const TCliRun stated = RunCli({"find", "--rank", "-d", dic, "-n", "auto", passage});
+    ASSERT_EQ(stated.Status, 0) << stated.Err;
+    const std::vector<std::string> lines = Lines(stated.Out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].substr(0, lines[0].find('\t')), c.answer);
+    const TCliRun range = RunCli({"find", "--rank", "-d", dic, "-n", "4-10", passage});
+    const std::vector<std::string> rangeLines = Lines(range.Out);
+    ASSERT_FALSE(rangeLines.empty());
+    const std::string first = rangeLines[0].substr(rangeLines[0].find('\t') + 1);
+    EXPECT_EQ(first.substr(0, first.find('\t')), c.firstOverRange);
+  }
+  // The default puzzle at length 7 too, as the window's users ask it.
+  const TCliRun seven = RunCli({"find", "--rank", "-d", dic, "-n", "7", TestDataPath("puzzles/anemone.txt")});
+  EXPECT_THAT(seven.Out, StartsWith("anemone\t"));
+}
+
+}  // namespace

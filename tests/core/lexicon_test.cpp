@@ -1,0 +1,255 @@
+// The WordNet reader: senses, glosses and base forms on a small database
+// written by the test, damaged copies of it, and the installed database.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "lexicon/Lexicon.h"
+#include "support/LexiconFixture.h"
+#include "support/TempDir.h"
+
+using ::testing::ElementsAre;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
+
+namespace {
+
+std::vector<std::string> Glosses(const std::vector<TSense>& senses) {
+  std::vector<std::string> glosses;
+  for (const TSense& s : senses) glosses.push_back(s.Gloss);
+  return glosses;
+}
+
+TEST(Lexicon, SensesInTheDatabasesOrderWithTheirParts) {
+  TempDir dir;
+  WriteLexicon(dir.Path(""), SmallLexicon());
+  TLexicon lexicon(dir.Path(""));
+  const std::vector<TSense> senses = lexicon.Lookup("Anemone");
+  ASSERT_EQ(senses.size(), 2u);
+  EXPECT_EQ(senses[0].Pos, TPartOfSpeech::Noun);
+  EXPECT_EQ(senses[0].Gloss, "any woodland plant grown for its beautiful flowers");
+  EXPECT_THAT(senses[0].Examples, ElementsAre("anemones bloom early"));
+  EXPECT_THAT(senses[0].Words, ElementsAre("anemone", "windflower"));
+  ASSERT_EQ(senses[0].Hypernyms.size(), 1u);
+  EXPECT_THAT(senses[0].Hypernyms[0].Words, ElementsAre("flower"));
+  EXPECT_EQ(senses[0].Hypernyms[0].Gloss, "a plant cultivated for its blooms or blossoms");
+  EXPECT_THAT(senses[1].Words, ElementsAre("sea anemone", "anemone"));
+  EXPECT_THAT(senses[1].Hypernyms[0].Words, ElementsAre("anthozoan"));
+
+  // Two examples, the gloss between them kept; a verb's frames skipped; an
+  // adjective's marker taken off.
+  const std::vector<TSense> run = lexicon.Lookup("ran");
+  ASSERT_EQ(run.size(), 1u);
+  EXPECT_EQ(run[0].Pos, TPartOfSpeech::Verb);
+  EXPECT_EQ(run[0].Gloss, "move fast by using one's feet");
+  EXPECT_THAT(run[0].Examples, ElementsAre("Don't run!", "run home"));
+  EXPECT_THAT(lexicon.Lookup("glad")[0].Words, ElementsAre("glad"));
+  EXPECT_EQ(PartOfSpeechLabel(lexicon.Lookup("fast")[0].Pos), "adv.");
+  EXPECT_EQ(PartOfSpeechLabel(lexicon.Lookup("glad")[0].Pos), "adj.");
+
+  EXPECT_EQ(lexicon.TaggedSenseCount("anemone"), 3);
+  EXPECT_EQ(lexicon.TaggedSenseCount("anemones"), 3);
+  EXPECT_TRUE(lexicon.Lookup("xyzzy").empty());
+  EXPECT_FALSE(lexicon.Knows("xyzzy"));
+  EXPECT_TRUE(lexicon.Lookup("").empty());
+}
+
+TEST(Lexicon, BaseFormsByExceptionsThenRules) {
+  TempDir dir;
+  WriteLexicon(dir.Path(""), SmallLexicon());
+  for (const std::size_t diskSearchAbove : {TLexicon::kDiskSearchAbove, std::size_t{0}}) {
+  SCOPED_TRACE(diskSearchAbove);
+  TLexicon lexicon(dir.Path(""), diskSearchAbove);
+  struct {
+    const char* word;
+    std::vector<std::string> bases;
+  } const cases[] = {
+      {"geese", {"goose"}},        {"desserts", {"dessert"}}, {"tentacles", {"tentacle"}},
+      {"anemones", {"anemone"}},   {"ran", {"run"}},          {"running", {}},  // "runn" is no rule's form
+      {"sea anemones", {"sea_anemone"}}, {"tents", {"tent"}},  {"gooses", {"goose"}},
+      {"xyzzies", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(lexicon.BaseForms(c.word), c.bases);
+  }
+  EXPECT_THAT(lexicon.BaseForms("runs", TPartOfSpeech::Verb), ElementsAre("run"));
+  EXPECT_TRUE(lexicon.BaseForms("runs", TPartOfSpeech::Noun).empty());
+  EXPECT_EQ(lexicon.Lookup("anemones").size(), 2u);
+  }
+}
+
+TEST(Lexicon, WhereTheDatabaseIsLookedFor) {
+  const char* saved = std::getenv("WNSEARCHDIR");
+  const std::string keep = saved ? saved : "";
+  setenv("WNSEARCHDIR", "/some/where", 1);
+  EXPECT_EQ(TLexicon::DefaultDir(), "/some/where");
+  setenv("WNSEARCHDIR", "", 1);
+  EXPECT_EQ(TLexicon::DefaultDir(), "/usr/share/wordnet");
+  if (saved) setenv("WNSEARCHDIR", keep.c_str(), 1);
+  else unsetenv("WNSEARCHDIR");
+
+  TempDir dir;
+  EXPECT_FALSE(TLexicon::Present(dir.Path("")));
+  WriteLexicon(dir.Path(""), SmallLexicon());
+  EXPECT_TRUE(TLexicon::Present(dir.Path("")));
+  std::filesystem::remove(dir.Path("data.adv"));
+  std::filesystem::create_directory(dir.Path("data.adv"));
+  EXPECT_FALSE(TLexicon::Present(dir.Path("")));
+}
+
+// Every word of the fixture, looked up in a fresh reader; what comes back
+// is senses, nothing, or the damage named.
+void LookUpEverything(const std::string& dir, std::size_t diskSearchAbove = TLexicon::kDiskSearchAbove) {
+  TLexicon lexicon(dir, diskSearchAbove);
+  try {
+    for (const char* word : {"anemone", "geese", "tents", "run", "glad", "fast", "zzz", "flower"}) {
+      for (const TSense& sense : lexicon.Lookup(word)) EXPECT_FALSE(sense.Words.empty());
+      lexicon.TaggedSenseCount(word);
+    }
+  } catch (const ELexiconDamaged& e) {
+    // A damaged offset in an index file shows as damage in its data file.
+    EXPECT_THAT(e.what(), MatchesRegex("Lexicon file " + dir + "[a-z.]+ is damaged at (line|byte) [0-9]+"));
+  }
+}
+
+TEST(Lexicon, CutAtEveryLengthOrWithBytesChangedReadsOrSaysWhereItIsDamaged) {
+  TempDir dir;
+  const std::string base = dir.Path("");
+  WriteLexicon(base, SmallLexicon());
+  for (const char* name : {"index.noun", "data.noun", "noun.exc", "data.verb"}) {
+    const std::string path = base + name;
+    const std::string good = ReadFile(path);
+    SCOPED_TRACE(name);
+    // An index file searched in memory, and on disk as a large one is.
+    const bool index = path.find("index.") != std::string::npos;
+    for (std::size_t cut = 0; cut < good.size(); ++cut) {
+      WriteFile(path, good.substr(0, cut));
+      LookUpEverything(base);
+      if (index) LookUpEverything(base, 0);
+    }
+    for (std::size_t at = 0; at < good.size(); ++at) {
+      for (const char b : {'\n', ' ', '9', '|'}) {
+        std::string bad = good;
+        bad[at] = b;
+        WriteFile(path, bad);
+        LookUpEverything(base);
+        if (index) LookUpEverything(base, 0);
+      }
+    }
+    WriteFile(path, good);
+  }
+}
+
+TEST(Lexicon, DamageIsNamedByFileAndPlace) {
+  TempDir dir;
+  const std::string base = dir.Path("");
+  TFixtureLexicon fixture = SmallLexicon();
+  WriteLexicon(base, fixture);
+  const std::string index = ReadFile(base + "index.noun");
+  const std::string data = ReadFile(base + "data.noun");
+
+  // An offset past the data file's end.
+  const std::size_t anemone = index.find("anemone n");
+  const std::size_t lineEnd = index.find("  \n", anemone);
+  std::string bad = index;
+  bad.replace(lineEnd - 8, 8, "99999999");
+  WriteFile(base + "index.noun", bad);
+  EXPECT_THROW(
+      try { TLexicon(base).Lookup("anemone"); } catch (const ELexiconDamaged& e) {
+        EXPECT_STREQ(e.what(), ("Lexicon file " + base + "data.noun is damaged at byte 99999999").c_str());
+        throw;
+      },
+      ELexiconDamaged);
+
+  // A line without its fields; lines out of order.
+  struct {
+    std::string text;
+    const char* message;
+  } const cases[] = {
+      {"  1 licence\nanemone n\n", "line 2"},
+      {"  1 licence\nanemone\n", "line 2"},
+      {"  1 licence\nanemone n 2 1 @ 2 3 00000021\n", "line 2"},  // fewer offsets than synsets
+      {"  1 licence\nanemone n 1 9 @ 1 3 00000021\n", "line 2"},  // more pointers than fields
+      {"  1 licence\nanemone v 1 1 @ 1 3 00000021\n", "line 2"},  // another part of speech
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteFile(base + "index.noun", c.text);
+    for (const std::size_t diskSearchAbove : {TLexicon::kDiskSearchAbove, std::size_t{0}}) {
+      try {
+        TLexicon(base, diskSearchAbove).Lookup("anemone");
+        ADD_FAILURE() << "no damage found";
+      } catch (const ELexiconDamaged& e) {
+        EXPECT_EQ(e.what(), "Lexicon file " + base + "index.noun is damaged at " + c.message);
+      }
+    }
+  }
+
+  // Lines out of order, a blank line, a licence line below the lemmas: found when the whole index is read
+  // into memory, as a ranking reads it; a word or two looked up on disk may
+  // read as unknown instead.
+  for (const std::string text : {"  1 licence\nzebra n 1 1 @ 1 0 00000021\nanemone n 1 1 @ 1 0 00000021\n",
+                                 "  1 licence\n\nanemone n 1 1 @ 1 0 00000021\n",
+                                 "  1 licence\nanemone n 1 1 @ 1 0 00000021\n \nzebra n 1 1 @ 1 0 00000021\n"}) {
+    WriteFile(base + "index.noun", text);
+    TLexicon lexicon(base);
+    try {
+      for (int i = 0; i < 100; ++i) lexicon.Knows("zz" + std::to_string(i));
+      ADD_FAILURE() << "no damage found";
+    } catch (const ELexiconDamaged& e) {
+      EXPECT_THAT(e.what(), MatchesRegex("Lexicon file " + base + "index.noun is damaged at line [23]"));
+    }
+  }
+
+  // An offset inside a line; the data line's own offset field is checked.
+  WriteFile(base + "index.noun", index);
+  const std::size_t flower = index.find("flower n");
+  bad = index;
+  bad.replace(index.find("  \n", flower) - 8, 8, "00000003");
+  WriteFile(base + "index.noun", bad);
+  try {
+    TLexicon(base).Lookup("flower");
+    ADD_FAILURE() << "no damage found";
+  } catch (const ELexiconDamaged& e) {
+    EXPECT_EQ(e.what(), "Lexicon file " + base + "data.noun is damaged at byte 3");
+  }
+
+  // A missing data file is named too.
+  WriteFile(base + "index.noun", index);
+  std::filesystem::remove(base + "data.noun");
+  EXPECT_THROW(TLexicon(base).Lookup("anemone"), ELexiconError);
+}
+
+// The database as Debian installs it, when it is there.
+TEST(Lexicon, InstalledDatabase) {
+  const std::string dir = "/usr/share/wordnet";
+  if (!TLexicon::Present(dir)) GTEST_SKIP() << "no WordNet database in " << dir;
+  TLexicon lexicon(dir);
+  EXPECT_THAT(lexicon.BaseForms("desserts"), ElementsAre("dessert"));
+  EXPECT_THAT(lexicon.BaseForms("tentacles"), ElementsAre("tentacle"));
+  EXPECT_THAT(lexicon.BaseForms("geese"), ElementsAre("goose"));
+  EXPECT_THAT(lexicon.BaseForms("glasses"), Contains("glass"));
+  const std::vector<TSense> anemone = lexicon.Lookup("anemone");
+  ASSERT_EQ(anemone.size(), 2u);
+  EXPECT_THAT(anemone[0].Gloss, HasSubstr("woodland plant of the genus Anemone"));
+  EXPECT_THAT(anemone[0].Hypernyms[0].Words, ElementsAre("flower"));
+  EXPECT_THAT(anemone[1].Gloss, HasSubstr("oral rings of tentacles"));
+  EXPECT_THAT(anemone[1].Words, ElementsAre("sea anemone", "anemone"));
+  const std::vector<TSense> breathe = lexicon.Lookup("breathes");
+  ASSERT_FALSE(breathe.empty());
+  EXPECT_EQ(breathe[0].Pos, TPartOfSpeech::Verb);
+  EXPECT_EQ(breathe[0].Gloss, "draw air into, and expel out of, the lungs");
+  EXPECT_THAT(breathe[0].Examples, ElementsAre("I can breathe better when the air is clean", "The patient is respiring"));
+  EXPECT_GT(lexicon.TaggedSenseCount("dog"), 0);
+  EXPECT_FALSE(lexicon.Knows("ylla"));
+  std::size_t glosses = 0;
+  lexicon.ForEachGloss([&](std::string_view) { ++glosses; });
+  EXPECT_EQ(glosses, 117659u);
+}
+
+}  // namespace
