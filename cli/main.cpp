@@ -99,7 +99,7 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
                    "last character in the input");
   command.add_option("--threads", args.Threads,
                      "Threads to search on; without it, the cores the program may use, or one for a passage "
-                     "under 256 KiB")
+                     "under 256 KiB (find with the lexicon searches on one)")
       ->check(CLI::Range(1u, 1024u))
       ->type_name("N");
   // Cuts the passage into pieces of this many bytes, for the tests of the
