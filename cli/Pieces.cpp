@@ -20,16 +20,18 @@
 
 namespace {
 
-// A piece's lines are held until their turn to be written: for a thread
-// count of threads, at most this many pieces are searched ahead of the one
-// being written.
-constexpr unsigned kAheadPerThread = 2;
+// A piece's lines are held until their turn to be written: at most the
+// threads and this many more pieces are searched ahead of the one being
+// written.
+constexpr unsigned kAheadBeyondThreads = 4;
 // Pieces are about a quarter of a thread's share of the passage, so that the
 // threads finish close together, within bounds: a piece of list output is
-// some eight times the piece, find's a small part of it.
+// some eight times the piece and more, find's a small part of it unless
+// short words are asked for, most runs of which are words.
 constexpr std::size_t kMinPieceBytes = 64 << 10;
 constexpr std::size_t kMaxListPieceBytes = 256 << 10;
 constexpr std::size_t kMaxFindPieceBytes = 1 << 20;
+constexpr int kFewWordsFromLength = 5;
 constexpr unsigned kPiecesPerThread = 4;
 
 // The separators as a table, and each byte's UTF-8 form.
@@ -194,7 +196,8 @@ class TPieceRunner {
 
 std::size_t PieceBytes(const TPieceSearch& search) {
   if (search.PieceBytes > 0) return search.PieceBytes;
-  const std::size_t most = search.Probe ? kMaxFindPieceBytes : kMaxListPieceBytes;
+  const std::size_t most = search.Probe && search.Options.FirstLength >= kFewWordsFromLength ? kMaxFindPieceBytes
+                                                                                             : kMaxListPieceBytes;
   if (search.Threads <= 1) return most;
   return std::clamp(search.Text.size() / (search.Threads * kPiecesPerThread), kMinPieceBytes, most);
 }
@@ -249,7 +252,7 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
   std::condition_variable changed;
   std::size_t next = 0, written = 0;
   bool stop = false;
-  const std::size_t ahead = std::size_t{search.Threads} * kAheadPerThread;
+  const std::size_t ahead = std::size_t{search.Threads} + kAheadBeyondThreads;
 
   const auto work = [&] {
     TPieceRunner runner(search, pieceBytes);
