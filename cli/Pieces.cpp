@@ -20,10 +20,11 @@
 
 namespace {
 
-// A piece's lines are held until their turn to be written: at most the
-// threads and this many more pieces are searched ahead of the one being
-// written.
-constexpr unsigned kAheadBeyondThreads = 4;
+// A piece's lines are held until their turn to be written: for a thread
+// count of threads, at most this many pieces are searched ahead of the one
+// being written (fewer leave threads idle while a slow piece holds up the
+// writer).
+constexpr unsigned kAheadPerThread = 2;
 // Pieces are about a quarter of a thread's share of the passage, so that the
 // threads finish close together, within bounds: a piece of list output is
 // some eight times the piece and more, find's a small part of it unless
@@ -252,7 +253,7 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
   std::condition_variable changed;
   std::size_t next = 0, written = 0;
   bool stop = false;
-  const std::size_t ahead = std::size_t{search.Threads} + kAheadBeyondThreads;
+  const std::size_t ahead = std::size_t{search.Threads} * kAheadPerThread;
 
   const auto work = [&] {
     TPieceRunner runner(search, pieceBytes);
