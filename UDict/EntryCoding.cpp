@@ -9,7 +9,9 @@
 //   bits 3-0       prefix count: leading bytes taken from the previous word,
 //                  0 to 15
 // then the word's bytes after the prefix (possibly none). A coded file holds
-// the entries in the dictionary's order, each followed by CR LF.
+// the entries in the dictionary's order, each followed by CR LF; its words
+// are of the letters a to z, and a load takes any other byte after a header,
+// NUL included, for damage.
 #include <algorithm>
 #include <stdexcept>
 

@@ -7,11 +7,9 @@
 // renames it over the old one only when every byte is written.
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <functional>
-#include <thread>
+#include <random>
 #include <vector>
 
 #include "UDict/EntryFormat.h"
@@ -27,39 +25,52 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 #ifdef TARNWISE_FUZZ_SMALL_READS
-// The fuzz build reads coded files in small pieces, so that its short inputs
-// put line breaks and NUL bytes at the ends of pieces.
+// The fuzz build reads dictionary files in small pieces, so that its short
+// inputs put line breaks, NUL bytes and words at the ends of pieces.
 constexpr std::size_t kReadChunk = 7;
 #else
 constexpr std::size_t kReadChunk = 1 << 16;
 #endif
 
-bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
+bool IsLetter(char c) { return static_cast<unsigned char>(c - 'a') < 26; }
 
-// Opens a dictionary file, a regular file only; 0 or the errno value.
-int OpenDictionaryFile(TFileReader& file, const std::string& name) {
-  return file.Open(name, TFileReader::TKind::RegularOnly);
+[[noreturn]] void Damaged(const std::string& name, int64_t line) {
+  throw EDicFileDamaged("Dictionary file " + name + " is damaged at line " + std::to_string(line));
 }
+
+[[noreturn]] void TooManyEntries(const std::string& name) {
+  throw EDicFileTooLarge("Dictionary file " + name + " holds more than " + std::to_string(TStringList::MaxCount()) +
+                         " entries");
+}
+
+// What the format test makes of a file's first bytes.
+enum class TDicFormat {
+  Coded,
+  Plain,
+  // Plain, provided that the first line is text; a file that begins with a
+  // byte of 128 or more and is no coded file.
+  PlainIfTextFirst,
+};
 
 // The format test. A coded file's first entry has prefix count 0 and a word
 // that begins with a letter, so its first two bytes are a header byte with
-// no prefix and one of a to z. Anything else (an empty first line, a
-// byte-order mark, an accented letter) is plain text.
-bool IsCodedFile(const std::string& name) {
-  TFileReader file;
-  if (const int error = OpenDictionaryFile(file, name)) throw EInOutError(InOutErrorMessage(error));
-  char head[2] = {0, 0};
-  std::size_t got = 0;
-  if (const int error = file.Read(head, 2, got); error != 0 && got < 2)
-    throw EInOutError("I/O error " + std::to_string(error));
-  return got == 2 && IsEntryHeader(static_cast<unsigned char>(head[0])) &&
-         EntryPrefix(static_cast<unsigned char>(head[0])) == 0 && IsLetter(head[1]);
+// no prefix and one of a to z. A file that begins otherwise with a byte of
+// 128 or more may be text (a byte-order mark, an accented letter) or a coded
+// file whose first entry is damaged; the plain load tells them apart by the
+// first line. Anything else (an empty first line among it) is plain text.
+TDicFormat FormatOf(std::string_view head) {
+  if (head.empty()) return TDicFormat::Plain;
+  const auto first = static_cast<unsigned char>(head[0]);
+  if (!IsEntryHeader(first)) return TDicFormat::Plain;
+  if (head.size() >= 2 && EntryPrefix(first) == 0 && IsLetter(head[1])) return TDicFormat::Coded;
+  return TDicFormat::PlainIfTextFirst;
 }
 
 // Checks the lines of a coded file one at a time, as they come: each must be
-// an entry that the letter index and the lookups can take, and its word must
-// not sort before the word above. Lines are numbered from 1, empty ones
-// included; an empty line is no entry and is skipped.
+// an entry that the letter index and the lookups can take (a header byte,
+// then letters a to z only), and its word must not sort before the word
+// above. Lines are numbered from 1, empty ones included; an empty line is no
+// entry and is skipped.
 class TCodedFileCheck {
  public:
   explicit TCodedFileCheck(const std::string& name) : name_(name) {}
@@ -71,9 +82,10 @@ class TCodedFileCheck {
     const auto header = static_cast<unsigned char>(line[0]);
     const std::size_t prefix = EntryPrefix(header);
     const std::string_view suffix = line.substr(1);
-    if (!IsEntryHeader(header) || prefix > prevLength_ || (prefix == 0 && (suffix.empty() || !IsLetter(suffix[0]))))
-      Damaged();
-    if (SortsBeforePrevious(prefix, suffix)) Damaged();
+    if (!IsEntryHeader(header) || prefix > prevLength_ || (prefix == 0 && suffix.empty())) Damaged(name_, lineNumber_);
+    for (const char c : suffix)
+      if (!IsLetter(c)) Damaged(name_, lineNumber_);
+    if (SortsBeforePrevious(prefix, suffix)) Damaged(name_, lineNumber_);
     if (prefix + suffix.size() > prev_.size()) prev_.resize(2 * (prefix + suffix.size()));
     std::copy(suffix.begin(), suffix.end(), prev_.begin() + static_cast<std::ptrdiff_t>(prefix));
     prevLength_ = prefix + suffix.size();
@@ -85,11 +97,7 @@ class TCodedFileCheck {
   // The word above, decoded as the check goes: its bytes and its length.
   std::vector<char> prev_ = std::vector<char>(64);
   std::size_t prevLength_ = 0;
-  int32_t lineNumber_ = 0;
-
-  [[noreturn]] void Damaged() const {
-    throw EDicFileDamaged("Dictionary file " + name_ + " is damaged at line " + std::to_string(lineNumber_));
-  }
+  int64_t lineNumber_ = 0;
 
   // The word and the one above share their first prefix bytes, so their
   // order is that of what follows; in a sorted file the first byte after the
@@ -107,39 +115,42 @@ class TCodedFileCheck {
 // A coded file: every line one entry, taken as it stands, after the check
 // above. It reads what TDic::SaveDicFile writes (the entries of EncodeEntry,
 // each followed by CR LF), and splits lines as a string list splits them (CR,
-// LF or CR LF; a NUL ends the text).
+// LF or CR LF). A NUL byte, which no entry holds, is damage like any other
+// byte outside an entry, not the end of the text: a file cut short by it
+// would load as a smaller dictionary.
 //
-// The file is read a piece at a time and each line checked as it comes, so a
-// damaged file is refused at its first bad line without the rest being read.
-TStringList LoadCodedEntries(const std::string& name) {
-  TFileReader file;
-  if (const int error = OpenDictionaryFile(file, name)) throw EStreamError(CannotOpenFileMessage(name, error));
-
+// The file is read a piece at a time, starting with the piece that the format
+// test read, and each line checked as it comes, so a damaged file is refused
+// at its first bad line without the rest being read.
+TStringList LoadCodedEntries(const std::string& name, TFileReader& file, std::vector<char>& buffer,
+                             std::size_t got) {
   TStringList entries;
   // The entries are the file's bytes less its line breaks: room for them all
   // at once, taken by the system only as it is filled.
   entries.Reserve(0, file.SizeHint());
+  const int64_t maxCount = TStringList::MaxCount();
   TCodedFileCheck check(name);
   const auto take = [&](std::string_view line) {
-    if (check.Take(line)) entries.Add(line);
+    if (!check.Take(line)) return;
+    if (entries.Count() >= maxCount) TooManyEntries(name);
+    entries.Add(line);
   };
-  TLineSplitter splitter;
-  std::vector<char> chunk(kReadChunk);
-  for (;;) {
-    std::size_t got = 0;
-    if (file.Read(chunk.data(), chunk.size(), got) != 0) throw EStreamError("Stream read error");
-    if (got == 0 || !splitter.Feed(std::string_view(chunk.data(), got), take)) break;
+  TLineSplitter splitter(false);
+  while (got > 0) {
+    splitter.Feed(std::string_view(buffer.data(), got), take);
+    if (file.Read(buffer.data(), buffer.size(), got) != 0) throw EStreamError("Stream read error");
   }
   splitter.Finish(take);
   entries.Shrink();
   return entries;
 }
 
-// A word of a plain file: where it starts in the cleaned text (it runs on to
-// the next byte that is no letter), and its first eight bytes as one number
-// (a shorter word padded with zeros, which no letter equals, so the numbers
-// order as the bytes do), kept as two halves to keep the record at twelve
-// bytes. Sorting by the number first spares most byte-by-byte comparisons.
+// A word of a plain file: where it starts in the text of distinct words (it
+// runs on to the next byte that is no letter), and its first eight bytes as
+// one number (a shorter word padded with zeros, which no letter equals, so
+// the numbers order as the bytes do), kept as two halves to keep the record at
+// twelve bytes. Sorting by the number first spares most byte-by-byte
+// comparisons.
 struct TPlainWord {
   uint32_t KeyHigh;
   uint32_t KeyLow;
@@ -154,9 +165,8 @@ std::string_view WordAt(std::string_view text, uint32_t begin) {
   return text.substr(begin, end - begin);
 }
 
-// Orders words as their bytes order.
-void SortWords(TPlainWord* begin, TPlainWord* end, std::string_view text) {
-  std::sort(begin, end, [text](const TPlainWord& a, const TPlainWord& b) {
+void SortWords(std::vector<TPlainWord>& words, std::string_view text) {
+  std::sort(words.begin(), words.end(), [text](const TPlainWord& a, const TPlainWord& b) {
     if (a.Key() != b.Key()) return a.Key() < b.Key();
     // Equal keys: both words share their first eight bytes, or are equal.
     const std::string_view wa = WordAt(text, a.Begin), wb = WordAt(text, b.Begin);
@@ -164,129 +174,218 @@ void SortWords(TPlainWord* begin, TPlainWord* end, std::string_view text) {
   });
 }
 
-// Appends the words of the cleaned text's bytes from to to, which begin and
-// end at a blank or at the text's ends, to those of their first letter.
-void ScanWords(std::string_view text, std::size_t from, std::size_t to,
-               std::array<std::vector<TPlainWord>, 26>& byLetter) {
-  for (std::size_t i = from; i < to;) {
-    if (!IsLetter(text[i])) {
-      ++i;
-      continue;
-    }
-    const std::size_t begin = i;
+uint64_t Mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+// The distinct words of a plain file, gathered as the file is read: each
+// word's bytes stand once in one text, each followed by a blank, and a hash
+// table finds a word met before, so that a repeat costs a look-up and no
+// memory. What a load holds thus follows the words it keeps, not the words it
+// reads.
+class TPlainWordSet {
+ public:
+  explicit TPlainWordSet(const std::string& name) : name_(name), seed_(Seed()), slots_(kFirstSlots) {}
+
+  // Adds a word of the letters a to z, unless it is there already.
+  void Add(std::string_view word) {
     uint64_t key = 0;
-    for (; i < to && IsLetter(text[i]); ++i)
-      if (i - begin < 8) key |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * (7 - (i - begin)));
-    byLetter[text[begin] - 'a'].push_back(
-        {static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key), static_cast<uint32_t>(begin)});
-  }
-}
-
-// The words of the cleaned text (letters and blanks) in the order of their
-// bytes. The first letter orders first, so a long text is cut at blanks into
-// stretches whose words a few threads deal out by first letter side by side;
-// then each letter's words are gathered and sorted apart.
-std::vector<TPlainWord> SortedWords(std::string_view text) {
-  constexpr std::size_t kParallelFrom = 1 << 20;
-  const unsigned threads = text.size() < kParallelFrom ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  std::vector<std::array<std::vector<TPlainWord>, 26>> stretches(threads);
-  {
-    std::vector<std::jthread> workers;
-    std::size_t from = 0;
-    for (unsigned t = 0; t < threads; ++t) {
-      std::size_t to = t + 1 == threads ? text.size() : std::max(from, text.size() / threads * (t + 1));
-      while (to < text.size() && IsLetter(text[to])) ++to;
-      if (t + 1 == threads)
-        ScanWords(text, from, to, stretches[t]);
-      else
-        workers.emplace_back(ScanWords, text, from, to, std::ref(stretches[t]));
-      from = to;
+    const std::size_t head = std::min<std::size_t>(word.size(), 8);
+    for (std::size_t i = 0; i < head; ++i) key |= static_cast<uint64_t>(static_cast<unsigned char>(word[i])) << (56 - 8 * i);
+    uint64_t hash = Mix(key ^ seed_);
+    if (word.size() >= 8) {
+      // Words that share their first eight bytes differ in what follows, or
+      // in their length.
+      uint64_t rest = word.size();
+      for (std::size_t i = 8; i < word.size(); ++i) rest = (rest ^ static_cast<unsigned char>(word[i])) * 0x100000001b3ULL;
+      hash = Mix(hash ^ rest);
     }
-  }
-  std::array<std::size_t, 27> starts{};
-  for (const auto& stretch : stretches)
-    for (int l = 0; l < 26; ++l) starts[l + 1] += stretch[l].size();
-  for (int l = 0; l < 26; ++l) starts[l + 1] += starts[l];
-  std::vector<TPlainWord> words(starts[26]);
-  std::atomic<int> nextLetter{0};
-  const auto gather = [&] {
-    for (int l; (l = nextLetter++) < 26;) {
-      TPlainWord* at = words.data() + starts[l];
-      for (auto& stretch : stretches) {
-        at = std::copy(stretch[l].begin(), stretch[l].end(), at);
-        std::vector<TPlainWord>().swap(stretch[l]);
+    const auto tag = static_cast<uint32_t>(hash >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
+      const uint64_t slot = slots_[at];
+      if (slot == 0) {
+        Insert(word, key, tag, at);
+        return;
       }
-      SortWords(words.data() + starts[l], at, text);
+      if (static_cast<uint32_t>(slot >> 32) != tag) continue;
+      const TPlainWord& met = words_[static_cast<uint32_t>(slot) - 1];
+      // A key with its last byte zero is a whole word of under eight letters.
+      if (met.Key() == key && (word.size() < 8 || WordAt(text_, met.Begin) == word)) return;
     }
-  };
-  {
-    std::vector<std::jthread> workers;
-    for (unsigned t = 1; t < threads; ++t) workers.emplace_back(gather);
-    gather();
   }
-  return words;
-}
 
-// A plain file: every run of a to z, after A to Z have been lowered, is a
-// word; sorted, repeats dropped, front-coded.
+  std::vector<TPlainWord>& Words() { return words_; }
+  std::string_view Text() const { return text_; }
+
+ private:
+  static constexpr std::size_t kFirstSlots = 1 << 12;
+  const std::string& name_;
+  // A new seed for every load, so that no file can be made whose words all
+  // fall on one slot and slow the load to a crawl.
+  const uint64_t seed_;
+  std::string text_;               // every distinct word, each followed by a blank
+  std::vector<TPlainWord> words_;  // in the order met
+  // Open addressing: the high half of a word's hash, and its place in words_
+  // counted from 1; 0 for an empty slot. At most half the slots are taken.
+  std::vector<uint64_t> slots_;
+
+  uint64_t Seed() const {
+    try {
+      std::random_device device;
+      return (static_cast<uint64_t>(device()) << 32) ^ device();
+    } catch (const std::exception&) {
+      // No source of randomness: where this object lives varies enough.
+      return Mix(reinterpret_cast<std::uintptr_t>(this));
+    }
+  }
+
+  void Insert(std::string_view word, uint64_t key, uint32_t tag, std::size_t at) {
+    if (text_.size() + word.size() + 1 > UINT32_MAX) throw EInOutError(InOutErrorMessage(EFBIG));
+    if (static_cast<int64_t>(words_.size()) >= TStringList::MaxCount()) TooManyEntries(name_);
+    const auto begin = static_cast<uint32_t>(text_.size());
+    text_.append(word);
+    text_ += ' ';
+    words_.push_back({static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key), begin});
+    slots_[at] = (static_cast<uint64_t>(tag) << 32) | words_.size();
+    if (2 * words_.size() > slots_.size()) Grow();
+  }
+
+  void Grow() {
+    std::vector<uint64_t> larger(slots_.size() * 2);
+    const std::size_t mask = larger.size() - 1;
+    for (const uint64_t slot : slots_) {
+      if (slot == 0) continue;
+      std::size_t at = static_cast<uint32_t>(slot >> 32) & mask;
+      while (larger[at] != 0) at = (at + 1) & mask;
+      larger[at] = slot;
+    }
+    slots_.swap(larger);
+  }
+};
+
+// What each byte of a plain file is: a letter (its lower case), a byte that
+// separates words, a line break, a CR (dropped) or Ctrl-Z.
+enum : unsigned char { kSeparator = 0, kLineFeed = 1, kReturn = 2, kEndMark = 3 };
+constexpr std::array<unsigned char, 256> kPlainBytes = [] {
+  std::array<unsigned char, 256> table{};
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = static_cast<unsigned char>(c);
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = static_cast<unsigned char>(c + 32);
+  table['\n'] = kLineFeed;
+  table['\r'] = kReturn;
+  table[static_cast<unsigned char>(kCtrlZ)] = kEndMark;
+  return table;
+}();
+
+// Whether a byte may stand in a line of text: any but the control bytes,
+// TAB excepted.
+bool IsTextByte(unsigned char c) { return (c >= 32 && c != 127) || c == '\t'; }
+
+// A plain file is text: decoded as a passage is (TTextFileDecoder: UTF-16
+// after its byte-order mark, otherwise UTF-8 a character at a time, a stray
+// byte taken as its Windows-1252 character), its accented letters and
+// ligatures brought to a to z (AppendPlainLetters); then every run of a to z,
+// after A to Z have been lowered, is a word; sorted, repeats dropped,
+// front-coded. ASCII reads as it stands.
 //
 // Lines end at LF or CR LF; a CR not followed by LF is dropped and the line
 // goes on. Ctrl-Z at the start of a line ends the file; inside a line it
-// ends that line. The text is cleaned in place into lower-case letters and
-// blanks, so the words are views into it.
-TStringList LoadPlainEntries(const std::string& name) {
-  std::string text;
-  {
-    TFileReader file;
-    if (const int error = OpenDictionaryFile(file, name)) throw EInOutError(InOutErrorMessage(error));
-    if (const int error = file.ReadAll(text)) throw EInOutError("I/O error " + std::to_string(error));
-  }
-
-  std::size_t out = 0;
+// ends that line.
+//
+// The file is read a piece at a time, starting with the piece that the format
+// test read. Each piece is decoded after the letters of a word that the piece
+// before cut short, cleaned in place into lower-case letters, and each word
+// goes into the set of distinct words as soon as it ends; the letters of a
+// word that the piece cuts short move to the text's start to await the rest.
+// With textFirst, the first line must hold no control byte but TAB, or the
+// file is refused as damaged at line 1 (the line as decoded, so that UTF-16
+// is text).
+TStringList LoadPlainEntries(const std::string& name, TFileReader& file, std::vector<char>& buffer, std::size_t got,
+                             bool textFirst) {
+  TPlainWordSet set(name);
+  TTextFileDecoder decoder;
+  std::string decoded;
+  std::string piece;      // the letters of a word not yet ended, then the piece's text
+  std::size_t open = 0;  // how many such letters
   bool lineStart = true;
-  const std::size_t n = text.size();
-  if (std::memchr(text.data(), '\r', n) == nullptr && std::memchr(text.data(), kCtrlZ, n) == nullptr) {
-    // No CR and no Ctrl-Z: each byte becomes its letter or a blank where it
-    // stands.
-    static const std::array<char, 256> kClean = [] {
-      std::array<char, 256> clean{};
-      for (int b = 0; b < 256; ++b)
-        clean[b] = b >= 'A' && b <= 'Z' ? static_cast<char>(b + 32) : IsLetter(static_cast<char>(b)) ? static_cast<char>(b) : ' ';
-      return clean;
-    }();
-    for (char& c : text) c = kClean[static_cast<unsigned char>(c)];
-    out = n;
-  }
-  for (std::size_t i = out; i < n;) {
-    const char c = text[i];
-    if (c == '\n' || (c == '\r' && i + 1 < n && text[i + 1] == '\n')) {
-      text[out++] = ' ';
-      i += c == '\r' ? 2 : 1;
-      lineStart = true;
-    } else if (c == '\r') {
-      ++i;
-    } else if (c == kCtrlZ) {
-      if (lineStart) break;
-      while (i < n && text[i] != '\n') ++i;  // the LF (of LF or CR LF) ends the line
+  bool skipping = false;  // after Ctrl-Z inside a line, up to the line's end
+  bool ended = false;
+  for (bool last = false; !last && !ended;) {
+    decoded.clear();
+    if (got > 0) {
+      decoder.Feed(std::string_view(buffer.data(), got), decoded);
     } else {
-      text[out++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : IsLetter(c) ? c : ' ';
-      ++i;
-      lineStart = false;
+      decoder.Finish(decoded);
+      last = true;
     }
+    piece.resize(open);
+    AppendPlainLetters(decoded, piece);
+    char* const p = piece.data();
+    const std::size_t end = piece.size();
+    if (textFirst) {
+      for (std::size_t i = open; i < end && textFirst; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c == '\r' || c == '\n')
+          textFirst = false;
+        else if (!IsTextByte(c))
+          Damaged(name, 1);
+      }
+    }
+    // The word under way runs from wordStart to out; letters are written at
+    // out, which never passes the byte being read.
+    std::size_t wordStart = 0, out = open;
+    for (std::size_t i = open; i < end; ++i) {
+      if (skipping) {
+        const void* lf = std::memchr(p + i, '\n', end - i);
+        if (!lf) break;
+        i = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
+        skipping = false;
+      }
+      const unsigned char kind = kPlainBytes[static_cast<unsigned char>(p[i])];
+      if (kind > kEndMark) {
+        p[out++] = static_cast<char>(kind);
+        lineStart = false;
+        continue;
+      }
+      if (kind == kReturn) continue;
+      if (out > wordStart) set.Add(std::string_view(p + wordStart, out - wordStart));
+      wordStart = out = i + 1;
+      if (kind == kLineFeed) {
+        lineStart = true;
+      } else if (kind == kEndMark) {
+        if (lineStart) {
+          ended = true;
+          break;
+        }
+        skipping = true;
+      } else {
+        lineStart = false;
+      }
+    }
+    if (ended) break;
+    open = out - wordStart;
+    if (open > 0 && wordStart > 0) std::memmove(p, p + wordStart, open);
+    if (last) break;
+    if (buffer.size() < kReadChunk) buffer.resize(kReadChunk);
+    if (const int error = file.Read(buffer.data(), kReadChunk, got))
+      throw EInOutError("I/O error " + std::to_string(error));
   }
-  text.resize(out);
+  if (!ended && open > 0) set.Add(std::string_view(piece.data(), open));
 
-  if (out > UINT32_MAX) throw EInOutError(InOutErrorMessage(EFBIG));
-  const std::vector<TPlainWord> words = SortedWords(text);
-
+  std::vector<TPlainWord>& words = set.Words();
+  const std::string_view text = set.Text();
+  SortWords(words, text);
   TStringList entries;
   entries.Reserve(words.size(), 0);
-  std::string prevWord;  // no word is empty, so the first never equals it
+  std::string prevWord;
   std::string word;
   for (const TPlainWord& w : words) {
-    const std::string_view view = WordAt(text, w.Begin);
-    if (view == prevWord) continue;  // a repeat, whatever its length
-    word.assign(view);
+    word.assign(WordAt(text, w.Begin));
     entries.Add(EncodeEntry(prevWord, word, false, false, false));
     prevWord.swap(word);
   }
@@ -310,9 +409,23 @@ void TDic::LoadDicFile(const std::string& fileName) {
     ShowMessage("Dictionary file " + name + " not found");
     return;
   }
-  const bool coded = IsCodedFile(name);
+  // The file is opened once: the format test reads its first piece, and the
+  // load goes on from there, so both see the same file even when another
+  // takes its name meanwhile.
+  TFileReader file;
+  if (const int error = file.Open(name, TFileReader::TKind::RegularOnly)) throw EInOutError(InOutErrorMessage(error));
+  std::vector<char> buffer(kReadChunk);
+  std::size_t got = 0;
+  // A read that fails after two bytes leaves the rest to the load, which
+  // fails in its own words.
+  if (const int error = file.Read(buffer.data(), buffer.size(), got); error != 0 && got < 2)
+    throw EInOutError("I/O error " + std::to_string(error));
+  const TDicFormat format = FormatOf(std::string_view(buffer.data(), got));
   TBusyCursor busy;
-  TStringList loaded = coded ? LoadCodedEntries(name) : LoadPlainEntries(name);
+  TStringList loaded = format == TDicFormat::Coded
+                           ? LoadCodedEntries(name, file, buffer, got)
+                           : LoadPlainEntries(name, file, buffer, got, format == TDicFormat::PlainIfTextFirst);
+  file.Close();
   Entries = std::move(loaded);
   BuildLetterIndex();
   Loaded = true;
@@ -360,7 +473,7 @@ void TDic::ForEachPlainWord(const std::function<void(std::string_view)>& take) {
   if (MaxWordLen > 255) {
     // The walk's length bounds are bytes and would lose the longer words:
     // every entry's word in list order instead.
-    for (int32_t i = 0; i < Entries.Count(); ++i) {
+    for (int64_t i = 0; i < Entries.Count(); ++i) {
       DecodeEntryInPlace(word, Entries[i]);
       if (!word.empty()) take(word);
     }

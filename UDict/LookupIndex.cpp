@@ -121,7 +121,7 @@ void TLookupIndex::BuildGroup(const TStringList& entries, int letter, int32_t be
 void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 27>& letterIndex) {
   // The groups are independent of each other: a few threads build them side
   // by side, each letter by one thread, and the filter is laid over all.
-  const int32_t count = entries.Count();
+  const auto count = static_cast<int32_t>(entries.Count());  // at most TStringList::kMaxCount
   std::array<std::vector<uint64_t>, 26> hashes;  // of each group's words in records
   std::atomic<int> nextLetter{0};
   const auto work = [&] {

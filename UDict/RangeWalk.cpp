@@ -26,7 +26,8 @@ void TDic::BuildLetterIndex() {
   int current = kFirstSlot;
   MaxWordLen = 0;
   Mark40Count = Mark20Count = Mark10Count = 0;
-  EntryCount = Entries.Count();
+  // A string list holds at most 2^31 - 1 items: the count fits the field.
+  EntryCount = static_cast<int32_t>(Entries.Count());
   const auto setSlots = [this](int from, int to, int32_t value) {
     for (int c = std::max(from, kFirstSlot); c <= std::min(to, kLastSlot); ++c) LetterIndex[c - kFirstSlot] = value;
   };
@@ -55,7 +56,7 @@ void TDic::SetRange(unsigned char first, uint8_t minLen, unsigned char last, uin
   // Only a to z have slots; any other letter, a capital included, gives an
   // empty walk and leaves the range as it was.
   if (!IsLetter(first) || !IsLetter(last)) {
-    CurIndex = Entries.Count();
+    CurIndex = static_cast<int32_t>(Entries.Count());
     return;
   }
   RangeFirst = first;
@@ -75,7 +76,7 @@ bool TDic::GetNextWord(std::string& word, bool& mark40, bool& mark20, bool& mark
     PrevWord = std::move(CurWord);
     CurWord.clear();
     if (CurIndex < INT32_MAX) ++CurIndex;
-    const int32_t count = Entries.Count();
+    const auto count = static_cast<int32_t>(Entries.Count());
     const int32_t end = RangeLast >= 'a' && RangeLast <= 'y' ? LetterIndex[RangeLast + 1 - kFirstSlot] : count;
     if (CurIndex >= end) return false;
     if (CurIndex < 0 || CurIndex >= count) return false;

@@ -42,6 +42,13 @@ class EDicFileDamaged : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A dictionary file of more entries than the entry list holds (2^31 - 1):
+// "Dictionary file NAME holds more than N entries".
+class EDicFileTooLarge : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class TDicForm;
 class TLookupIndex;
 class TRunProbe;

@@ -51,7 +51,8 @@ std::string TListBoxModel::Item(int index) const {
   if (i >= runs) return items_.at(i - runs);
   std::string run = runText_->substr(
       allRuns_ ? RunStart(runText_->size(), runLength_, TReading::Reverse, i) : runStarts_[i], runLength_);
-  return lowerCase_ ? AsciiLowerCase(std::move(run)) : run;
+  if (lowerCase_) FoldAccentsInPlace(run);
+  return run;
 }
 
 std::vector<std::string> TListBoxModel::Items() const {

@@ -30,7 +30,8 @@ class TListBoxModel : public QAbstractListModel {
   // Appends an item.
   void Add(std::string item);
   // Replaces every item by the runs of length bytes of text: every run, or
-  // those that begin at starts, lower-cased when asked.
+  // those that begin at starts, lower-cased and folded as the valid-word
+  // filter looks them up when asked (FoldAccentsInPlace).
   void AssignRuns(std::shared_ptr<const std::string> text, std::size_t length);
   void AssignRuns(std::shared_ptr<const std::string> text, std::size_t length, std::vector<std::size_t> starts,
                   bool lowerCase);

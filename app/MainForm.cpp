@@ -1,10 +1,12 @@
 #include "MainForm.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMargins>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShortcut>
@@ -100,6 +102,8 @@ struct TForm1::TDesign {
 struct TForm1::TRunSource {
   QString text;
   int wordLength = 0;
+  // What the cleaning took out of the passage.
+  TSeparators separators = TSeparators::Usual;
   std::optional<TAnsiText> passage;
   // Where the cleaned text's bytes stand in the passage.
   std::optional<TCleanOrigin> origin;
@@ -109,8 +113,10 @@ struct TForm1::TRunSource {
     if (passage) return;
     passage.emplace(TAnsiText::FromUtf16(UnitsOf(text), true));
     const std::string& bytes = passage->Bytes();
-    cleanLength = bytes.size() - static_cast<std::size_t>(std::count_if(bytes.begin(), bytes.end(), IsSeparator));
-    if (cleanLength > 0) origin.emplace(passage->Bytes());
+    cleanLength = bytes.size() - static_cast<std::size_t>(std::count_if(bytes.begin(), bytes.end(), [this](char c) {
+                    return IsSeparatorIn(separators, c);
+                  }));
+    if (cleanLength > 0) origin.emplace(passage->Bytes(), separators);
   }
 };
 
@@ -176,6 +182,7 @@ TForm1::TForm1(QWidget* parent, double pixelsPerInch) : QWidget(parent), ui_(std
 
   meanings_ = std::make_unique<TMeanings>();
   ListBox2->Items().SetToolTips([this](const std::string& word) { return meanings_->ToolTip(word); });
+  SetUpPuzzleMenu();
 }
 
 TForm1::~TForm1() = default;
@@ -399,6 +406,23 @@ void TForm1::SetUpAccessibility() {
   ListBox2->SetCountNouns(u"valid word"_qs, u"valid words"_qs);
 }
 
+void TForm1::SetUpPuzzleMenu() {
+  // Checked only for this session: it is not remembered.
+  skipPunctuation_ = new QAction(u"Skip all punctuation"_qs, this);
+  skipPunctuation_->setCheckable(true);
+  skipPunctuation_->setChecked(false);
+  Memo2->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Memo2, &QPlainTextEdit::customContextMenuRequested, this, [this](const QPoint& pos) {
+    // The memo's own menu, made afresh each time as the memo would, and the
+    // window's action after it.
+    QMenu* menu = Memo2->createStandardContextMenu(pos);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSeparator();
+    menu->addAction(skipPunctuation_);
+    menu->popup(Memo2->viewport()->mapToGlobal(pos));
+  });
+}
+
 void TForm1::NoteHighlight(const TListBox* list) {
   const QTextCursor cursor = Memo2->textCursor();
   if (cursor.hasSelection())
@@ -435,13 +459,15 @@ void TForm1::StaticText1Click() {
 void TForm1::ListBtnClick() {
   const int wordLength = WordLength->Value();
   const QString plain = Memo2->toPlainText();
+  const TSeparators separators = skipPunctuation_->isChecked() ? TSeparators::AllPunctuation : TSeparators::Usual;
   // The list shows the runs of the cleaned text; it makes each row's string
   // only when the row is shown.
-  ListBox1->Items().AssignRuns(std::make_shared<const std::string>(CleanReversed(PassageOf(plain))),
+  ListBox1->Items().AssignRuns(std::make_shared<const std::string>(CleanReversed(PassageOf(plain), separators)),
                                static_cast<std::size_t>(wordLength));
   auto source = std::make_shared<TRunSource>();
   source->text = plain;
   source->wordLength = wordLength;
+  source->separators = separators;
   candidateSource_ = std::move(source);
 }
 

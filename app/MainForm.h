@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QMargins;
 class QRect;
@@ -52,6 +53,10 @@ class TForm1 : public QWidget {
   static std::string MemoText(const QPlainTextEdit& memo);
   // The address that the credit line opens.
   static QString HomePageUrl();
+  // "Skip all punctuation" of Memo2's context menu: when checked, "List
+  // possible words" takes out everything but letters and digits. Off at
+  // start.
+  QAction* SkipPunctuationAction() const { return skipPunctuation_; }
   // The ratio by which the design's positions and sizes were scaled.
   double ScaleFactor() const { return scale_; }
   // The pixels per inch that the design was last scaled to.
@@ -96,6 +101,9 @@ class TForm1 : public QWidget {
   void SetUpKeys();
   // Names and descriptions for assistive technology.
   void SetUpAccessibility();
+  // Memo2's context menu: the memo's own edit actions and "Skip all
+  // punctuation".
+  void SetUpPuzzleMenu();
   void NoteHighlight(const TListBox* list);
   // A run shown from list goes from Memo2 when list is filled again.
   void ForgetHighlightFrom(const TListBox* list);
@@ -111,6 +119,7 @@ class TForm1 : public QWidget {
   bool shown_ = false;
   bool applyingPalette_ = false;
   THighlight highlight_;
+  QAction* skipPunctuation_ = nullptr;
   std::shared_ptr<TRunSource> candidateSource_;
   std::shared_ptr<TRunSource> validSource_;
   // For each item of ListBox2, the row of ListBox1 that it came from.

@@ -6,6 +6,7 @@
 #include "cli/Passage.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Paths.h"
+#include "toolkit/Text.h"
 
 namespace {
 
@@ -62,8 +63,7 @@ void WriteStats(const TDic& dic, TOutput& out) {
 
 void WriteLookups(TDic& dic, const std::vector<std::string>& words, TOutput& out) {
   for (const std::string& given : words) {
-    bool wasUtf8 = false;
-    const std::string word = ToAnsi(given, wasUtf8);
+    const std::string word = Utf8ToAnsi(given);
     bool mark40 = false, mark20 = false, mark10 = false;
     out.Put(given).Put(' ');
     if (dic.IsValidWord(word) && dic.FindWord(word, mark40, mark20, mark10))

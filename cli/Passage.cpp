@@ -10,12 +10,6 @@
 #include "toolkit/Files.h"
 #include "toolkit/Text.h"
 
-namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-}  // namespace
-
 std::string ReadInput(const std::string& path) {
   TFileReader file;
   const bool standardInput = path == "-";
@@ -57,15 +51,6 @@ TInput TInput::Open(const std::string& path) {
 void TInput::Close() {
   mapping_.Close();
   std::string().swap(read_);
-}
-
-std::string_view WithoutByteOrderMark(std::string_view bytes) {
-  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-  return bytes;
-}
-
-std::string ToAnsi(std::string_view bytes, bool& wasUtf8) {
-  return TAnsiText::FromUtf8OrBytes(bytes, wasUtf8).TakeBytes();
 }
 
 TLineMap::TLineMap(TAnsiText text) : text_(std::move(text)), passage_(text_->Bytes()) { FindLines(); }

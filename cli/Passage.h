@@ -38,13 +38,6 @@ class TInput {
   std::string read_;
 };
 
-// Drops a UTF-8 byte-order mark at the start of the bytes.
-std::string_view WithoutByteOrderMark(std::string_view bytes);
-
-// Bytes that are valid UTF-8 converted to Windows-1252 as the window converts
-// its text; other bytes taken as they stand. Sets wasUtf8 accordingly.
-std::string ToAnsi(std::string_view bytes, bool& wasUtf8);
-
 // Line and column, both from 1.
 struct TTextPosition {
   std::size_t Line = 0;
@@ -52,12 +45,13 @@ struct TTextPosition {
 };
 
 // The 8-bit passage with a map back to lines and columns of its input. Lines
-// end at LF, CR LF or a lone CR; columns count the input's characters: code
-// points for UTF-8 input, bytes otherwise. A character that became several
-// bytes (the ellipsis becomes three full stops) is one column.
+// end at LF, CR LF or a lone CR; columns count the input's characters (a
+// code point, or a byte that is no part of a UTF-8 sequence). A character
+// that became several bytes (the ellipsis becomes three full stops) is one
+// column, and so is one that was dropped (a soft hyphen).
 class TLineMap {
  public:
-  // The passage converted from its input (without its byte-order mark).
+  // The passage converted from its input.
   explicit TLineMap(TAnsiText text);
   // A passage that is its input byte for byte (ASCII, or bytes that are not
   // UTF-8), read where it stands: a byte is a column. It must outlive the

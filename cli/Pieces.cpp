@@ -35,16 +35,18 @@ constexpr std::size_t kMaxFindPieceBytes = 1 << 20;
 constexpr int kFewWordsFromLength = 5;
 constexpr unsigned kPiecesPerThread = 4;
 
-// The separators as a table, and each byte's UTF-8 form.
+// The separators of either set as a table, and each byte's UTF-8 form.
 struct TByteTables {
   std::array<bool, 256> Separator{};
+  std::array<bool, 256> Punctuation{};
   std::array<std::array<char, 4>, 256> Utf8{};
   std::array<uint8_t, 256> Utf8Size{};
 
   TByteTables() {
     for (int b = 0; b < 256; ++b) {
       const char c = static_cast<char>(b);
-      Separator[b] = IsSeparator(c);
+      Separator[b] = IsSeparatorIn(TSeparators::Usual, c);
+      Punctuation[b] = IsSeparatorIn(TSeparators::AllPunctuation, c);
       const std::string utf8 = AnsiToUtf8(std::string_view(&c, 1));
       Utf8Size[b] = static_cast<uint8_t>(utf8.size());
       std::copy(utf8.begin(), utf8.end(), Utf8[b].begin());
@@ -124,7 +126,8 @@ class TPieceRunner {
   void Run(const TTask& task, std::string& out) {
     const auto [from, to] = Bounds(task.Piece);
     const std::string_view text = search_.Text;
-    const auto& separator = Tables().Separator;
+    const auto& separator = search_.Options.Separators == TSeparators::AllPunctuation ? Tables().Punctuation
+                                                                                      : Tables().Separator;
     const bool where = search_.Map != nullptr;
     const std::size_t length = task.Length;
     clean_.clear();

@@ -75,10 +75,7 @@ void RunLexiconFind(std::string input, TSearchOptions options, const TRunFilter&
                     const TLexiconOptions& lexiconOptions, TOutput& out) {
   std::unique_ptr<TLexicon> lexicon = OpenLexicon(lexiconOptions.Dir);
   std::string passage;
-  if (lexiconOptions.Rank) {
-    bool wasUtf8 = false;
-    passage = ToAnsi(WithoutByteOrderMark(input), wasUtf8);
-  }
+  if (lexiconOptions.Rank) passage = TextFileToAnsi(input);
   std::vector<TFoundRun> runs;
   // With --rank, each word once: its first run.
   std::unordered_set<std::string> seen;

@@ -60,12 +60,11 @@ struct TSearchText {
   std::optional<TLineMap> Map;
 };
 
-TSearchText Prepare(std::string input, bool where) {
+TSearchText Prepare(std::string input, bool where, TSeparators separators) {
   TSearchText result;
-  bool wasUtf8 = false;
-  TAnsiText text = TAnsiText::FromUtf8OrBytes(WithoutByteOrderMark(input), wasUtf8);
+  TAnsiText text = TAnsiText::FromTextFile(input);
   std::string().swap(input);
-  result.Clean = CleanReversed(text.Bytes());
+  result.Clean = CleanReversed(text.Bytes(), separators);
   // The passage stays only for the positions.
   if (where) result.Map.emplace(std::move(text));
   return result;
@@ -73,35 +72,31 @@ TSearchText Prepare(std::string input, bool where) {
 
 }  // namespace
 
-void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out) {
+void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, const TRunFilter& filter,
+               TOutput& out) {
   const std::string_view all = input.Bytes();
-  const std::string_view source = WithoutByteOrderMark(all);
-  const std::size_t base = all.size() - source.size();
   const unsigned threads =
-      options.Threads > 0 ? options.Threads : source.size() < kThreadsFrom ? 1u : AvailableCores();
+      options.Threads > 0 ? options.Threads : all.size() < kThreadsFrom ? 1u : AvailableCores();
 
-  // ASCII is its own 8-bit text; so are bytes that are not UTF-8. Only
-  // UTF-8 with other characters in it is converted, into a text of its own
-  // (which, for the positions, keeps where its characters came from).
+  // ASCII is its own 8-bit text, searched where it lies. Other text is
+  // converted into a text of its own (which, for the positions, keeps where
+  // its characters came from); the probe asks no run of it, since the filter
+  // folds accented letters first.
   std::string converted;
-  std::string_view text = source;
+  std::string_view text = all;
   std::optional<TLineMap> map;
-  bool inPlace = true;
-  if (IsAscii(source, threads, input, base)) {
-    if (options.Where) map.emplace(source);
+  const bool inPlace = IsAscii(all, threads, input, 0);
+  if (inPlace) {
+    if (options.Where) map.emplace(all);
+  } else if (probe) {
+    RunSearch(std::string(all), options, filter, out);
+    return;
   } else if (options.Where) {
-    bool wasUtf8 = false;
-    TAnsiText ansi = TAnsiText::FromUtf8OrBytes(source, wasUtf8);
-    if (wasUtf8) {
-      map.emplace(std::move(ansi));
-      text = map->Passage();
-      inPlace = false;
-    } else {
-      map.emplace(source);
-    }
-  } else if (Utf8ToAnsi(source, converted)) {
+    map.emplace(TAnsiText::FromTextFile(all));
+    text = map->Passage();
+  } else {
+    converted = TextFileToAnsi(all);
     text = converted;
-    inPlace = false;
   }
   if (!inPlace) input.Close();
 
@@ -113,18 +108,21 @@ void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* pro
   search.Threads = threads;
   search.PieceBytes = options.PieceBytes;
   if (inPlace && input.IsMapped())
-    search.Done = [&input, base](std::size_t from, std::size_t to) { input.Release(base + from, base + to); };
+    search.Done = [&input](std::size_t from, std::size_t to) { input.Release(from, to); };
   SearchPieces(search, out);
 }
 
 void RunSearch(std::string input, const TSearchOptions& options, const TRunFilter& filter, TOutput& out) {
-  const TSearchText text = Prepare(std::move(input), options.Where);
+  const TSearchText text = Prepare(std::move(input), options.Where, options.Separators);
   const std::string& clean = text.Clean;
   const std::optional<TLineMap>& map = text.Map;
 
   // One cursor for each end of the run: each moves one way through a pass.
   std::optional<TCleanOrigin> first, last;
-  if (map && !clean.empty()) first.emplace(map->Passage()), last.emplace(map->Passage());
+  if (map && !clean.empty()) {
+    first.emplace(map->Passage(), options.Separators);
+    last.emplace(map->Passage(), options.Separators);
+  }
   std::string run;
   for (const TReading reading : {TReading::Reverse, TReading::Forward}) {
     if (reading == TReading::Forward && !options.Forward) break;

@@ -9,6 +9,7 @@
 
 #include "cli/Output.h"
 #include "cli/Passage.h"
+#include "search/Candidates.h"
 
 class TRunProbe;
 
@@ -36,24 +37,28 @@ struct TSearchOptions {
   unsigned Threads = 0;
   // Bytes of passage a thread searches at a time; 0 chooses. For tests.
   std::size_t PieceBytes = 0;
+  // What the cleaning takes out: the usual separators, or all punctuation.
+  TSeparators Separators = TSeparators::Usual;
   // When set, each run that passes the filter goes here instead of to the
   // output (the search with a filter only).
   std::function<void(TFoundRun&& run)> Collect;
 };
 
 // Says whether a run is written, and may change it first (find lower-cases
-// it). An empty filter writes every run.
+// it and folds its accented letters). An empty filter writes every run.
 using TRunFilter = std::function<bool(std::string& run)>;
 
-// Searches the input's passage (a byte-order mark dropped, UTF-8 converted
-// to 8-bit text, other bytes as they stand) and writes one line a run, or
-// hands it to options.Collect, on the calling thread. Memory stays a few
-// times the passage's length: each run is made only when it is looked at.
+// Searches the input's passage (a text file's bytes brought to 8-bit text as
+// TextFileToAnsi brings them) and writes one line a run, or hands it to
+// options.Collect, on the calling thread. Memory stays a few times the
+// passage's length: each run is made only when it is looked at.
 void RunSearch(std::string input, const TSearchOptions& options, const TRunFilter& filter, TOutput& out);
 
 // The same search on options.Threads threads, writing every run, or with a
 // probe only the runs it takes for words, lower-cased; the output is byte
-// for byte the one above. The passage is held once: ASCII and other bytes
-// that stay as they stand are searched where they lie in the input, and each
-// thread cleans only the piece it searches.
-void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out);
+// for byte the one above. The passage is held once: ASCII is searched where
+// it lies in the input, and each thread cleans only the piece it searches.
+// With a probe, a passage that is not ASCII (whose runs the filter folds)
+// is searched as above with the filter instead.
+void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, const TRunFilter& filter,
+               TOutput& out);

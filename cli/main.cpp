@@ -26,6 +26,7 @@
 #include "cli/Usage.h"
 #include "search/ValidWords.h"
 #include "toolkit/AtomicFile.h"
+#include "toolkit/Text.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ struct TSearchArgs {
   bool Where = false;
   unsigned Threads = 0;
   std::size_t PieceBytes = 0;
+  bool AllPunctuation = false;
 };
 
 void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
@@ -105,13 +107,17 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
   // Cuts the passage into pieces of this many bytes, for the tests of the
   // cuts; not shown in the help.
   command.add_option("--piece-bytes", args.PieceBytes)->check(CLI::PositiveNumber)->group("");
+  command.add_flag("-p,--all-punctuation", args.AllPunctuation,
+                   "Skip all punctuation: only letters and digits stay, and every other character (TAB "
+                   "included) is taken out as spaces and line breaks are");
   command.add_option("FILE", args.File, "The passage; standard input when absent or -")->type_name("");
 }
 
 TSearchOptions SearchOptions(const TSearchArgs& args, std::string_view passage) {
   TSearchOptions options;
   if (args.Lengths == "auto") {
-    const int named = NamedLength(passage);
+    // The passage's words as text, whatever its encoding.
+    const int named = NamedLength(TextFileToAnsi(passage));
     ParseLengths(named ? std::to_string(named) : "4-10", options);
   } else {
     ParseLengths(args.Lengths, options);  // checked while parsing
@@ -120,6 +126,7 @@ TSearchOptions SearchOptions(const TSearchArgs& args, std::string_view passage) 
   options.Where = args.Where;
   options.Threads = args.Threads;
   options.PieceBytes = args.PieceBytes;
+  options.Separators = args.AllPunctuation ? TSeparators::AllPunctuation : TSeparators::Usual;
   return options;
 }
 
@@ -217,30 +224,31 @@ void RunFind(const TCommands& c, TOutput& out) {
     LoadLargeDictionary(dictionary);
   else
     LoadDictionary(dictionary, c.FindArgs.Dict);
+  // The valid-word filter on each run, which it lower-cases and folds; the
+  // run is written as it was looked up. Nothing reads the walk after, so it
+  // is not put back.
+  TValidWordFilter valid(dictionary, TValidWordFilter::TWalk::LeftAsItIs);
+  const TRunFilter isWord = [&valid](std::string& run) {
+    if (!valid.Accepts(run)) return false;
+    run.assign(valid.Word());
+    return true;
+  };
   if (c.Lexicon.NeedLexicon()) {
     std::string passage = ReadInput(c.FindArgs.File);
     const TSearchOptions options = SearchOptions(c.FindArgs, passage);
-    // The valid-word filter on each run, which it lower-cases; nothing reads
-    // the walk after, so it is not put back.
-    TValidWordFilter valid(dictionary, TValidWordFilter::TWalk::LeftAsItIs);
-    const TRunFilter isWord = [&valid](std::string& run) {
-      if (!valid.Accepts(run)) return false;
-      run.assign(valid.Word());
-      return true;
-    };
     RunLexiconFind(std::move(passage), options, isWord, c.Lexicon, out);
     return;
   }
   TInput passage = TInput::Open(c.FindArgs.File);
   const TSearchOptions options = SearchOptions(c.FindArgs, passage.Bytes());
   // No runs, no lookups: the probe's tables are made for the first.
-  if (WithoutByteOrderMark(passage.Bytes()).empty()) return;
-  // The valid-word filter's question on each run, IsWord of the run
-  // lower-cased (the word check is the lookup's own), answered for every
-  // thread by one probe; nothing reads the walk after.
+  if (passage.Bytes().empty()) return;
+  // The filter's question on a run of ASCII, IsWord of the run lower-cased
+  // (the word check is the lookup's own), answered for every thread by one
+  // probe.
   const TRunProbe probe(dictionary, static_cast<std::size_t>(options.FirstLength),
                         static_cast<std::size_t>(options.LastLength));
-  RunSearch(std::move(passage), options, &probe, out);
+  RunSearch(std::move(passage), options, &probe, isWord, out);
 }
 
 void RunDic(const TCommands& c, TOutput& out) {
@@ -259,7 +267,7 @@ void RunCommand(const TCommands& c, TCommandLineInterface& ui) {
   if (c.List->parsed()) {
     TInput passage = TInput::Open(c.ListArgs.File);
     const TSearchOptions options = SearchOptions(c.ListArgs, passage.Bytes());
-    RunSearch(std::move(passage), options, nullptr, out);
+    RunSearch(std::move(passage), options, nullptr, {}, out);
   } else if (c.Find->parsed()) {
     RunFind(c, out);
   } else if (c.Define->parsed()) {

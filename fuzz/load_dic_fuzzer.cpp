@@ -2,9 +2,12 @@
 // the plain path, the coded path and its check. No user interface is
 // installed, so nothing waits for an answer.
 //
-// Properties: a refused file leaves the dictionary loaded before it exactly as
-// it was; a loaded one gives entries in order that the letter index, the walk
-// and the lookups take, and that save and load back unchanged.
+// Properties: a file is refused as damaged only when it is coded (at one of
+// its lines) or begins with a byte of 128 or more and a first line that is no
+// text (at line 1); a refused file leaves the dictionary loaded before it
+// exactly as it was; a loaded one gives words of the letters a to z in order,
+// entries that the letter index, the walk and the lookups take, and that save
+// and load back unchanged.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +16,14 @@
 #include "fuzz/FuzzSupport.h"
 #include "support/TempDir.h"
 #include "toolkit/Errors.h"
+#include "toolkit/Files.h"
+#include "toolkit/Text.h"
 
 namespace {
 
 std::vector<std::string> Items(const TStringList& list) {
   std::vector<std::string> items;
-  for (int i = 0; i < list.Count(); ++i) items.emplace_back(list[i]);
+  for (int64_t i = 0; i < list.Count(); ++i) items.emplace_back(list[i]);
   return items;
 }
 
@@ -27,7 +32,7 @@ bool AllLetters(const std::string& w) {
 }
 
 void CheckIndex(const TDic& dic) {
-  const int32_t count = dic.Entries.Count();
+  const int64_t count = dic.Entries.Count();
   FUZZ_CHECK(dic.EntryCount == count);
   if (count == 0) {
     FUZZ_CHECK(dic.LetterIndex[0] == -1 && dic.MaxWordLen == 0);
@@ -60,20 +65,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::vector<std::string> before = Items(dic.Entries);
   const auto indexBefore = dic.LetterIndex;
 
-  // A coded file's lines, as a string list splits the whole text.
+  // A coded file's lines, split at CR, LF and CR LF, NUL bytes kept.
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const bool codedForm = size >= 2 && (data[0] & 0x80) && (data[0] & 0x0F) == 0 && data[1] >= 'a' && data[1] <= 'z';
-  TStringList lines;
-  lines.SetText(std::string_view(reinterpret_cast<const char*>(data), size));
+  std::vector<std::string> lines;
+  TLineSplitter splitter(false);
+  const auto take = [&lines](std::string_view line) { lines.emplace_back(line); };
+  splitter.Feed(bytes, take);
+  splitter.Finish(take);
+  // A file that begins with a byte of 128 or more but is no coded file is
+  // read as plain text only when its first line, decoded as a plain file is
+  // (UTF-16 after its byte-order mark), holds no control byte but TAB.
+  const std::string text = TextFileToAnsi(bytes);
+  const std::string_view firstLine = std::string_view(text).substr(0, text.find_first_of("\r\n"));
+  const bool textFirst = std::all_of(firstLine.begin(), firstLine.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 32 && u != 127) || u == '\t';
+  });
+  const bool highFirst = size >= 1 && (data[0] & 0x80) && !codedForm;
 
   try {
     dic.LoadDicFile(path);
   } catch (const EDicFileDamaged& e) {
-    FUZZ_CHECK(codedForm);
     const std::string prefix = "Dictionary file " + path + " is damaged at line ";
     const std::string message = e.what();
     FUZZ_CHECK(message.rfind(prefix, 0) == 0);
-    const int line = std::atoi(message.c_str() + prefix.size());
-    FUZZ_CHECK(line >= 1 && line <= lines.Count() && !lines[line - 1].empty());
+    const long long line = std::atoll(message.c_str() + prefix.size());
+    if (codedForm) {
+      FUZZ_CHECK(line >= 1 && line <= static_cast<long long>(lines.size()) && !lines[line - 1].empty());
+    } else {
+      FUZZ_CHECK(highFirst && !textFirst && line == 1);
+    }
     FUZZ_CHECK(Items(dic.Entries) == before);
     FUZZ_CHECK(dic.LetterIndex == indexBefore);
     FUZZ_CHECK(dic.DicFileName == basePath && dic.MaxWordLen == 3);
@@ -81,10 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return 0;
   }
   FUZZ_CHECK(dic.Loaded && !dic.Modified && dic.DicFileName == path);
+  FUZZ_CHECK(!highFirst || textFirst);
   CheckIndex(dic);
   if (codedForm) {
     std::vector<std::string> expected;
-    for (const std::string& line : Items(lines))
+    for (const std::string& line : lines)
       if (!line.empty()) expected.push_back(line);
     FUZZ_CHECK(Items(dic.Entries) == expected);
   }
@@ -93,12 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<std::string> words;
   std::string word;
   bool m40 = false, m20 = false, m10 = false;
-  for (int i = 0; i < dic.Entries.Count(); ++i) {
+  for (int64_t i = 0; i < dic.Entries.Count(); ++i) {
     const std::string_view entry = dic.Entries[i];
     FUZZ_CHECK(!entry.empty() && (static_cast<unsigned char>(entry[0]) & 0x80));
     FUZZ_CHECK(std::size_t(static_cast<unsigned char>(entry[0]) & 0x0F) <= word.size());
     word = DecodeEntry(word, entry, m40, m20, m10);
-    FUZZ_CHECK(!word.empty() && word[0] >= 'a' && word[0] <= 'z');
+    FUZZ_CHECK(AllLetters(word));
     FUZZ_CHECK(words.empty() || !(word < words.back()));
     FUZZ_CHECK(static_cast<int32_t>(word.size()) <= dic.MaxWordLen);
     words.push_back(word);
@@ -146,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::vector<std::string> reloaded;
     std::string w;
     bool m = false;
-    for (int i = 0; i < plain.Entries.Count(); ++i) reloaded.push_back(w = DecodeEntry(w, plain.Entries[i], m, m, m));
+    for (int64_t i = 0; i < plain.Entries.Count(); ++i) reloaded.push_back(w = DecodeEntry(w, plain.Entries[i], m, m, m));
     FUZZ_CHECK(reloaded == unique);
   }
   return 0;

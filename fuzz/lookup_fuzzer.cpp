@@ -32,7 +32,7 @@ std::vector<std::string> Words(const TStringList& entries) {
   std::vector<std::string> words;
   std::string word;
   bool m = false;
-  for (int i = 0; i < entries.Count(); ++i) {
+  for (int64_t i = 0; i < entries.Count(); ++i) {
     word = entries[i].empty() ? std::string() : DecodeEntry(word, entries[i], m, m, m);
     words.push_back(word);
   }

@@ -10,13 +10,25 @@
 #include <string_view>
 #include <vector>
 
+// Which bytes the cleaning takes out of the passage. Usual: the seven
+// separators, every other byte stays. AllPunctuation: everything but the
+// letters and digits of Windows-1252 (A to Z, a to z, 0 to 9, the accented
+// letters 0xC0 to 0xFF but the multiplication and division signs, and
+// Š Œ Ž š œ ž Ÿ ƒ ª µ º), so that a word is found across any punctuation,
+// tabs and symbols.
+enum class TSeparators { Usual, AllPunctuation };
+
 // True for the seven separator bytes.
 bool IsSeparator(char c);
+// True for the bytes that the rule takes out.
+bool IsSeparatorIn(TSeparators separators, char c);
 
 // The passage reversed byte by byte with the separators taken out. When
 // origin is given, origin[k] receives the position (from 0) in the passage of
 // the byte that stands at k in the result.
 std::string CleanReversed(std::string_view passage, std::vector<std::size_t>* origin = nullptr);
+std::string CleanReversed(std::string_view passage, TSeparators separators,
+                          std::vector<std::size_t>* origin = nullptr);
 
 // Number of runs of wordLength bytes in a cleaned text of cleanLength bytes:
 // every start position, so cleanLength - wordLength + 1, or 0.
@@ -52,9 +64,9 @@ void CopyRun(std::string_view clean, std::size_t start, std::size_t length, TRea
 // positions is kept.
 class TCleanOrigin {
  public:
-  // passage holds at least one byte that is no separator, and outlives the
-  // cursor.
-  explicit TCleanOrigin(std::string_view passage);
+  // passage holds at least one byte that is no separator of the rule that
+  // cleaned it, and outlives the cursor.
+  explicit TCleanOrigin(std::string_view passage, TSeparators separators = TSeparators::Usual);
 
   // The passage offset of the cleaned text's byte at index (below the
   // cleaned text's length).
@@ -66,10 +78,13 @@ class TCleanOrigin {
   void Ahead();
 
   std::string_view passage_;
+  // For each byte value, whether the rule takes it out.
+  const bool* separator_;
   std::size_t offset_;
   std::size_t index_ = 0;
 };
 
 // Every run of wordLength bytes of the cleaned, reversed passage, in order;
 // empty when the word length is below 1 or longer than the cleaned text.
-std::vector<std::string> ExtractCandidates(const std::string& passage, int wordLength);
+std::vector<std::string> ExtractCandidates(const std::string& passage, int wordLength,
+                                           TSeparators separators = TSeparators::Usual);

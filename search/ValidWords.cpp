@@ -1,5 +1,7 @@
 #include "search/ValidWords.h"
 
+#include <algorithm>
+
 #include "UDict/UDict.h"
 #include "search/Candidates.h"
 #include "toolkit/Text.h"
@@ -7,7 +9,7 @@
 bool TValidWordFilter::Accepts(std::string_view run) {
   std::string& word = words_[1 - last_];
   word.assign(run);
-  AsciiLowerCaseInPlace(word);
+  FoldAccentsInPlace(word);
   if (walk_ == TWalk::PutBack || dic_.SkipWordCheck) {
     if (!dic_.IsValidWord(word)) return false;
     checked_ = true;
@@ -34,10 +36,13 @@ std::vector<std::string> FilterValidWords(const std::vector<std::string>& candid
 std::vector<std::size_t> FindValidRuns(std::string_view clean, int wordLength, TDic& dic) {
   std::vector<std::size_t> starts;
   const auto length = static_cast<std::size_t>(wordLength);
-  if (!dic.IndexStale && wordLength >= 1 && wordLength <= 255 && CandidateCount(clean.size(), wordLength) > 0) {
-    // The runs asked where they stand in the cleaned text, through a probe
-    // for their length: the filter's answers, and its last IsWord to put
-    // the walk back. (A stale letter index is brought up to date by the
+  const bool ascii = std::all_of(clean.begin(), clean.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii && !dic.IndexStale && wordLength >= 1 && wordLength <= 255 &&
+      CandidateCount(clean.size(), wordLength) > 0) {
+    // The runs of ASCII, which the filter lowers and folds as the probe
+    // lowers them, asked where they stand in the cleaned text through a
+    // probe for their length: the filter's answers, and its last IsWord to
+    // put the walk back. (A stale letter index is brought up to date by the
     // first lookup, which the filter below leaves to happen in its turn.)
     const TRunProbe probe(dic, length, length);
     bool checked = false;

@@ -9,8 +9,9 @@
 class TDic;
 
 // The filter a run at a time, for every search that asks the dictionary: the
-// run, lower-cased in ASCII, is kept when the dictionary's IsValidWord and
-// then Contains accept it. Contains answers by the quickest route and leaves
+// run, lower-cased in ASCII and its accented letters folded one for one
+// (FoldAccentsInPlace: "lagér" is looked up as "lager"), is kept when the
+// dictionary's IsValidWord and then Contains accept it. Contains answers by the quickest route and leaves
 // the walk where it likes; when the walk is to be put back, Finish puts it
 // where asking IsWord of each run in turn would have left it.
 class TValidWordFilter {
@@ -19,7 +20,7 @@ class TValidWordFilter {
 
   explicit TValidWordFilter(TDic& dic, TWalk walk = TWalk::PutBack) : dic_(dic), walk_(walk) {}
 
-  // Whether the run is a valid word; Word() then holds it lower-cased.
+  // Whether the run is a valid word; Word() then holds it as looked up.
   bool Accepts(std::string_view run);
   const std::string& Word() const { return words_[last_]; }
   // With TWalk::PutBack: IsWord of the last run that passed the word check.
@@ -36,8 +37,8 @@ class TValidWordFilter {
   bool checked_ = false;
 };
 
-// Each candidate, lower-cased in ASCII, that the dictionary's IsValidWord and
-// then IsWord accept; in the candidates' order, repeats kept. The dictionary
+// Each candidate, lower-cased and folded as the filter does, that the
+// dictionary's IsValidWord and then IsWord accept; in the candidates' order, repeats kept. The dictionary
 // is left as asking it about each candidate in turn would leave it.
 std::vector<std::string> FilterValidWords(const std::vector<std::string>& candidates, TDic& dic);
 

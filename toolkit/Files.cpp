@@ -83,7 +83,22 @@ int TFileReader::Read(char* buffer, std::size_t size, std::size_t& got) {
 int TFileReader::ReadAll(std::string& out) {
   constexpr std::size_t kPiece = 1 << 16;
   std::size_t used = out.size();
-  if (size_ > 0) out.reserve(used + size_);
+  if (size_ > 0) {
+    // The file's size is known: read that much into room of that size, then
+    // make sure the file has ended with a read into a small buffer, so that
+    // the string grows (and doubles its room) only for a file that grew.
+    out.resize(used + size_);
+    std::size_t got = 0;
+    const int error = Read(out.data() + used, size_, got);
+    used += got;
+    out.resize(used);
+    if (error != 0 || got < size_) return error;
+    char probe[512];
+    if (const int failed = Read(probe, sizeof probe, got)) return failed;
+    if (got == 0) return 0;
+    out.append(probe, got);
+    used += got;
+  }
   for (;;) {
     if (out.size() - used < kPiece) out.resize(std::max(out.capacity(), used + kPiece));
     std::size_t got = 0;

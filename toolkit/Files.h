@@ -43,7 +43,8 @@ class TFileReader {
   // end of the file.
   int Read(char* buffer, std::size_t size, std::size_t& got);
   // Appends the rest of the file to out. A regular file's bytes arrive in
-  // one piece, without copying as the string grows.
+  // one piece, in room of the file's size, without copying as the string
+  // grows.
   int ReadAll(std::string& out);
   // Maps a regular file of at least one byte, whole, for reading, in place
   // of reading it; false (mapping left empty) for anything else, or when the

@@ -19,19 +19,27 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::atomic<uint64_t> lastVersion{0};
+std::atomic<std::int64_t> maxCount{TStringList::kMaxCount};
 
 }  // namespace
+
+std::int64_t TStringList::MaxCount() { return maxCount.load(std::memory_order_relaxed); }
+
+TStringListLimitForTesting::TStringListLimitForTesting(std::int64_t limit) : previous_(maxCount.exchange(limit)) {}
+TStringListLimitForTesting::~TStringListLimitForTesting() { maxCount.store(previous_); }
 
 void TStringList::Touch() { version_ = ++lastVersion; }
 
 void TStringList::Add(std::string_view item) {
+  if (Count() >= MaxCount())
+    throw std::length_error("String list holds more than " + std::to_string(MaxCount()) + " items");
   if (bytes_.size() + item.size() > UINT32_MAX) throw std::length_error("String list too large");
   bytes_.append(item);
   ends_.push_back(static_cast<uint32_t>(bytes_.size()));
   Touch();
 }
 
-std::string_view TStringList::operator[](int index) const {
+std::string_view TStringList::operator[](std::int64_t index) const {
   const std::size_t i = static_cast<std::size_t>(index);
   const uint32_t begin = i == 0 ? 0 : ends_[i - 1];
   return std::string_view(bytes_).substr(begin, ends_[i] - begin);
@@ -59,11 +67,11 @@ void TStringList::Sort() {
   // string_view compares through char_traits<char>, which orders bytes as
   // unsigned char: exactly the byte-wise order.
   std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
-    return (*this)[static_cast<int>(a)] < (*this)[static_cast<int>(b)];
+    return (*this)[a] < (*this)[b];
   });
   TStringList sorted;
   sorted.Reserve(ends_.size(), bytes_.size());
-  for (uint32_t i : order) sorted.Add((*this)[static_cast<int>(i)]);
+  for (uint32_t i : order) sorted.Add((*this)[i]);
   *this = std::move(sorted);
   Touch();
 }
@@ -91,7 +99,7 @@ void TStringList::LoadFromFile(const std::string& path) {
 std::string TStringList::Text() const {
   std::string out;
   out.reserve(bytes_.size() + 2 * ends_.size());
-  for (int i = 0; i < Count(); ++i) {
+  for (std::int64_t i = 0; i < Count(); ++i) {
     out.append((*this)[i]);
     out.append("\r\n");
   }

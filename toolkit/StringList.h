@@ -9,11 +9,18 @@
 
 class TStringList {
  public:
-  // Appends an item.
+  // The most items a list holds, 2^31 - 1, so that a count or a position
+  // always fits the 32-bit fields of the structures built over a list.
+  static constexpr std::int64_t kMaxCount = INT32_MAX;
+  // kMaxCount, or the lower limit that a TStringListLimitForTesting sets.
+  static std::int64_t MaxCount();
+
+  // Appends an item. Throws std::length_error when the list already holds
+  // MaxCount() items, or its items' bytes would pass 2^32 - 1.
   void Add(std::string_view item);
-  int Count() const { return static_cast<int>(ends_.size()); }
+  std::int64_t Count() const { return static_cast<std::int64_t>(ends_.size()); }
   // The item at a position from 0; valid until the list next changes.
-  std::string_view operator[](int index) const;
+  std::string_view operator[](std::int64_t index) const;
   void Clear();
   // Ascending byte-wise order (unsigned bytes, a text before its
   // continuations); removes nothing.
@@ -48,4 +55,17 @@ class TStringList {
   uint64_t version_ = 0;        // 0 for every empty list never changed
 
   void Touch();
+};
+
+// For tests: while it lives, every string list holds at most limit items, so
+// that the refusal of an outsized list can be seen without billions of them.
+class TStringListLimitForTesting {
+ public:
+  explicit TStringListLimitForTesting(std::int64_t limit);
+  ~TStringListLimitForTesting();
+  TStringListLimitForTesting(const TStringListLimitForTesting&) = delete;
+  TStringListLimitForTesting& operator=(const TStringListLimitForTesting&) = delete;
+
+ private:
+  std::int64_t previous_;
 };

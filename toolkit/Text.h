@@ -1,10 +1,12 @@
-// 8-bit text: lower-casing, and the conversion between Unicode text (the
-// window's UTF-16, or UTF-8 from a file) and the Windows-1252 bytes that the
-// search and the dictionary work on.
+// 8-bit text: lower-casing and the folding of accented letters, and the
+// conversion between Unicode text (the window's UTF-16, or the bytes of a
+// text file) and the Windows-1252 bytes that the search and the dictionary
+// work on.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,23 +18,71 @@ void AsciiLowerCaseInPlace(std::string& s);
 // Windows-1252 lower-casing: A to Z and the accented capitals.
 std::string AnsiLowerCase(std::string s);
 
-// One byte a character. Typographic marks that stand for a separator fold to
-// it first: curly single quotes and the prime to "'", the dashes and the minus
-// sign to "-", the no-break spaces to " ", the ellipsis to "...". Any other
-// character that Windows-1252 cannot hold becomes "?"; a surrogate pair is one
-// character. With crLf, each LF becomes CR LF.
+// One byte for one: A to Z lowered, and each accented letter of
+// Windows-1252, capital or small, made its plain small letter (é and É
+// become e, ø becomes o, ð becomes d, Š becomes s). The ligatures æ, œ, ß and
+// þ and every other byte stay, so the text keeps its length. The form in
+// which a run is looked up.
+void FoldAccentsInPlace(std::string& s);
+// The accented letters and ligatures of 8-bit text, capital or small, made
+// the plain small letters a to z: each accented letter its letter, each
+// ligature its two (æ becomes ae, œ oe, ß ss, þ th). ASCII and every other
+// byte stay as they stand. Appended to out. The form in which a word list is
+// read, once it is lowered.
+void AppendPlainLetters(std::string_view text, std::string& out);
+// The length of the text's first stretch of ASCII bytes (below 0x80).
+std::size_t AsciiSpan(std::string_view text);
+
+// The conversion to 8-bit text, one character at a time:
+// - typographic marks that stand for a separator fold to it: curly single
+//   quotes and the prime to "'", the dashes and the minus sign to "-", the
+//   no-break spaces to " ", the ellipsis to "...";
+// - the soft hyphen and the zero-width characters (U+00AD, U+200B to U+200D,
+//   U+2060, U+FEFF) are dropped;
+// - a character of Windows-1252 becomes its byte;
+// - a letter that Windows-1252 cannot hold becomes its letter without marks
+//   when Windows-1252 holds that (ō to o, ş to s, ł to l, ı to i);
+// - anything else becomes "?"; a surrogate pair is one character.
+
+// UTF-16 text; with crLf, each LF becomes CR LF.
 std::string UnicodeToAnsi(std::u16string_view text, bool crLf = false);
-// The same for UTF-8 text. Returns false, leaving out untouched, when the
-// text is not valid UTF-8.
-bool Utf8ToAnsi(std::string_view text, std::string& out);
+// UTF-8, a character at a time: a byte that is no part of a valid sequence
+// is taken as its Windows-1252 character, and what follows it is UTF-8 again.
+std::string Utf8ToAnsi(std::string_view text);
+// The bytes of a text file: UTF-16, little- or big-endian, after its
+// byte-order mark; otherwise UTF-8 as Utf8ToAnsi takes it, a UTF-8
+// byte-order mark left out.
+std::string TextFileToAnsi(std::string_view bytes);
+
+class TAnsiTextBuilder;
+
+// TextFileToAnsi a piece of the file at a time.
+class TTextFileDecoder {
+ public:
+  // Appends the 8-bit text of the file's next piece to out. A character
+  // that the piece's end cuts (and the first bytes, until they tell the
+  // encoding) waits for the next piece.
+  void Feed(std::string_view piece, std::string& out);
+  // The end of the file: appends what waits.
+  void Finish(std::string& out);
+
+ private:
+  enum class TForm : unsigned char { Unknown, Utf8, Utf16Le, Utf16Be };
+  TForm form_ = TForm::Unknown;
+  unsigned char waiting_ = 0;
+  unsigned char bytes_[4] = {};
+
+  friend struct TTextFileDecoding;
+};
 
 // 8-bit text converted from the input's text, which can say for each of its
 // bytes where in the input the character it came from stands. Places count
-// the input's units: UTF-16 code units for the window's text, code points for
-// UTF-8 text, bytes for bytes taken as they stand. Only the characters that
-// did not become one byte from one unit are kept (the ellipsis, a line break
-// written as CR LF, a surrogate pair), so the places of ordinary text take
-// next to no room and no table of a place per byte is made.
+// the input's units: UTF-16 code units for the window's text, characters for
+// a text file (a code point, or a byte taken as it stands; a byte-order mark
+// counts none). Only the characters that did not become one byte from one
+// unit are kept (the ellipsis, a line break written as CR LF, a surrogate
+// pair, a dropped character), four bytes each, so the places of ordinary
+// text take next to no room and no table of a place per byte is made.
 class TAnsiText {
  public:
   // The input's units [Start, End) of the character that a byte came from.
@@ -44,9 +94,9 @@ class TAnsiText {
   // UTF-16 text converted as UnicodeToAnsi converts it, with each LF written
   // as CR LF when crLf is set; places in code units.
   static TAnsiText FromUtf16(std::u16string_view text, bool crLf);
-  // Valid UTF-8 converted as Utf8ToAnsi converts it, places in code points;
-  // any other bytes taken as they stand, places in bytes. wasUtf8 tells which.
-  static TAnsiText FromUtf8OrBytes(std::string_view text, bool& wasUtf8);
+  // A text file's bytes converted as TextFileToAnsi converts them; places in
+  // characters.
+  static TAnsiText FromTextFile(std::string_view bytes);
 
   const std::string& Bytes() const { return bytes_; }
   // Hands the bytes over, keeping the places.
@@ -56,18 +106,21 @@ class TAnsiText {
   TPlace PlaceOf(std::size_t offset) const;
 
  private:
-  // A character that did not become one byte from one unit: where its first
-  // byte stands, with its bytes (up to 3) and units (up to 2) in the low
-  // byte, and where it stands in the input; 16 bytes a character.
-  struct TIrregular {
-    std::uint64_t OffsetAndSize;
+  // A character that did not become one byte from one unit, in order: the
+  // one-for-one characters since the one before (each one byte and one unit)
+  // in the high bits, then its own bytes (up to 3) and units (up to 2) in
+  // three bits each. A stretch of one-for-one characters too long for the
+  // high bits is cut by entries of no bytes and no units.
+  std::deque<std::uint32_t> irregular_;
+  // Where every kMarkEvery-th entry's stretch of one-for-one characters
+  // begins: its offset in the bytes and its place.
+  struct TMark {
+    std::size_t Offset;
     std::size_t Place;
-    std::size_t Offset() const { return static_cast<std::size_t>(OffsetAndSize >> 8); }
-    std::size_t Bytes() const { return (OffsetAndSize >> 4) & 0xF; }
-    std::size_t Units() const { return OffsetAndSize & 0xF; }
   };
+  static constexpr std::size_t kMarkEvery = 256;
+  std::vector<TMark> marks_;
   std::string bytes_;
-  std::vector<TIrregular> irregular_;
 
   friend class TAnsiTextBuilder;
 };

@@ -3,12 +3,9 @@
 //
 //   tarnwise-makedic WORDLIST OUTPUT
 //
-// Lines that hold a byte outside ASCII (words with accented letters) are left
-// out first: the dictionary's words are runs of a to z, and such a line would
-// give only fragments of its word.
-#include <cstdio>
+// The plain load reads the list as text, so words with accented letters come
+// in folded to a to z (café as cafe).
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -27,12 +24,6 @@ class TBuildUserInterface : public TUserInterface {
   void SetBusyCursor(bool) override {}
 };
 
-bool IsAscii(const std::string& line) {
-  for (const char c : line)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -42,33 +33,15 @@ int main(int argc, char* argv[]) {
   }
   const std::string list = argv[1];
   const std::string output = ExpandFileName(argv[2]);
-  const std::string ascii = output + ".words.txt";
   TBuildUserInterface ui;
   InstallUserInterface(&ui);
   try {
-    {
-      std::ifstream in(list, std::ios::binary);
-      if (!in) {
-        std::cerr << "tarnwise-makedic: cannot read " << list << '\n';
-        return 1;
-      }
-      std::ofstream out(ascii, std::ios::binary | std::ios::trunc);
-      std::string line;
-      while (std::getline(in, line))
-        if (IsAscii(line)) out << line << '\n';
-      if (!out) {
-        std::cerr << "tarnwise-makedic: cannot write " << ascii << '\n';
-        return 1;
-      }
-    }
     TDic dic(false, ExtractFilePath(output));
-    dic.LoadDicFile(ascii);
-    std::remove(ascii.c_str());
+    dic.LoadDicFile(list);
     if (!dic.Loaded) return 1;
     dic.SaveDicFile(output);
     std::cout << "tarnwise-makedic: " << dic.Entries.Count() << " words in " << output << '\n';
   } catch (const std::exception& e) {
-    std::remove(ascii.c_str());
     std::cerr << "tarnwise-makedic: " << e.what() << '\n';
     return 1;
   }

@@ -252,6 +252,24 @@ class TWindowTest : public QObject {
     QCOMPARE(ItemsOf(*form->ListBox2), (std::vector<std::string>{"god", "dog", "dog"}));
   }
 
+  // "A régal feast" hides lager: ListBox1 shows the run as it stands,
+  // ListBox2 the word as it was looked up, and either selects "régal".
+  void validWordsFoldAccentedLetters() {
+    TWordFolder words("lager\n");
+    TDic1Scope scope(words.Path());
+    auto form = MakeWindow();
+    form->Memo2->setPlainText(QString::fromUtf16(u"A r\u00E9gal feast"));
+    TypeWordLength(*form, QStringLiteral("5"));
+    QTest::mouseClick(form->ListBtn, Qt::LeftButton);
+    QTest::mouseClick(form->ValidWordBtn, Qt::LeftButton);
+    QCOMPARE(ItemsOf(*form->ListBox2), (std::vector<std::string>{"lager"}));
+    QCOMPARE(ItemsOf(*form->ListBox1)[5], std::string("lag\xE9r"));
+    ClickItem(*form->ListBox2, 0);
+    QCOMPARE(Selected(*form->Memo2), QString::fromUtf16(u"r\u00E9gal"));
+    ClickItem(*form->ListBox1, 5);
+    QCOMPARE(Selected(*form->Memo2), QString::fromUtf16(u"r\u00E9gal"));
+  }
+
   void selectingAnItemSelectsWhereItHides() {
     TWordFolder words("anemone\n");
     TDic1Scope scope(words.Path());
@@ -283,6 +301,12 @@ class TWindowTest : public QObject {
     QTest::newRow("curly apostrophe") << QString::fromUtf16(u"don\u2019t") << 3 << 0 << QString::fromUtf16(u"on\u2019t");
     QTest::newRow("character beyond 16 bits") << QString::fromUtf16(u"a\U0001F600bc") << 2 << 2
                                               << QString::fromUtf16(u"a\U0001F600");
+    QTest::newRow("soft hyphen inside the run") << QString::fromUtf16(u"ab\u00ADcd") << 2 << 1
+                                                << QString::fromUtf16(u"b\u00ADc");
+    QTest::newRow("zero-width space inside the run") << QString::fromUtf16(u"pheno\u200Bmenally") << 7 << 3
+                                                     << QString::fromUtf16(u"eno\u200Bmena");
+    QTest::newRow("letter outside Windows-1252") << QString::fromUtf16(u"K\u014Dto") << 2 << 1
+                                                 << QString::fromUtf16(u"\u014Dt");
   }
   void highlightCoversTheSeparatorsBetween() {
     QFETCH(QString, passage);

@@ -18,7 +18,7 @@ constexpr const char* kWordList = "/usr/share/dict/american-english";
 const std::vector<TCodedWord> kMarked = {
     {"an", true, false, false}, {"and", false, false, false}, {"ant", false, true, true},
     {"bee", false, false, false}, {"been", true, false, false}, {"cab", false, false, true},
-    {"caf\xE9", false, false, false},
+    {"cafe", false, false, false},
 };
 
 TEST(CliDic, WordsInDictionaryOrder) {
@@ -30,8 +30,7 @@ TEST(CliDic, WordsInDictionaryOrder) {
   } cases[] = {
       {"plain: sorted, lower-cased, cut at non-letters, no repeats", "Dog cat\r\nzebra, apple don't\nCAT\r\n",
        "apple\ncat\ndog\ndon\nt\nzebra\n"},
-      {"coded: as the entries stand, 8-bit letters as UTF-8", MarkedCodedFile(kMarked),
-       "an\nand\nant\nbee\nbeen\ncab\ncaf\xC3\xA9\n"},
+      {"coded: as the entries stand", MarkedCodedFile(kMarked), "an\nand\nant\nbee\nbeen\ncab\ncafe\n"},
       {"empty plain file", "", ""},
       {"a word longer than 255 letters", "b " + std::string(300, 'a') + " ab\r\n",
        std::string(300, 'a') + "\nab\nb\n"},
@@ -70,7 +69,7 @@ TEST(CliDic, LookupAsTheFilterAsks) {
             "ab no\n"
             "b no\n"
             "anti no\n"
-            "caf\xC3\xA9 no\n"  // held, but no word of the letters a to z
+            "caf\xC3\xA9 no\n"
             "caf\xE9 no\n"
             "an't no\n"
             "a-n no\n"
@@ -99,17 +98,25 @@ TEST(CliDic, MissingDictionaryIsAnError) {
 
 TEST(CliDic, DamagedDictionaryIsAnError) {
   TempDir dir;
-  WriteFile(dir.Path("damaged.dic"), "\x80" "bee\r\n\x80" "ant\r\n");  // out of order
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"dic", "words", dir.Path("damaged.dic")},
-           {"find", "-d", dir.Path("damaged.dic"), "-"},
+  for (const std::string& bytes : {
+           std::string("\x80" "bee\r\n\x80" "ant\r\n"),  // out of order
+           std::string("\x80" "cab\r\n\x83" "\xE9\r\n"),  // a byte that is no letter a to z
+           std::string("\x80" "ant\r\n\x80" "b") + '\0' + "ee\r\n\x80" "cab\r\n",  // a NUL byte
        }) {
-    SCOPED_TRACE(args[1]);
-    const TCliRun run = RunCli(args, "tnaeeb");
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_THAT(run.Err, ::testing::StartsWith("tarnwise-cli: Dictionary file " + dir.Path("damaged.dic")));
-    EXPECT_EQ(run.Out, "");
+    WriteFile(dir.Path("damaged.dic"), bytes);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"dic", "words", dir.Path("damaged.dic")},
+             {"find", "-d", dir.Path("damaged.dic"), "-"},
+             {"dic", "convert", dir.Path("damaged.dic"), dir.Path("out.dic")},
+         }) {
+      SCOPED_TRACE(args[1] + " " + bytes);
+      const TCliRun run = RunCli(args, "tnaeeb");
+      EXPECT_EQ(run.Status, 1);
+      EXPECT_EQ(run.Err, "tarnwise-cli: Dictionary file " + dir.Path("damaged.dic") + " is damaged at line 2\n");
+      EXPECT_EQ(run.Out, "");
+    }
   }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("out.dic")));
 }
 
 TEST(CliDic, ConvertWritesTheFormTheNameAsks) {
@@ -188,6 +195,29 @@ TEST(CliDic, ConvertFailureToWriteNamesTheOutput) {
   }
 }
 
+// A plain list is text: its words with accented letters come in folded, not
+// cut into fragments. A lookup asks the word as given, not folded.
+TEST(CliDic, PlainListsAreReadAsText) {
+  TempDir dir;
+  WriteFile(dir.Path("words.txt"), "appliqu\xC3\xA9\nbodhr\xC3\xA1n\nna\xEFve\n");
+  ExpectSuccess(RunCli({"dic", "lookup", dir.Path("words.txt"), "appliqu", "bodhr", "applique", "bodhran", "naive",
+                        "appliqu\xC3\xA9"}),
+                "appliqu no\nbodhr no\napplique yes 000\nbodhran yes 000\nnaive yes 000\nappliqu\xC3\xA9 no\n");
+  ExpectSuccess(RunCli({"dic", "words", dir.Path("words.txt")}), "applique\nbodhran\nnaive\n");
+
+  constexpr const char* kInsane = "/usr/share/dict/american-english-insane";
+  if (!std::filesystem::exists(kInsane)) GTEST_SKIP() << kInsane << " is not installed";
+  ExpectSuccess(RunCli({"dic", "lookup", kInsane, "appliqu", "bodhr", "applique", "bodhran"}),
+                "appliqu no\nbodhr no\napplique yes 000\nbodhran yes 000\n");
+}
+
+#ifdef TARNWISE_SHIPPED_DIC
+TEST(CliDic, TheShippedDictionaryHoldsTheFoldedWords) {
+  ExpectSuccess(RunCli({"dic", "lookup", TARNWISE_SHIPPED_DIC, "cafe", "fiancee", "caf"}),
+                "cafe yes 000\nfiancee yes 000\ncaf no\n");
+}
+#endif
+
 // Files that an ordinary user may not read or write: every message names the
 // file, as it was given.
 TEST(CliDic, FilesThatMayNotBeReadOrWrittenAreNamed) {
@@ -259,7 +289,7 @@ TEST(CliDic, ConvertToStandardOutputWritesThePlainFile) {
     }
   }
   EXPECT_EQ(RunCli({"dic", "convert", dir.Path("marked.dic"), "-"}).Out,
-            "an\r\nand\r\nant\r\nbee\r\nbeen\r\ncab\r\ncaf\xE9\r\n");
+            "an\r\nand\r\nant\r\nbee\r\nbeen\r\ncab\r\ncafe\r\n");
   EXPECT_EQ(ReadFile(dir.Path("-")), "a file of that name stays\n");
   EXPECT_THAT(FilesIn(dir.Path("")), ::testing::ElementsAre("-", "expected.txt", "in.txt", "marked.dic"));
 }

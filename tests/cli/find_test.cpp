@@ -24,13 +24,78 @@ TEST(CliFind, ValidWordsOfThePassage) {
   ExpectCases({"find", "-d", words}, {
       {"capitals looked up and listed lower-cased", {"-n", "3"}, "xx God is", "dog\n"},
       {"repeats kept, in the order of the runs", {"-n", "3"}, "god cat god", "dog\ndog\n"},
-      {"digits, marks and accented letters keep a run out", {"-n", "3"}, "g0d go!d g\xC3\xB3" "d", ""},
+      {"digits and marks keep a run out", {"-n", "3"}, "g0d go!d g\xC2\xB4" "d", ""},
+      {"accented letters fold, and the word is shown as looked up", {"-n", "3"}, "g\xC3\xB3" "d G\xD3" "D", "dog\ndog\n"},
       {"a run longer than every word", {"-n", "10"}, "enomenaxxxxxxx", ""},
       {"range", {"-n", "2-3"}, "si dog", "2\tis\n3\tgod\n"},
       {"forward", {"-n", "3", "--forward"}, "god cat god",
        "reverse\tdog\nreverse\tdog\nforward\tgod\nforward\tcat\nforward\tgod\n"},
       {"where", {"-n", "3", "--where"}, "xx God is", "dog\t1:4-1:6\n"},
       {"where, across a line break", {"-n", "3", "--where"}, "xG\r\nod", "dog\t1:2-2:2\n"},
+  });
+}
+
+// "A régal feast" hides lager: the run "lagér" is looked up, and shown, with
+// its accented letter folded; list shows the run as it stands.
+TEST(CliFind, AccentedLettersFoldInTheLookup) {
+  TempDir dir;
+  const std::string words = dir.Path("words.txt");
+  WriteFile(words, "lager\nregal\n");
+  const std::string passage = "A r\xC3\xA9gal feast";
+  ExpectSuccess(RunCli({"find", "-n", "5", "--where", "-d", words}, passage), "lager\t1:3-1:7\n");
+  ExpectSuccess(RunCli({"find", "-n", "5", "--forward", "-d", words}, passage), "reverse\tlager\nforward\tregal\n");
+  EXPECT_THAT(Lines(RunCli({"list", "-n", "5"}, passage).Out), Contains("lag\xC3\xA9r"));
+  // A letter that Windows-1252 cannot hold is read without its marks.
+  ExpectSuccess(RunCli({"find", "-n", "5", "--where", "-d", words}, "A r\xC4\x93gal feast"), "lager\t1:3-1:7\n");
+}
+
+// The default puzzle, however its file is written, hides anemone in
+// "phenomenally", and --where points at it.
+TEST(CliFind, ThePuzzleInEveryEncodingFindsAnemone) {
+  TempDir dir;
+  const std::string words = dir.Path("words.txt");
+  WriteFile(words, "anemone\n");
+  const std::string line = "You don\xE2\x80\x99t need to be phenomenally smart";
+  const auto utf16 = [](const std::string& ascii, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : ascii) out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return out;
+  };
+  const std::string ascii = "You don't need to be phenomenally smart";
+  struct {
+    const char* name;
+    std::string input;
+    std::string where;
+  } cases[] = {
+      {"UTF-8", line, "1:24-1:30"},
+      {"an invalid byte first", "\xFF" + line, "1:25-1:31"},
+      {"UTF-16 little-endian", utf16(ascii, false), "1:24-1:30"},
+      {"UTF-16 big-endian", utf16(ascii, true), "1:24-1:30"},
+      {"a soft hyphen inside the word", "You don't need to be pheno\xC2\xAD" "menally smart", "1:24-1:31"},
+      {"a zero-width space inside the word", "You don't need to be phen\xE2\x80\x8Bomenally smart", "1:24-1:31"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectSuccess(RunCli({"find", "-d", words, "--where"}, c.input), "anemone\t" + c.where + "\n");
+  }
+}
+
+// "t? Neve" hides event, and only when the question mark goes.
+constexpr const char* kAcrossAMark = "Competition rising in cost? Never!";
+
+TEST(CliFind, AllPunctuationOnRequest) {
+  TempDir dir;
+  const std::string words = dir.Path("words.txt");
+  WriteFile(words, "event\nnever\ntab\n");
+  ExpectCases({"find", "-d", words}, {
+      {"without -p the question mark keeps event out", {"-n", "5"}, kAcrossAMark, ""},
+      {"-p: found across the question mark", {"-n", "5", "-p"}, kAcrossAMark, "event\n"},
+      {"where: the letters of \"t? Neve\"", {"-n", "5", "-p", "--where"}, kAcrossAMark, "event\t1:26-1:32\n"},
+      {"forward", {"-n", "5", "--all-punctuation", "--forward"}, kAcrossAMark, "reverse\tevent\nforward\tnever\n"},
+      {"forward with where", {"-n", "5", "-p", "--forward", "--where"}, kAcrossAMark,
+       "reverse\tevent\t1:26-1:32\nforward\tnever\t1:29-1:33\n"},
+      {"a range", {"-n", "3-5", "-p"}, "(b)\ta\"t\"!", "3\ttab\n"},
+      {"the same range without -p: the tab and marks stay", {"-n", "3-5"}, "(b)\ta\"t\"!", ""},
   });
 }
 
@@ -137,6 +202,12 @@ TEST(CliFind, DefaultPuzzleWithTheShippedDictionary) {
                                       {"XDG_CONFIG_HOME=" + config.Path("")}});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, "anemone\n");
+
+  const auto find = [&](std::vector<std::string> args) {
+    return RunCli(TCliCall{std::move(args), kAcrossAMark, {}, {}, {}, {"XDG_CONFIG_HOME=" + config.Path("")}});
+  };
+  EXPECT_THAT(Lines(find({"find", "-p", "-n", "5"}).Out), Contains("event"));
+  EXPECT_THAT(Lines(find({"find", "-n", "5"}).Out), ::testing::Not(Contains("event")));
 }
 #endif
 

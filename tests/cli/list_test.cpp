@@ -34,7 +34,14 @@ TEST(CliList, InputTextBecomesEightBitTextAndComesBackAsUtf8) {
        "b\xC2\x81" "a\n"},
       {"byte-order mark dropped", {"-n", "3"}, "\xEF\xBB\xBF" "abc", "cba\n"},
       {"byte-order mark dropped before invalid UTF-8", {"-n", "3"}, "\xEF\xBB\xBF" "ab\xE9", "\xC3\xA9" "ba\n"},
-      {"a byte-order mark further in is a character", {"-n", "2"}, "a\xEF\xBB\xBF", "?a\n"},
+      {"a zero-width no-break space further in is dropped", {"-n", "2"}, "a\xEF\xBB\xBF" "b", "ba\n"},
+      {"one invalid byte leaves the rest UTF-8", {"-n", "3"}, "\xFF\xC3\xA9t", "t\xC3\xA9\xC3\xBF\n"},
+      {"soft hyphen and zero-width characters dropped", {"-n", "4"}, "a\xC2\xAD" "b\xE2\x80\x8B" "c\xE2\x81\xA0" "d",
+       "dcba\n"},
+      {"a letter outside Windows-1252 without its marks", {"-n", "5"}, "Ky\xC5\x8Dto", "otoyK\n"},
+      {"UTF-16 little-endian after its mark", {"-n", "3"}, std::string("\xFF\xFE" "a\0b\0\xE9\0", 8),
+       "\xC3\xA9" "ba\n"},
+      {"UTF-16 big-endian after its mark", {"-n", "3"}, std::string("\xFE\xFF\0a\0b\0\xE9", 8), "\xC3\xA9" "ba\n"},
   });
 }
 
@@ -68,9 +75,31 @@ TEST(CliList, WhereGivesLinesAndColumnsOfTheInput) {
       {"byte for byte: a byte is one column", {"-n", "2", "--where"}, "\xE9\xE9x",
        "x\xC3\xA9\t1:2-1:3\n\xC3\xA9\xC3\xA9\t1:1-1:2\n"},
       {"byte-order mark not counted", {"-n", "2", "--where"}, "\xEF\xBB\xBF" "ab", "ba\t1:1-1:2\n"},
+      {"a soft hyphen is a column of its own", {"-n", "2", "--where"}, "a\xC2\xAD" "b", "ba\t1:1-1:3\n"},
+      {"an invalid byte is one column, and UTF-8 after it one a character", {"-n", "2", "--where"},
+       "\xFF\xC3\xA9x", "x\xC3\xA9\t1:2-1:3\n\xC3\xA9\xC3\xBF\t1:1-1:2\n"},
+      {"UTF-16: a character is one column, its mark none", {"-n", "2", "--where"},
+       std::string("\xFF\xFE" "a\0\n\0b\0\x26\x20" "c\0", 12), "cb\t2:1-2:3\nba\t1:1-2:1\n"},
       {"forward runs, and the order of the columns", {"-n", "2-3", "--forward", "--where"}, "ab\nc",
        "reverse\t2\tcb\t1:2-2:1\nreverse\t2\tba\t1:1-1:2\nreverse\t3\tcba\t1:1-2:1\n"
        "forward\t2\tab\t1:1-1:2\nforward\t2\tbc\t1:2-2:1\nforward\t3\tabc\t1:1-2:1\n"},
+  });
+}
+
+TEST(CliList, AllPunctuationLeavesOnlyLettersAndDigits) {
+  ExpectCases({"list"}, {
+      {"marks, tab and symbols go; digits and accented letters stay", {"-p", "-n", "4"},
+       "a?b\t!c;\"d\"(1)\xC3\xA9\xE2\x82\xAC", "\xC3\xA9" "1dc\n1dcb\ndcba\n"},
+      {"the same without -p", {"-n", "4"}, "a?b\t!", "!\tb?\n\tb?a\n"},
+      {"long option", {"--all-punctuation", "-n", "3"}, "x: y! z", "zyx\n"},
+      {"a character outside Windows-1252 goes too", {"-p", "-n", "2"}, "a\xE2\x9C\x93" "b", "ba\n"},
+      {"nothing but punctuation: nothing", {"-p"}, "?!;:\t()", ""},
+      {"where: columns of the input, the marks between counted", {"-p", "-n", "3", "--where"}, "ab?\r\n(c)",
+       "cba\t1:1-2:2\n"},
+      {"forward and a range", {"-p", "-n", "2-3", "--forward"}, "a;b:c",
+       "reverse\t2\tcb\nreverse\t2\tba\nreverse\t3\tcba\nforward\t2\tab\nforward\t2\tbc\nforward\t3\tabc\n"},
+      {"forward with where", {"-p", "-n", "2", "--forward", "--where"}, "a!\tb",
+       "reverse\tba\t1:1-1:4\nforward\tab\t1:1-1:4\n"},
   });
 }
 
@@ -120,34 +149,41 @@ std::vector<std::string> BytePositions(const std::string& text) {
   return positions;
 }
 
-// Every length, both directions, with positions, against the extraction and
-// the positions its cleaning reports: the forward runs are those of the
-// passage turned round.
+// Every length, both directions, with positions, under both cleaning rules,
+// against the extraction and the positions its cleaning reports: the forward
+// runs are those of the passage turned round.
 TEST(CliList, WhereAgreesWithTheCleanedTextsOrigins) {
   const std::string passages[] = {
       ReadFile(TestDataPath("default-puzzle.txt")),
       "..a-b\r\rc, d\n\n'e'f\r\ngh - i. \tj\n",
+      "(x)? \"y\"; z!\t\r\n[1] w: v/u\n",
   };
-  for (const std::string& passage : passages) {
-    SCOPED_TRACE(passage);
-    const std::vector<std::string> at = BytePositions(passage);
-    const std::string turned(passage.rbegin(), passage.rend());
-    std::string expected;
-    for (const bool forward : {false, true}) {
-      std::vector<std::size_t> origin;
-      CleanReversed(forward ? turned : passage, &origin);
-      // A byte's offset in the passage, for a byte of the cleaned text.
-      const auto offset = [&](std::size_t k) { return forward ? passage.size() - 1 - origin[k] : origin[k]; };
-      for (int n = 2; n <= 10; ++n) {
-        const auto runs = ExtractCandidates(forward ? turned : passage, n);
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-          const std::size_t a = offset(i + n - 1), b = offset(i);
-          expected += std::string(forward ? "forward" : "reverse") + "\t" + std::to_string(n) + "\t" + runs[i] +
-                      "\t" + at[std::min(a, b)] + "-" + at[std::max(a, b)] + "\n";
+  for (const auto rule : {TSeparators::Usual, TSeparators::AllPunctuation}) {
+    for (const std::string& passage : passages) {
+      SCOPED_TRACE(passage);
+      const bool all = rule == TSeparators::AllPunctuation;
+      SCOPED_TRACE(all ? "all punctuation" : "usual separators");
+      const std::vector<std::string> at = BytePositions(passage);
+      const std::string turned(passage.rbegin(), passage.rend());
+      std::string expected;
+      for (const bool forward : {false, true}) {
+        std::vector<std::size_t> origin;
+        CleanReversed(forward ? turned : passage, rule, &origin);
+        // A byte's offset in the passage, for a byte of the cleaned text.
+        const auto offset = [&](std::size_t k) { return forward ? passage.size() - 1 - origin[k] : origin[k]; };
+        for (int n = 2; n <= 10; ++n) {
+          const auto runs = ExtractCandidates(forward ? turned : passage, n, rule);
+          for (std::size_t i = 0; i < runs.size(); ++i) {
+            const std::size_t a = offset(i + n - 1), b = offset(i);
+            expected += std::string(forward ? "forward" : "reverse") + "\t" + std::to_string(n) + "\t" + runs[i] +
+                        "\t" + at[std::min(a, b)] + "-" + at[std::max(a, b)] + "\n";
+          }
         }
       }
+      std::vector<std::string> args = {"list", "-n", "2-10", "--forward", "--where"};
+      if (all) args.push_back("-p");
+      EXPECT_EQ(RunCli(args, passage).Out, expected);
     }
-    EXPECT_EQ(RunCli({"list", "-n", "2-10", "--forward", "--where"}, passage).Out, expected);
   }
 }
 

@@ -71,6 +71,17 @@ TEST_F(CliRank, FindWithTheLexicon) {
   }
 }
 
+TEST_F(CliRank, AllPunctuationCombinesWithTheLexicon) {
+  std::filesystem::create_directory(dir_.Path("wn"));
+  WriteLexicon(dir_.Path("wn"), SmallLexicon());
+  const std::string passage = "es? (oog)";
+  const std::vector<std::string> args = {"-n", "5", "--rank", "--known", "--where", "--define"};
+  ExpectSuccess(RunCli(Find(args), passage), "");
+  std::vector<std::string> all = args;
+  all.push_back("-p");
+  ExpectSuccess(RunCli(Find(all), passage), "goose\t0.00\t\t1:1-1:8\ta web-footed aquatic bird\n");
+}
+
 TEST_F(CliRank, LengthNamedByThePassage) {
   std::filesystem::create_directory(dir_.Path("wn"));
   WriteLexicon(dir_.Path("wn"), SmallLexicon());

@@ -65,6 +65,8 @@ TEST(CliUsage, HelpGoesToStandardOutput) {
     EXPECT_EQ(run.Err, "");
   }
   EXPECT_THAT(RunCli({"find", "--help"}).Out, HasSubstr("--forward"));
+  for (const char* command : {"list", "find"})
+    EXPECT_THAT(RunCli({command, "--help"}).Out, HasSubstr("-p,--all-punctuation")) << command;
   EXPECT_THAT(RunCli({"dic", "convert", "--help"}).Out, HasSubstr("--force"));
 }
 

@@ -26,8 +26,9 @@ TEST(DefaultDictionary, IsACodedFileThatSolvesTheDefaultPuzzle) {
   ASSERT_TRUE(dic.Loaded);
   EXPECT_GT(dic.Entries.Count(), 50000);
   for (const char* word : {"anemone", "buttercup", "tentacles", "sequential"}) EXPECT_TRUE(dic.IsWord(word)) << word;
-  // Words with accented letters were left out, not cut into fragments.
-  for (const char* fragment : {"asunci", "atat"}) EXPECT_FALSE(dic.IsWord(fragment)) << fragment;
+  // Words with accented letters come in folded, not cut into fragments.
+  for (const char* word : {"cafe", "fiancee", "cliche", "asuncion", "ataturk"}) EXPECT_TRUE(dic.IsWord(word)) << word;
+  for (const char* fragment : {"caf", "asunci", "atat"}) EXPECT_FALSE(dic.IsWord(fragment)) << fragment;
 
   std::ifstream puzzle(std::string(TARNWISE_TEST_DATA) + "/default-puzzle.txt", std::ios::binary);
   const std::string passage(std::istreambuf_iterator<char>(puzzle), {});

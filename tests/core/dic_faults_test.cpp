@@ -4,9 +4,11 @@
 // without harm.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -61,6 +63,26 @@ void SkipIfLimitsFailed(const ChildResult& r) {
 }
 
 class Faults : public DicTest {};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The number n written in letters, a for 0 and z for 25, length letters long:
+// in the order of the numbers.
+std::string FixedWord(int n, int length) {
+  std::string word(static_cast<std::size_t>(length), 'a');
+  for (int i = length - 1; i >= 0; --i, n /= 26) word[static_cast<std::size_t>(i)] = static_cast<char>('a' + n % 26);
+  return word;
+}
 
 // ---- Saves ------------------------------------------------------------------
 
@@ -199,11 +221,16 @@ TEST_F(Faults, CodedLinesAcrossReadPiecesLoadAsOne) {
                                 "Dictionary file " + dir.Path("bad.dic") + " is damaged at line " + std::to_string(model.Count()));
     }
   }
-  // A NUL at the start of the second piece ends the text there.
+  // A NUL at the start of the second piece is damage in the second line.
   const std::string first = "\x80" + std::string(kPiece - 3, 'a') + "\r\n";
   ASSERT_EQ(first.size(), kPiece);
-  LoadBytes(first + std::string("\0\x80" "b\r\n", 5));
-  EXPECT_EQ(dic.Entries.Count(), 1);
+  WriteFile(dir.Path("bad.dic"), first + std::string("\0\x80" "b\r\n", 5));
+  try {
+    dic.LoadDicFile(dir.Path("bad.dic"));
+    ADD_FAILURE() << "loaded";
+  } catch (const EDicFileDamaged& e) {
+    EXPECT_EQ(std::string(e.what()), "Dictionary file " + dir.Path("bad.dic") + " is damaged at line 2");
+  }
 }
 
 // The bytes this process has read through the system so far.
@@ -254,7 +281,7 @@ TEST_F(Faults, APlainLineOfTenMillionBytesLoads) {
     return n;
   };
   std::vector<bool> met(27 * 27 * 27 * 27);
-  const std::string separators = " ,.'-0\t\xE9;";
+  const std::string separators = " ,.'-0\t\xD7;";
   while (line.size() + 5 <= kLine) {
     std::string word(1 + rng() % 4, 'a');
     for (char& c : word) c = static_cast<char>('a' + rng() % 26);
@@ -281,6 +308,133 @@ TEST_F(Faults, APlainLineOfTenMillionBytesLoads) {
   EXPECT_FALSE(dic.IsWord("q"));
   dic.SaveDicFile(dir.Path("long.txt"));
   EXPECT_EQ(ReadFile(dir.Path("long.txt")), std::string(kLine, 'q') + "\r\n");
+}
+
+// The format test and the load read one open file, so that a file put in
+// the other's place between the two cannot have its bytes read as the other
+// format. The watch sees every open of the file and every close.
+TEST_F(Faults, AFileIsOpenedOnceForTheFormatTestAndTheLoad) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 40000; ++i) many.push_back(FixedWord(i, 5));
+  const std::string manyCoded = CodedFile(many);
+  ASSERT_GT(manyCoded.size(), std::size_t{1} << 17);  // more than one piece
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"coded", CodedFile({"ant", "bee", "cat"})},
+      {"coded, many pieces", manyCoded},
+      {"plain", "ant bee cat"},
+      {"plain after a high first byte", "\xE9t\xE9 ant bee"},
+      {"damaged", "\x80" "bee\r\n\x80" "ant\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.Path("watched.dic");
+    WriteFile(path, c.bytes);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN | IN_CLOSE), 0);
+    try {
+      dic.LoadDicFile(path);
+    } catch (const EDicFileDamaged&) {
+    }
+    int opens = 0, closes = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        opens += (e->mask & IN_OPEN) ? 1 : 0;
+        closes += (e->mask & IN_CLOSE) ? 1 : 0;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+    ::close(watch);
+    EXPECT_EQ(opens, 1) << c.what;
+    EXPECT_EQ(closes, 1) << c.what;
+  }
+}
+
+// The entry list holds at most 2^31 - 1 entries: a coded or a plain file of
+// more is refused with a message that says so, and the dictionary stays as it
+// was, where a count in 32 bits went negative and a conversion wrote an empty
+// file. Seen under a lower limit, since 2^31 entries take ten gigabytes; the
+// scale tests read a coded file of 2^31 lines.
+TEST_F(Faults, AFileOfMoreEntriesThanTheListHoldsIsRefused) {
+  LoadBytes("ant bee cat");
+  const DicState before = StateOf(dic);
+  const TStringListLimitForTesting limit(1000);
+  // One-byte entries: repeats of a word of fifteen letters.
+  const std::string first = "\x80" "unconsciousness\r\n";
+  std::string repeats;
+  for (int i = 0; i < 999; ++i) repeats += "\x8F\r\n";
+  // Plain words: aaa, aab, ...
+  std::vector<std::string> distinct;
+  for (int i = 0; i < 1001; ++i)
+    distinct.push_back({static_cast<char>('a' + i / 676), static_cast<char>('a' + i / 26 % 26),
+                        static_cast<char>('a' + i % 26)});
+  std::string plain1000, plain1001;
+  for (int round = 0; round < 20; ++round)
+    for (int i = 0; i < 1000; ++i) plain1000 += distinct[static_cast<std::size_t>((i * 7 + round) % 1000)] + "\n";
+  plain1001 = plain1000 + distinct[1000];
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool refused;
+  } cases[] = {
+      {"coded, as many as the list holds", first + repeats + "\r\n\r\n", false},
+      {"coded, one more", first + repeats + "\x8F", true},
+      {"plain, as many distinct words, each twenty times", plain1000, false},
+      {"plain, one more", plain1001, true},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir.Path("big.dic"), c.bytes);
+    try {
+      dic.LoadDicFile(dir.Path("big.dic"));
+      EXPECT_FALSE(c.refused) << c.what;
+      EXPECT_EQ(dic.Entries.Count(), 1000) << c.what;
+      EXPECT_EQ(dic.EntryCount, 1000) << c.what;
+    } catch (const EDicFileTooLarge& e) {
+      EXPECT_TRUE(c.refused) << c.what;
+      EXPECT_EQ(std::string(e.what()), "Dictionary file " + dir.Path("big.dic") + " holds more than 1000 entries");
+      EXPECT_EQ(StateOf(dic), before) << c.what;
+    }
+    LoadBytes("ant bee cat");
+  }
+}
+
+// A plain load keeps each distinct word once as it reads, so its memory
+// follows the words it keeps, not the words it reads: 100 MB of one-letter
+// words (50 million of them, 26 distinct) cost less than 2 MB of 400,000
+// distinct words, where a record for every word read cost 900 MB.
+TEST_F(Faults, APlainLoadsMemoryFollowsTheDistinctWords) {
+  constexpr std::size_t kRepeatsBytes = 100'000'000;
+  std::string block;
+  for (int i = 0; i < 1000; ++i) block += static_cast<char>('a' + (i * 7) % 26) + std::string(i % 3 ? " " : "\r\n");
+  {
+    std::ofstream out(dir.Path("repeats.txt"), std::ios::binary);
+    for (std::size_t written = 0; written < kRepeatsBytes; written += block.size()) out << block;
+  }
+  std::string distinct;
+  for (int i = 0; i < 400'000; ++i) distinct += FixedWord(i, 4) + " ";
+  WriteFile(dir.Path("distinct.txt"), distinct);
+  WriteFile(dir.Path("tiny.txt"), "a");
+
+  const auto peak = [&](const char* name, std::size_t words) {
+    const ChildResult r = RunInChild({}, [&] {
+      dic.LoadDicFile(dir.Path(name));
+      return std::to_string(dic.Entries.Count());
+    });
+    EXPECT_EQ(r.output, std::to_string(words)) << name;
+    return r.maxRssKiB;
+  };
+  const long base = peak("tiny.txt", 1);
+  const long repeats = peak("repeats.txt", 26) - base;
+  const long many = peak("distinct.txt", 400'000) - base;
+  std::printf("peak memory over a load of one word: %ld KiB for 100 MB of 26 distinct words, %ld KiB for 400,000\n",
+              repeats, many);
+  if (kSanitized) return;  // the sanitizer's own memory hides the figures
+  EXPECT_LT(repeats, 4 * 1024);
+  EXPECT_LT(repeats, many);
 }
 
 // ---- Dic.ini ----------------------------------------------------------------

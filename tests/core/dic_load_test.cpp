@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "UDict/UDict.h"
 #include "support/DicHelpers.h"
@@ -57,14 +58,14 @@ TEST_F(Load, PlainLineRules) {
   } cases[] = {
       {"don't", {"don", "t"}},
       {"a\nb c", {"a", "b", "c"}},
-      {"x2y-z caf\xE9s", {"caf", "s", "x", "y", "z"}},  // digits, hyphens and bytes of 128 or more separate
+      {"x2y-z caf\xE9s", {"cafes", "x", "y", "z"}},  // digits and hyphens separate; accents fold
       {"ab\r\ncd\nef", {"ab", "cd", "ef"}},
       {"ab\rcd", {"abcd"}},                     // a lone CR is dropped and the line goes on
       {std::string("ab\0cd", 5), {"ab", "cd"}},  // NUL is just another separator in a plain file
       {"one\x1Atwo\r\nthree", {"one", "three"}},  // Ctrl-Z inside a line ends the line
       {"one\r\n\x1Atwo\nthree", {"one"}},      // at the start of a line it ends the file
       {"\xEF\xBB\xBFhello world", {"hello", "world"}},  // a byte-order mark
-      {"\xE9t\xE9 long", {"long", "t"}},         // an accented first letter
+      {"\xE9t\xE9 long", {"ete", "long"}},       // an accented first letter
       {"\x81" "abc", {"abc"}},                    // a header byte whose prefix count is not 0
       {"\x80" "Abc", {"abc"}},                    // a header byte before a capital
       {"\r\n\x80" "abc", {"abc"}},              // an empty first line
@@ -73,6 +74,40 @@ TEST_F(Load, PlainLineRules) {
   for (const Case& c : cases) EXPECT_THAT(LoadBytes(c.bytes), ElementsAreArray(c.words)) << c.bytes;
   EXPECT_TRUE(dic.Loaded);
   EXPECT_EQ(dic.MaxWordLen, 0);
+}
+
+// A plain file is text, decoded as a passage is; its accented letters and
+// ligatures fold to a to z, so a word with marks is one word.
+TEST_F(Load, PlainFilesAreTextAndTheirLettersFold) {
+  const auto utf16 = [](std::u16string_view text, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t u : text) {
+      const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+      out += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"a UTF-8 list", "appliqu\xC3\xA9\nbodhr\xC3\xA1n's\nboutonni\xC3\xA8re\na\xC3\xAFoli\nCAF\xC3\x89\n",
+       {"aioli", "applique", "bodhran", "boutonniere", "cafe", "s"}},
+      {"a Windows-1252 list", "appliqu\xE9\r\nna\xEFve\r\n\xC9t\xE9 \x8A" "a\x9E" "o \xDD" "a\xFF",
+       {"applique", "ete", "naive", "sazo", "yay"}},
+      {"ligatures in UTF-8", "\xC3\x86sop \xC5\x93uvre stra\xC3\x9F" "e \xC3\xBEorn \xC3\x9E\xC3\xB8r",
+       {"aesop", "oeuvre", "strasse", "thor", "thorn"}},
+      {"ligatures in Windows-1252", "\xC6sop \x9Cuvre stra\xDF" "e \xFEorn", {"aesop", "oeuvre", "strasse", "thorn"}},
+      {"letters outside Windows-1252", "Ky\xC5\x8Dto \xC5\x81\xC3\xB3" "d\xC5\xBA \xC5\x9Etefan ha\xC4\xA7\xC4\xA7",
+       {"hahh", "kyoto", "lodz", "stefan"}},
+      {"letters of other scripts separate", "x\xCE\xB1\xCE\xB2y", {"x", "y"}},
+      {"mixed: UTF-8 with a Windows-1252 byte", "caf\xC3\xA9 na\xEFve", {"cafe", "naive"}},
+      {"a soft hyphen inside a word", "co\xC2\xADop", {"coop"}},
+      {"UTF-16, little-endian", utf16(u"Caf\u00E9\r\nna\u00EFve\r\n", false), {"cafe", "naive"}},
+      {"UTF-16, big-endian", utf16(u"Caf\u00E9\r\nna\u00EFve\r\n", true), {"cafe", "naive"}},
+  };
+  for (const Case& c : cases) EXPECT_THAT(LoadBytes(c.bytes), ElementsAreArray(c.words)) << c.name;
 }
 
 TEST_F(Load, RepeatsAreDroppedAtEveryLength) {
@@ -88,12 +123,11 @@ TEST_F(Load, CodedLineEnds) {
   EXPECT_THAT(LoadBytes(lf), ElementsAreArray(words));
   EXPECT_THAT(LoadBytes(CodedFile(words)), ElementsAreArray(words));
   EXPECT_THAT(LoadBytes("\x80" "cat\r\n\r\n\x83" "ch\r\r\x80" "dog\r\n"), ElementsAre("cat", "catch", "dog"));
-  EXPECT_THAT(LoadBytes(std::string("\x80" "cat\r\n\x80" "dog\0\x80" "ant\r\n", 17)), ElementsAre("cat", "dog"));
-  // Marks, repeats and odd bytes inside a word load as they stand.
-  EXPECT_THAT(LoadBytes("\x90" "caf\xE9\n\xE4\n\x80" "don't"), ElementsAre("caf\xE9", "caf\xE9", "don't"));
+  // Marks and repeats load as they stand.
+  EXPECT_THAT(LoadBytes("\x90" "cafe\n\xE4\n\x80" "dont"), ElementsAre("cafe", "cafe", "dont"));
   EXPECT_EQ(dic.Mark10Count, 1);
   EXPECT_EQ(dic.Mark40Count + dic.Mark20Count, 2);
-  EXPECT_FALSE(dic.IsWord("caf\xE9"));
+  EXPECT_TRUE(dic.IsWord("cafe"));
 }
 
 TEST_F(Load, DamagedCodedFileIsRefusedAndNothingIsLost) {
@@ -112,6 +146,16 @@ TEST_F(Load, DamagedCodedFileIsRefusedAndNothingIsLost) {
       {"\x80" "ab\n\x82" "c\n\x81", 3},  // a below abc
       {"\x80" "ab\n\n\r\n\x80" "a", 4},  // empty lines are counted
       {"\x80" "ab\r\r\x80" "a", 3},
+      // Every byte after the header is one of a to z: no NUL, which would
+      // otherwise end the text and lose what follows, and no other byte.
+      {std::string("\x80" "cat\r\n\x80" "dog\0\x80" "emu\r\n", 17), 2},
+      {std::string("\x80" "cat\r\n\0\r\n\x80" "dog\r\n", 13), 2},
+      {std::string("\x80" "cat\r\n\x80" "dog\r\n\0", 13), 3},
+      {"\x80" "caf\xE9\n\x80" "dog", 1},
+      {"\x80" "don't", 1},
+      {"\x80" "dog\n\x82" "g\t", 2},
+      {"\x80" "dog\n\x80" "eMu", 2},
+      {"\x80" "dog\n\x80" "e\x1A", 2},
   };
   for (const Case& c : cases) {
     WriteFile(dir.Path("bad.dic"), c.bytes);
@@ -125,42 +169,103 @@ TEST_F(Load, DamagedCodedFileIsRefusedAndNothingIsLost) {
   }
 }
 
-// Cut a coded file at every length and flip every byte: each load either
-// succeeds with entries that the index and lookups can take, or is refused
-// with the dictionary unchanged.
-TEST_F(Load, DamageIsCaughtOrHarmless) {
+bool AllLetters(const std::string& w) {
+  return !w.empty() && w.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos;
+}
+
+// What a load of bytes gives: "damaged at line N", or the words, which must
+// be of the letters a to z, in order, and found by the lookups. A refused load
+// leaves the dictionary loaded before it.
+class DamageTest : public Load {
+ protected:
+  std::string Outcome(const std::string& bytes) {
+    LoadBytes("zzz");
+    WriteFile(dir.Path("v.dic"), bytes);
+    try {
+      dic.LoadDicFile(dir.Path("v.dic"));
+    } catch (const EDicFileDamaged& e) {
+      EXPECT_THAT(DecodedWords(dic.Entries), ElementsAre("zzz"));
+      const std::string prefix = "Dictionary file " + dir.Path("v.dic") + " is damaged at line ";
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind(prefix, 0), 0u) << message;
+      return "damaged at line " + message.substr(prefix.size());
+    }
+    const std::vector<std::string> words = DecodedWords(dic.Entries);
+    std::string outcome = "words:";
+    for (const std::string& w : words) {
+      EXPECT_TRUE(AllLetters(w)) << w;
+      if (w.size() <= 255) {
+        EXPECT_TRUE(dic.IsWord(w)) << w;
+      }
+      outcome += " " + w;
+    }
+    EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
+    return outcome;
+  }
+};
+
+// Cut a coded file at every length and flip every bit of it, one at a time:
+// each load is refused as damaged, or gives words of the letters a to z in
+// order that the lookups find, never words like "calkingM" or "bade<TAB>".
+TEST_F(DamageTest, EveryCutAndEveryBitFlipIsRefusedOrLoadsLetterWordsInOrder) {
   const std::string good = CodedFile({"an", "and", "ant", "bee", "been", "cab", "internationalist",
                                       "internationalists"});
   std::vector<std::string> variants;
   for (std::size_t n = 0; n <= good.size(); ++n) variants.push_back(good.substr(0, n));
   for (std::size_t i = 0; i < good.size(); ++i)
-    for (unsigned char flip : {0x01, 0x08, 0x20, 0x80}) {
+    for (int bit = 0; bit < 8; ++bit) {
       std::string bad = good;
-      bad[i] = static_cast<char>(bad[i] ^ flip);
+      bad[i] = static_cast<char>(bad[i] ^ (1 << bit));
       variants.push_back(bad);
     }
   int refused = 0, loaded = 0;
   for (const std::string& bytes : variants) {
-    LoadBytes("zzz");
-    WriteFile(dir.Path("v.dic"), bytes);
-    try {
-      dic.LoadDicFile(dir.Path("v.dic"));
-    } catch (const EDicFileDamaged&) {
-      EXPECT_THAT(DecodedWords(dic.Entries), ElementsAre("zzz"));
-      ++refused;
-      continue;
-    }
-    ++loaded;
-    const std::vector<std::string> words = DecodedWords(dic.Entries);
-    EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
-    for (const std::string& w : words) {
-      if (w.size() <= 255 && w.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos) {
-        EXPECT_TRUE(dic.IsWord(w)) << w;
-      }
-    }
+    const std::string outcome = Outcome(bytes);
+    ++(outcome.rfind("damaged", 0) == 0 ? refused : loaded);
   }
-  EXPECT_GT(refused, 20);
+  EXPECT_GT(refused, 200);
   EXPECT_GT(loaded, 20);
+}
+
+// A file whose first byte is 128 or more but which does not begin with a
+// coded first entry is plain text only when its first line, decoded as a
+// plain file is, is text: no control byte but TAB. Anything else is a
+// damaged coded file, refused at line 1.
+TEST_F(DamageTest, AHighFirstByteWithoutAFirstEntryIsTextOrDamage) {
+  struct Case {
+    std::string bytes;
+    std::string outcome;
+  } cases[] = {
+      {"\xC1" "abc def\r\nghi", "words: aabc def ghi"},  // a Windows-1252 \xC1 is a letter that folds to a
+      {"\xC1\tabc\r\n\x01zz", "words: a abc zz"},  // control bytes after the first line separate words
+      {"\xEF\xBB\xBF" "hello world", "words: hello world"},
+      {"\xE9t\xE9 long", "words: ete long"},
+      {"\x8F", "words:"},
+      {"\xC1\x05" "abc", "damaged at line 1"},
+      {"\xC1" "abc\x1A" "def", "damaged at line 1"},
+      {"\xC1" "abc\x7F\r\n", "damaged at line 1"},
+      {std::string("\xFF\xFE" "a\0b\0\n\0", 8), "words: ab"},  // UTF-16 with its byte-order mark is text
+      {"\x81" "\x8F\r\n\x80" "ab", "words: ab"},
+      {std::string("\x81\0\r\n\x80" "ab", 7), "damaged at line 1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Outcome(c.bytes), c.outcome) << c.bytes;
+
+  // "\xC1" and random bytes: refused unless the first line happens to be text.
+  std::mt19937 rng(12);
+  int refused = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes = "\xC1";
+    for (int i = 0; i < 64; ++i) bytes += static_cast<char>(rng());
+    const std::string firstLine = bytes.substr(0, bytes.find_first_of("\r\n"));
+    const bool text = std::all_of(firstLine.begin(), firstLine.end(), [](char c) {
+      const auto u = static_cast<unsigned char>(c);
+      return (u >= 32 && u != 127) || u == '\t';
+    });
+    const std::string outcome = Outcome(bytes);
+    EXPECT_EQ(outcome.rfind(text ? "words:" : "damaged at line 1", 0), 0u) << outcome;
+    refused += text ? 0 : 1;
+  }
+  EXPECT_GT(refused, 150);
 }
 
 TEST_F(Load, UnreadableFileRaisesAndKeepsTheDictionary) {

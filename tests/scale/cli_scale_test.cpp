@@ -1,8 +1,10 @@
 // tarnwise-cli on a passage of 100,000,000 bytes: "list" and "find" finish,
 // give the right output, and keep their memory within a small multiple of
-// the passage.
+// the passage. And a dictionary file of more than 2^31 lines.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -85,6 +87,60 @@ TEST_F(CliScale, FindRunsInBoundedMemory) {
   // One "anemone" a stanza, the reversed "enomena" of the first one aside.
   EXPECT_NEAR(static_cast<double>(LineCount(out)), static_cast<double>(stanzas_), 2.0);
   ExpectBounded(r, "find");
+}
+
+// --where keeps a few bytes for each character that does not become one
+// byte: 100,000,000 bytes of ellipses, each three bytes in and three full
+// stops out, hold the input, the passage and their places.
+TEST_F(CliScale, WhereOnEllipsesKeepsAFewBytesACharacter) {
+  const std::string ellipses = dir.Path("ellipses.txt");
+  {
+    std::ofstream out(ellipses, std::ios::binary);
+    std::string block;
+    for (int i = 0; i < (1 << 18); ++i) block += "\xE2\x80\xA6";
+    for (std::size_t written = 0; written < kPassageBytes; written += block.size())
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  const std::size_t bytes = std::filesystem::file_size(ellipses), characters = bytes / 3;
+  const ProgramResult r = RunProgram({.Argv = {TARNWISE_CLI_PATH, "list", "-n", "7", "--where", ellipses}});
+  EXPECT_EQ(r.exitStatus, 0);
+  const double peak = static_cast<double>(r.maxRssKiB) * 1024;
+  // The input and the passage, a byte each, and five bytes a character.
+  EXPECT_LE(peak, 2.0 * static_cast<double>(bytes) + 5.0 * static_cast<double>(characters))
+      << "peak " << peak / 1e6 << " MB";
+  std::printf("list --where on ellipses: peak memory %.0f MB for %.0f MB\n", peak / 1e6, bytes / 1e6);
+}
+
+// A coded file of one entry and 2^31 line breaks after it, then a damaged
+// entry: its line number passes 2^31 and is told as it stands, where a count
+// of 32 bits went negative. The empty lines are no entries, so the load holds
+// nothing while it reads the 2 GB.
+TEST(CliScaleDic, LineNumbersPastTwoToTheThirtyOne) {
+  if (kSanitized) GTEST_SKIP() << "too slow under AddressSanitizer";
+  TempDir dir;
+  if (std::filesystem::space(dir.Path("")).available < (std::uintmax_t{4} << 30))
+    GTEST_SKIP() << "needs 2 GiB of free disk for the file and as much to spare";
+  const std::string dict = dir.Path("lines.dic");
+  {
+    std::ofstream out(dict, std::ios::binary);
+    out << "\x80" "a";
+    const std::string block(std::size_t{1} << 24, '\n');
+    for (int i = 0; i < 128; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    out << "\x80" "A";
+    ASSERT_TRUE(out.good());
+  }
+  const std::string err = dir.Path("err.txt");
+  TProgramCall call;
+  call.Argv = {TARNWISE_CLI_PATH, "dic", "stats", dict};
+  call.StderrPath = err;
+  const ProgramResult r = RunProgram(call);
+  std::filesystem::remove(dict);
+  EXPECT_EQ(r.exitStatus, 1);
+  std::ifstream in(err);
+  std::string message;
+  std::getline(in, message);
+  EXPECT_EQ(message, "tarnwise-cli: Dictionary file " + dict + " is damaged at line 2147483649");
+  EXPECT_LT(r.maxRssKiB, 64 * 1024);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 std::vector<std::string> Items(const TStringList& list) {
   std::vector<std::string> items;
-  for (int i = 0; i < list.Count(); ++i) items.emplace_back(list[i]);
+  for (int64_t i = 0; i < list.Count(); ++i) items.emplace_back(list[i]);
   return items;
 }
 
@@ -10,7 +10,7 @@ std::vector<std::string> DecodedWords(const TStringList& entries) {
   std::vector<std::string> words;
   std::string word;
   bool m40, m20, m10;
-  for (int i = 0; i < entries.Count(); ++i) {
+  for (int64_t i = 0; i < entries.Count(); ++i) {
     word = DecodeEntry(word, entries[i], m40, m20, m10);
     words.push_back(word);
   }

@@ -4,5 +4,7 @@
 #include <set>
 #include <string>
 
-// The words a plain file holds: every run of a to z once A to Z are lowered.
+// The words a plain file of UTF-8 text holds: every run of letters once A to
+// Z are lowered and the accented Latin letters are written without their
+// marks (é as e, ø as o, æ as ae, ß as ss). Any other character separates.
 std::set<std::string> ModelWords(const std::string& text);

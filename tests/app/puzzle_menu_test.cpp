@@ -1,0 +1,157 @@
+// The puzzle memo's context menu: its own edit actions, and "Skip all
+// punctuation", which "List possible words" follows and "Find valid words"
+// and the highlight take from what was listed.
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+
+#include "ListBox.h"
+#include "SpinEdit.h"
+#include "UDict/UDict.h"
+#include "WidgetTestSupport.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// "t? Neve" hides event, and only when the question mark goes.
+const QString kAcrossAMark = QStringLiteral("Competition rising in cost? Never!");
+
+void TypeWordLength(TForm1& form, const QString& text) {
+  form.WordLength->setFocus();
+  form.WordLength->selectAll();
+  QTest::keyClick(form.WordLength, Qt::Key_Backspace);
+  QTest::keyClicks(form.WordLength, text);
+}
+
+void ClickItem(TListBox& list, int row) {
+  const QModelIndex index = list.model()->index(row, 0);
+  list.scrollTo(index);
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(index).center());
+}
+
+// Asks for Memo2's context menu as a right click in its middle does, and
+// gives the menu that opened.
+QMenu* OpenPuzzleMenu(TForm1& form) {
+  QWidget* viewport = form.Memo2->viewport();
+  const QPoint pos = viewport->rect().center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
+  QApplication::sendEvent(viewport, &event);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (menu && !QTest::qWaitForWindowExposed(menu)) qWarning("the menu did not show");
+  return menu;
+}
+
+// Clicks the action in the open menu, as a user would.
+void ClickInMenu(QMenu& menu, QAction* action) {
+  QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+}
+
+// A folder holding "Full.Dic", a plain word list, and no "Dic.ini".
+struct TWordFolder {
+  TempDir dir;
+  explicit TWordFolder(const std::string& words) { WriteFile(dir.Path("Full.Dic"), words); }
+  std::string Path() const { return dir.Path(""); }
+};
+
+bool Has(const std::vector<std::string>& items, const std::string& item) {
+  return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+}  // namespace
+
+class TPuzzleMenuTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QuietOffscreenRemarks(); }
+  void cleanup() { QVERIFY2(NoAnswerLeft(), "a dialog that was expected did not show"); }
+
+  void menuHoldsTheEditActionsAndTheOption() {
+    auto form = MakeWindow();
+    QAction* skip = form->SkipPunctuationAction();
+    QVERIFY(skip->isCheckable());
+    QVERIFY(!skip->isChecked());
+
+    QMenu* menu = OpenPuzzleMenu(*form);
+    QVERIFY(menu);
+    const QList<QAction*> actions = menu->actions();
+    QCOMPARE(actions.last(), skip);
+    QCOMPARE(skip->text(), QStringLiteral("Skip all punctuation"));
+    QVERIFY(actions.size() > 2 && actions[actions.size() - 2]->isSeparator());
+    // The memo's own actions stay, before it.
+    QStringList texts;
+    for (QAction* action : actions) texts << action->text().remove(u'&').section(u'\t', 0, 0);
+    QVERIFY2(texts.contains(QStringLiteral("Paste")) && texts.contains(QStringLiteral("Select All")),
+             qPrintable(texts.join(u", ")));
+
+    ClickInMenu(*menu, skip);
+    QVERIFY(skip->isChecked());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+
+    // The next menu shows it checked; a click there turns it off.
+    menu = OpenPuzzleMenu(*form);
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().last(), skip);
+    QVERIFY(skip->isChecked());
+    ClickInMenu(*menu, skip);
+    QVERIFY(!skip->isChecked());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+  }
+
+  void notRememberedByTheNextWindow() {
+    {
+      auto form = MakeWindow();
+      form->SkipPunctuationAction()->setChecked(true);
+    }
+    auto form = MakeWindow();
+    QVERIFY(!form->SkipPunctuationAction()->isChecked());
+  }
+
+  void listFollowsTheOptionAndFindWorksOnWhatWasListed() {
+    TWordFolder words("event\n");
+    TDic1Scope scope(words.Path());
+    auto form = MakeWindow();
+    form->Memo2->setPlainText(kAcrossAMark);
+    TypeWordLength(*form, QStringLiteral("5"));
+
+    // Off: the question mark stays, and event is not there.
+    QTest::mouseClick(form->ListBtn, Qt::LeftButton);
+    QCOMPARE(form->ListBox1->Items().Count(), 26);  // 30 bytes kept
+    QVERIFY(!Has(ItemsOf(*form->ListBox1), "eveNt"));
+    QTest::mouseClick(form->ValidWordBtn, Qt::LeftButton);
+    QCOMPARE(form->ListBox2->Items().Count(), 0);
+
+    // Checked in the menu: only the letters stay.
+    QMenu* menu = OpenPuzzleMenu(*form);
+    QVERIFY(menu);
+    ClickInMenu(*menu, form->SkipPunctuationAction());
+    QVERIFY(form->SkipPunctuationAction()->isChecked());
+    QTest::mouseClick(form->ListBtn, Qt::LeftButton);
+    const auto listed = ItemsOf(*form->ListBox1);
+    QCOMPARE(listed.size(), std::size_t{24});  // 28 letters
+    QCOMPARE(listed.front(), std::string("reveN"));
+    QVERIFY(Has(listed, "eveNt"));
+
+    // Turned off again without listing: Find works on what was listed, and
+    // the highlight covers the marks between the letters.
+    form->SkipPunctuationAction()->setChecked(false);
+    QTest::mouseClick(form->ValidWordBtn, Qt::LeftButton);
+    QCOMPARE(ItemsOf(*form->ListBox2), std::vector<std::string>{"event"});
+    ClickItem(*form->ListBox2, 0);
+    QCOMPARE(form->Memo2->textCursor().selectedText(), QStringLiteral("t? Neve"));
+    ClickItem(*form->ListBox1, 0);
+    QCOMPARE(form->Memo2->textCursor().selectedText(), QStringLiteral("Never"));
+
+    // Listing again follows the option as it now stands.
+    QTest::mouseClick(form->ListBtn, Qt::LeftButton);
+    QCOMPARE(form->ListBox1->Items().Count(), 26);
+  }
+};
+
+TARNWISE_WIDGET_TEST_MAIN(TPuzzleMenuTest)
+#include "puzzle_menu_test.moc"
