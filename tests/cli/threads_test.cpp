@@ -65,6 +65,8 @@ TEST_P(CliThreads, PiecesGiveTheOneThreadOutputWhereverTheCutsFall) {
       {"find", "-n", "2-10", "--forward", "--where", "-d", dir.Path("words.txt")},
       {"find", "-n", "7", "-d", dir.Path("words.txt")},
       {"find", "-n", "3", "--where", "-d", dir.Path("words.txt")},
+      {"list", "-p", "-n", "2-10", "--forward", "--where"},
+      {"find", "-p", "-n", "2-5", "-d", dir.Path("words.txt")},
   };
   std::size_t lines = 0;
   {
