@@ -485,7 +485,9 @@ void TForm1::ValidWordBtnClick() {
   ListBox2->Items().AssignRuns(candidates.RunText(), candidates.RunLength(), std::move(starts), true);
   validSource_ = candidateSource_;
   if (validSource_ && ListBox2->Items().Count() > 0)
-    ListBox2->Items().SetBoldItems(meanings_->BestWords(PassageOf(validSource_->text), ListBox2->Items().Items()));
+    ListBox2->Items().SetBoldItems(meanings_->BestWords(PassageOf(validSource_->text), ListBox2->Items().Items(),
+                                                        std::vector<std::size_t>(validRows_.begin(), validRows_.end()),
+                                                        validSource_->separators));
 }
 
 void TForm1::ShowMeanings(int row) {

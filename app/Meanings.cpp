@@ -48,6 +48,7 @@ QString TMeanings::ToolTip(const std::string& word) {
               QString::fromUtf8(senses[i].Gloss).toHtmlEscaped();
     }
     if (senses.size() > kToolTipSenses) text += u"<br>\u2026"_qs;
+    if (const auto it = why_.find(word); it != why_.end() && !text.isEmpty()) text += it->second;
     return text;
   } catch (const ELexiconError&) {
     Drop();
@@ -55,22 +56,37 @@ QString TMeanings::ToolTip(const std::string& word) {
   }
 }
 
-std::unordered_set<std::string> TMeanings::BestWords(const std::string& passage,
-                                                     const std::vector<std::string>& words) {
+std::unordered_set<std::string> TMeanings::BestWords(const std::string& passage, const std::vector<std::string>& words,
+                                                     const std::vector<std::size_t>& starts, TSeparators separators) {
   std::unordered_set<std::string> best;
+  why_.clear();
   if (!Lexicon() || words.empty()) return best;
   std::vector<std::string> distinct;
+  std::vector<std::size_t> distinctStarts;
   std::unordered_set<std::string> seen;
-  for (const std::string& w : words)
-    if (seen.insert(w).second) distinct.push_back(w);
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (seen.insert(words[i]).second) {
+      distinct.push_back(words[i]);
+      if (starts.size() == words.size()) distinctStarts.push_back(starts[i]);
+    }
   try {
-    const std::vector<TRankedWord> ranked = ranking_->Rank(passage, distinct);
+    TRankOptions options;
+    options.Separators = separators;
+    const std::vector<TRankedWord> ranked = ranking_->Rank(passage, distinct, distinctStarts, options);
+    for (const TRankedWord& r : ranked) {
+      if (r.Why.empty()) continue;
+      QString why = u"<br><br>Fits the passage:"_qs;
+      for (const TMatch& m : r.Why)
+        why += u"<br>"_qs + QString::fromStdString(RelationInWords(m.Relation, m.Word)).toHtmlEscaped();
+      why_.emplace(r.Word, why);
+    }
     if (ranked.empty() || ranked.front().Score <= 0) return best;
     for (const TRankedWord& r : ranked) {
       if (r.Score < ranked.front().Score - 1e-9) break;
       best.insert(r.Word);
     }
   } catch (const ELexiconError&) {
+    why_.clear();
     Drop();
   }
   return best;

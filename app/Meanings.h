@@ -7,8 +7,11 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "search/Candidates.h"
 
 class TLexicon;
 class TRanking;
@@ -22,8 +25,11 @@ class TMeanings {
   // rich text; empty when the lexicon does not know the word or is absent.
   QString ToolTip(const std::string& word);
   // The words (of words) with the top score against the passage, when that
-  // score is above 0.
-  std::unordered_set<std::string> BestWords(const std::string& passage, const std::vector<std::string>& words);
+  // score is above 0. starts: where each word's run begins in the passage
+  // cleaned by separators, or empty. The tooltips then also say why each word scored.
+  std::unordered_set<std::string> BestWords(const std::string& passage, const std::vector<std::string>& words,
+                                            const std::vector<std::size_t>& starts = {},
+                                            TSeparators separators = TSeparators::Usual);
 
  private:
   // The lexicon, opened when first asked; nullptr when there is none.
@@ -33,4 +39,6 @@ class TMeanings {
   bool tried_ = false;
   std::unique_ptr<TLexicon> lexicon_;
   std::unique_ptr<TRanking> ranking_;
+  // Why each word of the last ranking scored, as rich text.
+  std::unordered_map<std::string, QString> why_;
 };

@@ -13,7 +13,7 @@
 void AddLexiconOptions(CLI::App& find, TLexiconOptions& options) {
   find.add_flag("--rank", options.Rank,
                 "Each valid word once, best fit to the passage first: the word, a tab, its score, a tab, and the "
-                "passage words its meanings share, joined by commas (needs the lexicon)");
+                "passage words that scored, each as WORD: RELATION, joined by commas (needs the lexicon)");
   find.add_flag("--known", options.Known, "Only the words that the lexicon knows");
   find.add_flag("--define", options.Define, "End each line with a tab and the word's first gloss");
   find.add_option("--lexicon", options.Dir,
@@ -58,6 +58,17 @@ int NamedLength(std::string_view passage) {
     for (int i = 0; i < 9; ++i)
       if (number == kNumbers[i]) return i + 2;
   }
+  // A crossword clue's length in brackets: "(5)", the last one.
+  for (std::size_t close = text.rfind(')'); close != std::string::npos && close > 1;
+       close = text.rfind(')', close - 1)) {
+    const std::size_t open = text.rfind('(', close);
+    if (open == std::string::npos) break;
+    int length = 0;
+    const auto [ptr, error] = std::from_chars(text.data() + open + 1, text.data() + close, length);
+    if (error == std::errc() && ptr == text.data() + close && length >= 2 && length <= 10) return length;
+    if (open == 0) break;
+    close = open;
+  }
   return 0;
 }
 
@@ -91,10 +102,17 @@ void RunLexiconFind(std::string input, TSearchOptions options, const TRunFilter&
   std::vector<TRankedWord> ranked;
   if (lexiconOptions.Rank) {
     std::vector<std::string> words;
+    std::vector<std::size_t> starts;
     words.reserve(runs.size());
-    for (const TFoundRun& run : runs) words.push_back(run.Word);
+    starts.reserve(runs.size());
+    for (const TFoundRun& run : runs) {
+      words.push_back(run.Word);
+      starts.push_back(run.Start);
+    }
     TRanking ranking(*lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName));
-    ranked = ranking.Rank(passage, words);
+    TRankOptions rankOptions = lexiconOptions.RankOptions;
+    rankOptions.Separators = options.Separators;
+    ranked = ranking.Rank(passage, words, starts, rankOptions);
   }
   const std::size_t count = lexiconOptions.Rank ? ranked.size() : runs.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -106,9 +124,11 @@ void RunLexiconFind(std::string input, TSearchOptions options, const TRunFilter&
       out.Put('\t');
       PutScore(out, ranked[i].Score);
       out.Put('\t');
-      for (std::size_t k = 0; k < ranked[i].Matched.size(); ++k) {
+      // Why: each passage word that scored, with the relation that scored
+      // most for it.
+      for (std::size_t k = 0; k < ranked[i].Why.size(); ++k) {
         if (k) out.Put(',');
-        out.Put(ranked[i].Matched[k]);
+        out.PutAnsi(ranked[i].Why[k].Word).Put(": ").Put(RelationLabel(ranked[i].Why[k].Relation));
       }
     }
     if (options.Where) out.Put('\t').Put(run.Place);

@@ -12,6 +12,7 @@
 #include "cli/Output.h"
 #include "cli/Search.h"
 #include "lexicon/Lexicon.h"
+#include "search/Ranking.h"
 
 struct TLexiconOptions {
   // The valid words each once, best first, with score and matched words.
@@ -22,6 +23,8 @@ struct TLexiconOptions {
   bool Define = false;
   // The database's folder; empty for WNSEARCHDIR or /usr/share/wordnet.
   std::string Dir;
+  // The ranking's signals (all, but for measurements).
+  TRankOptions RankOptions;
 
   bool NeedLexicon() const { return Rank || Known || Define; }
 };
@@ -37,7 +40,8 @@ CLI::App* AddDefineCommand(CLI::App& app, std::vector<std::string>& words, std::
 std::unique_ptr<TLexicon> OpenLexicon(const std::string& dir);
 
 // The length that the passage names ("seven-letter", "7-letter", "7 letters",
-// "seven letters"), from 2 to 10; 0 when it names none.
+// "seven letters", or a crossword clue's "(7)"), from 2 to 10; 0 when it
+// names none.
 int NamedLength(std::string_view passage);
 
 // find with the lexicon: the search as RunSearch makes it, with the runs

@@ -132,7 +132,7 @@ void RunSearch(std::string input, const TSearchOptions& options, const TRunFilte
         CopyRun(clean, start, length, reading, run);
         if (filter && !filter(run)) return;
         if (options.Collect) {
-          TFoundRun found{reading == TReading::Forward, length, run, {}};
+          TFoundRun found{reading == TReading::Forward, length, run, start, {}};
           if (map) {
             const TTextPosition a = map->Locate(first->At(start + length - 1));
             const TTextPosition b = map->Locate(last->At(start));

@@ -18,6 +18,8 @@ struct TFoundRun {
   bool Forward = false;
   std::size_t Length = 0;
   std::string Word;
+  // Where the run begins in the cleaned, reversed passage.
+  std::size_t Start = 0;
   // With Where: "L1:C1-L2:C2"; else empty.
   std::string Place;
 };

@@ -85,7 +85,7 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
       .add_option("-n,--length", args.Lengths,
                   "Word length, 2 to 10 (7 when absent), or a range such as 4-10: each length in turn, "
                   "shortest first, every line prefixed by its length and a tab; auto: the length that the "
-                  "passage names (\"seven-letter\", \"7 letters\"), else 4-10")
+                  "passage names (\"seven-letter\", \"7 letters\", a clue's \"(7)\"), else 4-10")
       ->check(CLI::Validator(
           [](std::string& text) {
             TSearchOptions unused;

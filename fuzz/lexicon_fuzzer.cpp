@@ -1,7 +1,8 @@
 // A WordNet database of any bytes: the input is cut at its 0xFF bytes into
 // index.noun, data.noun, noun.exc and a list of words (one a line); the
 // other parts of speech get small good files. Every word is looked up, its
-// base forms found, and the ranking run over the words.
+// base forms found, its synsets' pointers followed one step, and the ranking
+// run over the words.
 //
 // Properties: the reader only ever throws ELexiconError (a damaged file is
 // named, never a crash, a hang or a read past the end); a word that looks up
@@ -77,6 +78,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       Same(senses, lexicon.Lookup(word));
       FUZZ_CHECK(lexicon.TaggedSenseCount(word) >= 0);
       FUZZ_CHECK(lexicon.Knows(word) == !lexicon.BaseForms(word).empty());
+      FUZZ_CHECK(lexicon.SenseCount(word) >= static_cast<int>(lexicon.SenseSynsets(word).size()));
+    } catch (const ELexiconError&) {
+    }
+    // The synsets' pointers, one step out: a source word's place is within
+    // the synset's words.
+    try {
+      for (const auto& [ref, lemma] : lexicon.SenseSynsets(word)) {
+        const TLinkedSynset synset = lexicon.ReadLinked(ref);
+        FUZZ_CHECK(!synset.Words.empty() && synset.Self == ref);
+        for (const TPointer& p : synset.Pointers) {
+          FUZZ_CHECK(p.SourceWord >= 0 && static_cast<std::size_t>(p.SourceWord) <= synset.Words.size());
+          try {
+            FUZZ_CHECK(!lexicon.ReadLinked(p.Target).Words.empty());
+          } catch (const ELexiconError&) {
+          }
+        }
+      }
     } catch (const ELexiconError&) {
     }
   }
@@ -86,7 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (const std::string& word : words) passage += word + ' ';
     const std::vector<TRankedWord> ranked = ranking.Rank(passage, words);
     FUZZ_CHECK(ranked.size() == words.size());
-    for (const TRankedWord& r : ranked) FUZZ_CHECK(r.Score >= 0 && (r.Known || r.Matched.empty()));
+    for (const TRankedWord& r : ranked)
+      FUZZ_CHECK(r.Score >= 0 && (r.Known || r.Matched.empty()) && r.Why.size() == r.Matched.size());
+    // Places given, some past the passage's end: those are not used.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < words.size(); ++i) starts.push_back(i * 7 + size % 5);
+    FUZZ_CHECK(ranking.Rank(passage, words, starts).size() == words.size());
   } catch (const ELexiconError&) {
   }
   return 0;

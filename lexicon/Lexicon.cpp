@@ -406,7 +406,8 @@ TLexicon::TIndexEntry TLexicon::ParseIndexLine(TPart& part, std::string_view lin
 }
 
 TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
-                             std::vector<std::pair<TPartOfSpeech, std::uint32_t>>* hypernyms) {
+                             std::vector<std::pair<TPartOfSpeech, std::uint32_t>>* hypernyms,
+                             std::vector<TPointer>* linked) {
   if (!part.Data) part.Data = OpenRegular(part.DataPath, part.DataSize);
   auto damaged = [&] { return ELexiconDamaged(Damaged(part.DataPath, "byte", offset)); };
   if (offset >= part.DataSize) throw damaged();
@@ -456,6 +457,20 @@ TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
       throw damaged();
     if (hypernyms && (f[i] == "@" || f[i] == "@i"))
       hypernyms->emplace_back(targetPos, static_cast<std::uint32_t>(target));
+    if (linked) {
+      // source/target: two hex digits each, the words' places (from 1), or
+      // 00 for the whole synset.
+      const int source = static_cast<int>(value >> 8), targetWord = static_cast<int>(value & 0xff);
+      if (static_cast<unsigned long>(source) > words) throw damaged();
+      TPointerKind kind;
+      if (f[i] == "@" || f[i] == "@i") kind = TPointerKind::Hypernym;
+      else if (f[i] == "~" || f[i] == "~i") kind = TPointerKind::Hyponym;
+      else if (f[i] == "&") kind = TPointerKind::SimilarTo;
+      else if (f[i] == "^") kind = TPointerKind::AlsoSee;
+      else if (f[i] == "+") kind = TPointerKind::DerivationallyRelated;
+      else continue;
+      linked->push_back({kind, {targetPos, static_cast<std::uint32_t>(target)}, source, targetWord});
+    }
   }
   // A verb's frames: f_cnt, then + f_num w_num each.
   if (i < f.size()) {
@@ -517,9 +532,7 @@ std::vector<std::string> TLexicon::PossibleBaseForms(std::string_view word) {
   return forms;
 }
 
-void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::function<void(std::string_view form)>& f) {
-  if (word.empty()) return;
-  f(word);
+void TLexicon::LoadAllExceptions() {
   if (!allExceptionsLoaded_) {
     for (int p = 0; p < 4; ++p) {
       TPart& part = Part(static_cast<TPartOfSpeech>(p));
@@ -530,10 +543,28 @@ void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::functio
       }
     }
     allExceptionsLoaded_ = true;
+    for (const auto& entry : allExceptions_) {
+      const std::size_t b = ExceptionBit(entry.first);
+      exceptionSketch_[b / 64] |= std::uint64_t{1} << (b % 64);
+    }
   }
-  scratch_.assign(word);
-  if (const auto it = allExceptions_.find(scratch_); it != allExceptions_.end())
-    for (const std::string& base : it->second) f(base);
+}
+
+// Most words are no exception: a bit for each length and last letter of the
+// inflected forms spares most of the lookups.
+std::size_t TLexicon::ExceptionBit(std::string_view word) {
+  return std::min<std::size_t>(word.size(), 63) * 32 + (word.empty() ? 0 : static_cast<unsigned char>(word.back()) & 31);
+}
+
+void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::function<void(std::string_view form)>& f) {
+  if (word.empty()) return;
+  f(word);
+  LoadAllExceptions();
+  if (const std::size_t b = ExceptionBit(word); (exceptionSketch_[b / 64] >> (b % 64) & 1) != 0) {
+    scratch_.assign(word);
+    if (const auto it = allExceptions_.find(scratch_); it != allExceptions_.end())
+      for (const std::string& base : it->second) f(base);
+  }
   auto rules = [&](const auto& table, bool keepS) {
     for (const TRule& rule : table) {
       if (word.size() <= rule.Ending.size() || word.substr(word.size() - rule.Ending.size()) != rule.Ending) continue;
@@ -546,6 +577,35 @@ void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::functio
   rules(kNounRules, word.size() >= 2 && word.substr(word.size() - 2) == "ss");
   rules(kVerbRules, false);
   rules(kAdjectiveRules, false);
+}
+
+void TLexicon::ForEachInflection(std::string_view form, const std::function<void(std::string_view word)>& f) {
+  if (form.empty()) return;
+  f(form);
+  LoadAllExceptions();
+  if (!inverseExceptionsMade_) {
+    for (const auto& [inflected, bases] : allExceptions_)
+      for (const std::string& base : bases) inverseExceptions_[base].push_back(inflected);
+    inverseExceptionsMade_ = true;
+  }
+  scratch_.assign(form);
+  if (const auto it = inverseExceptions_.find(scratch_); it != inverseExceptions_.end())
+    for (const std::string& word : it->second) f(word);
+  // The detachment rules backwards: a word that ends in the rule's ending,
+  // with at least one letter before it, gives the form.
+  auto rules = [&](const auto& table) {
+    for (const TRule& rule : table) {
+      if (form.size() < rule.Replacement.size() + 1 ||
+          form.substr(form.size() - rule.Replacement.size()) != rule.Replacement)
+        continue;
+      scratch_.assign(form.substr(0, form.size() - rule.Replacement.size()));
+      scratch_.append(rule.Ending);
+      f(scratch_);
+    }
+  };
+  rules(kNounRules);
+  rules(kVerbRules);
+  rules(kAdjectiveRules);
 }
 
 std::string TLexicon::Signature() {
@@ -623,6 +683,46 @@ long TLexicon::TaggedSenseCount(std::string_view word) {
     }
   }
   return total;
+}
+
+std::vector<std::pair<TSynsetRef, std::string>> TLexicon::SenseSynsets(std::string_view word) {
+  std::vector<std::pair<TSynsetRef, std::string>> synsets;
+  for (int p = 0; p < 4; ++p) {
+    const auto pos = static_cast<TPartOfSpeech>(p);
+    TPart& part = Part(pos);
+    for (const std::string& lemma : BaseForms(word, pos)) {
+      std::size_t lineNumber = 0;
+      const std::string_view line = FindIndexLine(part, lemma, lineNumber);
+      for (const std::uint32_t offset : ParseIndexLine(part, line, lemma, lineNumber).Offsets) {
+        const TSynsetRef ref{pos, offset};
+        if (std::find_if(synsets.begin(), synsets.end(), [&](const auto& s) { return s.first == ref; }) ==
+            synsets.end())
+          synsets.emplace_back(ref, lemma);
+      }
+    }
+  }
+  return synsets;
+}
+
+int TLexicon::SenseCount(std::string_view word) {
+  std::size_t count = 0;
+  for (int p = 0; p < 4; ++p) {
+    const auto pos = static_cast<TPartOfSpeech>(p);
+    TPart& part = Part(pos);
+    for (const std::string& lemma : BaseForms(word, pos)) {
+      std::size_t lineNumber = 0;
+      const std::string_view line = FindIndexLine(part, lemma, lineNumber);
+      count += ParseIndexLine(part, line, lemma, lineNumber).Offsets.size();
+    }
+  }
+  return static_cast<int>(count);
+}
+
+TLinkedSynset TLexicon::ReadLinked(TSynsetRef ref) {
+  TLinkedSynset synset;
+  static_cast<TSynset&>(synset) = ReadSynset(Part(ref.Pos), ref.Offset, nullptr, &synset.Pointers);
+  synset.Self = ref;
+  return synset;
 }
 
 void TLexicon::ForEachGloss(const std::function<void(std::string_view gloss)>& f) {

@@ -60,6 +60,38 @@ struct TSense : TSynset {
   std::vector<TSynset> Hypernyms;
 };
 
+// Where a synset stands: its part of speech and its data file's byte offset.
+struct TSynsetRef {
+  TPartOfSpeech Pos = TPartOfSpeech::Noun;
+  std::uint32_t Offset = 0;
+  bool operator==(const TSynsetRef&) const = default;
+};
+
+// The kinds of pointer from a synset (or one of its words) to another that
+// the lexicon hands on; the database's other pointers are left out.
+enum class TPointerKind {
+  Hypernym,          // "@" and "@i" (instance hypernym)
+  Hyponym,           // "~" and "~i" (instance hyponym)
+  SimilarTo,         // "&", between adjectives
+  AlsoSee,           // "^"
+  DerivationallyRelated,  // "+", between words
+};
+
+// One pointer of a synset. A pointer between words names them by their
+// place (from 1) among the words of the synsets; 0 for the whole synset.
+struct TPointer {
+  TPointerKind Kind = TPointerKind::Hypernym;
+  TSynsetRef Target;
+  int SourceWord = 0;
+  int TargetWord = 0;
+};
+
+// A synset with its pointers.
+struct TLinkedSynset : TSynset {
+  TSynsetRef Self;
+  std::vector<TPointer> Pointers;
+};
+
 class TLexicon {
  public:
   // An index file larger than this is searched on disk for its first few
@@ -98,6 +130,11 @@ class TLexicon {
   // word of lower-case letters; a form may come more than once.
   void ForEachPossibleBaseForm(std::string_view word, const std::function<void(std::string_view form)>& f);
 
+  // The other way round: f is given every word (lower-case letters) among
+  // whose possible base forms ForEachPossibleBaseForm gives form, form
+  // itself first; a word may come more than once.
+  void ForEachInflection(std::string_view form, const std::function<void(std::string_view word)>& f);
+
   // The sizes of the data files, as a text that changes when the database
   // does; empty when a file is missing.
   std::string Signature();
@@ -113,6 +150,17 @@ class TLexicon {
   // The sum of the tagged-sense counts of the word's base forms.
   long TaggedSenseCount(std::string_view word);
 
+  // The synsets of the word's senses, in Lookup's order, each once, and the
+  // base form (as the index spells it) whose entry gave each.
+  std::vector<std::pair<TSynsetRef, std::string>> SenseSynsets(std::string_view word);
+  // How many senses the word's base forms have in all parts of speech (a
+  // synset reached from two base forms counts twice). Cheap: the index alone.
+  int SenseCount(std::string_view word);
+  // The synset at ref with its pointers. A source word's place is checked
+  // against the synset's words; a target (and its word's place) only when
+  // it is read: the caller checks TargetWord against the target's words.
+  TLinkedSynset ReadLinked(TSynsetRef ref);
+
   // Calls f with the gloss (examples left out) of every synset of the
   // database, file by file. Reads the whole of every data file.
   void ForEachGloss(const std::function<void(std::string_view gloss)>& f);
@@ -126,11 +174,14 @@ class TLexicon {
   TPart& Part(TPartOfSpeech pos);
   void LoadIndex(TPart& part);
   void LoadExceptions(TPart& part);
+  void LoadAllExceptions();
+  static std::size_t ExceptionBit(std::string_view word);
   // The index line of lemma, or an empty view.
   std::string_view FindIndexLine(TPart& part, std::string_view lemma, std::size_t& lineNumber);
   bool InIndex(TPart& part, std::string_view lemma);
   TIndexEntry ParseIndexLine(TPart& part, std::string_view line, std::string_view lemma, std::size_t lineNumber);
-  TSynset ReadSynset(TPart& part, std::uint32_t offset, std::vector<std::pair<TPartOfSpeech, std::uint32_t>>* hypernyms);
+  TSynset ReadSynset(TPart& part, std::uint32_t offset, std::vector<std::pair<TPartOfSpeech, std::uint32_t>>* hypernyms,
+                     std::vector<TPointer>* pointers = nullptr);
 
   std::string dir_;
   std::size_t diskSearchAbove_;
@@ -138,5 +189,8 @@ class TLexicon {
   // Every part's exception list in one, for ForEachPossibleBaseForm.
   bool allExceptionsLoaded_ = false;
   std::unordered_map<std::string, std::vector<std::string>> allExceptions_;
+  std::uint64_t exceptionSketch_[64 * 32 / 64] = {};
+  bool inverseExceptionsMade_ = false;
+  std::unordered_map<std::string, std::vector<std::string>> inverseExceptions_;
   std::array<std::unique_ptr<TPart>, 4> parts_;
 };

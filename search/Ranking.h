@@ -4,43 +4,106 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "search/Candidates.h"
 #include "toolkit/StringList.h"
 
 class TLexicon;
+struct TSynsetRef;
 
 // The name of the rarity table that ships beside the program, made at build
 // time from the installed database (tarnwise-rarity).
 inline constexpr std::string_view kRarityFileName = "Lexicon.rarity";
 
+// How a passage word reached a valid word's meanings. Seen from the valid
+// word: Synonym is a word of its own synset, Hypernym a word of a synset
+// Level steps above it (what it is a kind of), Hyponym a word of one Level
+// steps below it, SimilarTo, AlsoSee and Derived words of an adjective's
+// neighbours and of the forms derived from it or it from. InGloss: the
+// passage word stands in that synset's gloss (or in one of its names of more
+// than one word) rather than being one of its names; Synonym with InGloss
+// is the valid word's own gloss.
+struct TRelation {
+  enum TKind : unsigned char { Synonym, Hypernym, Hyponym, SimilarTo, AlsoSee, Derived };
+  TKind Kind = Synonym;
+  int Level = 0;
+  bool InGloss = false;
+  bool operator==(const TRelation&) const = default;
+};
+
+// "synonym", "hypernym 2", "hyponym 1", "similar", "also see", "derived";
+// a gloss: "gloss", "hypernym 2 gloss", "similar gloss", ...
+std::string RelationLabel(const TRelation& relation);
+// The same for a person: "it is a kind of a kind of \u201cbird\u201d", ...
+std::string RelationInWords(const TRelation& relation, std::string_view passageWord);
+
+// One passage word (or two-word phrase that the lexicon knows) that scored
+// for a valid word, with the relation that scored most.
+struct TMatch {
+  std::string Word;
+  TRelation Relation;
+  double Score = 0;
+};
+
 struct TRankedWord {
   std::string Word;
   // The lexicon holds a base form of the word.
   bool Known = false;
-  // The sum, over the passage words that the word's senses share, of each
-  // one's rarity; 0 for a word the lexicon does not know.
+  // The sum, over the passage words that reach the word's meanings, of each
+  // one's rarity weighed by how it reached them; 0 for a word the lexicon
+  // does not know.
   double Score = 0;
   // Those passage words, lower-cased, in the passage's order.
   std::vector<std::string> Matched;
+  // The same words, each with the relation that scored most for it.
+  std::vector<TMatch> Why;
   // The lexicon's tagged-sense count of the word: how often it was met.
   long TaggedCount = 0;
   // Where the word stood in the list given to Rank.
   std::size_t FirstPlace = 0;
 };
 
+// The signals of the ranking, each of which can be switched off (to measure
+// what it decides).
+enum TRankSignal : unsigned {
+  // Hypernyms up to three levels, an adjective's similar and also-see
+  // neighbours, derivationally related forms.
+  kSignalFurtherOut = 1u << 0,
+  // From the clue's words (and two-word phrases) to the valid word: a sense
+  // with the word among its synonyms, hypernyms or hyponyms (two steps at
+  // most) gives a bonus; words of many senses give none, very common words
+  // no gloss overlap.
+  kSignalClueWords = 1u << 1,
+  // The words that hold the valid word's run do not vote for it.
+  kSignalHidingWords = 1u << 2,
+  // The words that signal a reversal are framing words.
+  kSignalReversalWords = 1u << 3,
+  // On equal scores a run that holds another at its start comes first.
+  kSignalLongerRun = 1u << 4,
+  kAllSignals = (1u << 5) - 1,
+};
+
+struct TRankOptions {
+  unsigned Signals = kAllSignals;
+  // What the cleaning that cut the runs took out of the passage.
+  TSeparators Separators = TSeparators::Usual;
+};
+
 // Whether a lower-case word is left out of a passage's content words: a
 // common stop word, a word that frames every puzzle of this kind ("letter",
-// "reversed", "hidden", ...), or a number word.
-bool IsFramingOrStopWord(std::string_view word);
+// "reversed", "hidden", ...), a number word, or (with reversalWords) a word
+// that signals the reversal in a crossword clue ("returned", "up", ...).
+bool IsFramingOrStopWord(std::string_view word, bool reversalWords = true);
 
 // The passage's words (runs of ASCII letters, lower-cased, two letters or
 // more) that are not stop or framing words, each once, in the passage's order.
-std::vector<std::string> PassageContentWords(std::string_view passage);
+std::vector<std::string> PassageContentWords(std::string_view passage, bool reversalWords = true);
 
 // The rarity table of the lexicon: a first line "tarnwise rarity 1", a line
 // "signature S" with the lexicon's Signature(), a line "glosses G", then a
@@ -53,30 +116,46 @@ class TRanking {
   // rarityFile, when given, is a table made by MakeRarityTable: it is used
   // when it exists and was made from a database of the lexicon's signature;
   // otherwise the table is made on first need.
-  explicit TRanking(TLexicon& lexicon, std::string rarityFile = {})
-      : lexicon_(lexicon), rarityFile_(std::move(rarityFile)) {}
+  explicit TRanking(TLexicon& lexicon, std::string rarityFile = {});
+  ~TRanking();
+  TRanking(const TRanking&) = delete;
+  TRanking& operator=(const TRanking&) = delete;
 
   // Ranks words (each once, in the order of their first place in the
-  // passage) against the passage: the known words first, by score, then by
-  // tagged-sense count, then by first place; the unknown words after them,
-  // by first place. The rarities are worked out over the whole lexicon on
-  // the first call.
-  std::vector<TRankedWord> Rank(std::string_view passage, const std::vector<std::string>& words);
+  // passage) against the passage (8-bit text): the known words first, by
+  // score, then (on equal scores) a word whose run holds another's from its
+  // first letter before that one, then by tagged-sense count, then by first
+  // place; the unknown words after them, by first place. starts, when given,
+  // holds for each word where its run begins in the passage cleaned by
+  // options.Separators (see CleanReversed; the
+  // run is the word's length); without it each word's first run is looked
+  // for in that text, reversed reading first. The rarities are worked out
+  // over the whole lexicon on the first call.
+  std::vector<TRankedWord> Rank(std::string_view passage, const std::vector<std::string>& words,
+                                const std::vector<std::size_t>& starts = {}, const TRankOptions& options = {});
 
   // A base form's rarity: log((G + 1) / (g + 1)), G the number of glosses
   // in the lexicon and g the number whose definition holds the form.
   double Rarity(const std::string& base);
 
  private:
+  struct TMeaningsOf;
+  struct TSynsetEntry;
+  struct TSynsetCache;
+  // The synset at ref, read once and prepared.
+  const TSynsetEntry& Synset(const TSynsetRef& ref);
   // The token's base forms in every part of speech, or the token itself
   // when the lexicon has none.
   const std::vector<std::string>& Bases(const std::string& token);
-  void AddWords(std::string_view text, std::unordered_set<std::string>& bag);
+  void Gather(const std::string& word, const TRankOptions& options, TMeaningsOf& meanings);
+  int SenseCount(const std::string& word);
   void LoadRarities();
 
   TLexicon& lexicon_;
   std::string rarityFile_;
   std::unordered_map<std::string, std::vector<std::string>> bases_;
+  std::unordered_map<std::string, int> senseCounts_;
+  std::unique_ptr<TSynsetCache> synsets_;
   bool rarityLoaded_ = false;
   double glossCount_ = 0;
   // The table's lines; the form lines from firstForm_ on.

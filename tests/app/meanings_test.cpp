@@ -48,6 +48,11 @@ QString ToolTipOf(TListBox& list, int row) {
   return list.Items().data(list.Items().index(row), Qt::ToolTipRole).toString();
 }
 
+// Why goose fits the passage, as its tooltip says below its meanings.
+const QString kGooseWhy = QStringLiteral(
+    "<br><br>Fits the passage:<br>\u201Cweb\u201D is in its definition<br>\u201Cfooted\u201D is in its "
+    "definition<br>\u201Caquatic\u201D is in its definition<br>\u201Cbird\u201D is in its definition");
+
 bool BoldAt(TListBox& list, int row) {
   const QVariant font = list.Items().data(list.Items().index(row), Qt::FontRole);
   return font.isValid() && font.value<QFont>().bold();
@@ -73,7 +78,7 @@ class TMeaningsTest : public QObject {
     TListBox& list = *form->ListBox2;
     QCOMPARE(ItemsOf(list), (std::vector<std::string>{"xyzab", "goose"}));  // the candidates' order
 
-    QCOMPARE(ToolTipOf(list, 1), QStringLiteral("<i>n.</i> a web-footed aquatic bird"));
+    QCOMPARE(ToolTipOf(list, 1), QStringLiteral("<i>n.</i> a web-footed aquatic bird") + kGooseWhy);
     QVERIFY(ToolTipOf(list, 0).isEmpty());
     QVERIFY(BoldAt(list, 1));
     QVERIFY(!BoldAt(list, 0));
@@ -83,11 +88,11 @@ class TMeaningsTest : public QObject {
     list.setCurrentIndex(list.Items().index(0));
     QTest::keyClick(&list, Qt::Key_Down);
     QTRY_VERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), QStringLiteral("<b>goose</b><br><i>n.</i> a web-footed aquatic bird"));
+    QCOMPARE(QToolTip::text(), QStringLiteral("<b>goose</b><br><i>n.</i> a web-footed aquatic bird") + kGooseWhy);
     QToolTip::hideText();
     // Resting the mouse shows the same; a word without meanings shows itself.
     QCOMPARE(list.ToolTipAt(list.visualRect(list.Items().index(1)).center()),
-             QStringLiteral("<b>goose</b><br><i>n.</i> a web-footed aquatic bird"));
+             QStringLiteral("<b>goose</b><br><i>n.</i> a web-footed aquatic bird") + kGooseWhy);
     QCOMPARE(list.ToolTipAt(list.visualRect(list.Items().index(0)).center()), QStringLiteral("xyzab"));
 
     // Two senses, the first few shown; nothing in bold when nothing fits.

@@ -4,8 +4,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "lexicon/Lexicon.h"
+#include "search/Ranking.h"
 
 #include "cli/RunCli.h"
 #include "support/LexiconFixture.h"
@@ -45,7 +52,7 @@ TEST_F(CliRank, FindWithTheLexicon) {
       {"known: the lexicon's words only, in order", {"-n", "4-7", "--known"}, "4\ttent\n5\tgoose\n7\tanemone\n"},
       {"rank: best first, each once, unknown last",
        {"-n", "4-7", "--rank"},
-       "7\tanemone\t" + std::string("SCORE") + "\tflower,tentacles\n4\ttent\t0.00\t\n5\tgoose\t0.00\t\n4\ttnet\t0.00\t\n"},
+       "7\tanemone\t" + std::string("SCORE") + "\tflower: hypernym 1,tentacles: gloss\n4\ttent\t0.00\t\n5\tgoose\t0.00\t\n4\ttnet\t0.00\t\n"},
       {"rank known where define",
        {"-n", "4", "--rank", "--known", "--where", "--define"},
        "tent\t0.00\t\t1:120-1:123\ta portable shelter of canvas\n"},
@@ -94,6 +101,8 @@ TEST_F(CliRank, LengthNamedByThePassage) {
       {"Five-Letter: esoog tnet", "goose\n"},
       {"a 12-letter word, then five letters: esoog", "goose\n"},
       {"no length named: esoog tnet", "4\ttent\n5\tgoose\n"},
+      {"a clue's length in brackets: esoog tnet (4)", "tent\n"},
+      {"(5) esoog (x) tnet (12)", "goose\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.passage);
@@ -192,6 +201,135 @@ TEST(CliRankPuzzles, TheIntendedAnswerRanksFirst) {
   // The default puzzle at length 7 too, as the window's users ask it.
   const TCliRun seven = RunCli({"find", "--rank", "-d", dic, "-n", "7", TestDataPath("puzzles/anemone.txt")});
   EXPECT_THAT(seven.Out, StartsWith("anemone\t"));
+}
+
+}  // namespace
+
+namespace {
+
+struct TClue {
+  std::string Answer, Text;
+  int Length = 0;
+};
+
+// The invented short clues: ANSWER<TAB>CLUE, the length in brackets at the
+// clue's end.
+std::vector<TClue> Clues() {
+  std::vector<TClue> clues;
+  for (const std::string& line : Lines(ReadFile(TestDataPath("clues.txt")))) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t tab = line.find('\t');
+    const std::size_t open = line.rfind('(');
+    TClue c{line.substr(0, tab), line.substr(tab + 1)};
+    c.Length = std::stoi(line.substr(open + 1));
+    clues.push_back(c);
+  }
+  return clues;
+}
+
+// The word's place (from 1) in --rank's lines, 0 when missing; column is the
+// word's column.
+std::size_t RankOf(const std::string& out, const std::string& word, std::size_t column) {
+  const std::vector<std::string> lines = Lines(out);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < column; ++k) at = lines[i].find('\t', at) + 1;
+    if (lines[i].substr(at, lines[i].find('\t', at) - at) == word) return i + 1;
+  }
+  return 0;
+}
+
+class CliRankClues : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists("/usr/share/wordnet/index.noun")) GTEST_SKIP() << "no WordNet database";
+    if (!std::filesystem::exists(kWordList)) GTEST_SKIP() << kWordList << " is not installed";
+    ASSERT_EQ(RunCli({"dic", "convert", kWordList, dic_}).Status, 0);
+  }
+  static constexpr const char* kWordList = "/usr/share/dict/american-english-insane";
+  TempDir dir_;
+  const std::string dic_ = dir_.Path("insane.dic");
+};
+
+// Crossword clues of the reversed-hidden kind: a definition at one end, the
+// hiding words, a word that says "backwards".
+TEST_F(CliRankClues, TheIntendedAnswerRanksFirst) {
+  const std::vector<TClue> clues = Clues();
+  ASSERT_GE(clues.size(), 25u);
+  std::size_t firstOverRange = 0;
+  for (const TClue& c : clues) {
+    SCOPED_TRACE(c.Text);
+    const TCliRun stated = RunCli({"find", "--rank", "-d", dic_, "-n", std::to_string(c.Length)}, c.Text);
+    ASSERT_EQ(stated.Status, 0) << stated.Err;
+    EXPECT_EQ(RankOf(stated.Out, c.Answer, 0), 1u) << stated.Out.substr(0, 300);
+    const TCliRun range = RunCli({"find", "--rank", "-d", dic_, "-n", "4-10"}, c.Text);
+    firstOverRange += RankOf(range.Out, c.Answer, 1) == 1;
+  }
+  EXPECT_GE(firstOverRange * 10, clues.size() * 8) << firstOverRange << " of " << clues.size();
+}
+
+// What each signal of the ranking decides: the clues whose answer is first
+// with every signal and not without that one; the table is printed.
+TEST_F(CliRankClues, EachSignalDecidesAFew) {
+  const std::vector<TClue> clues = Clues();
+  TLexicon lexicon(TLexicon::DefaultDir());
+  const std::string rarity =
+      std::filesystem::path(TARNWISE_CLI_PATH).parent_path().append("Lexicon.rarity").string();
+  TRanking ranking(lexicon, rarity);
+  const struct {
+    unsigned signal;
+    const char* name;
+  } signals[] = {{kSignalFurtherOut, "further out"},
+                 {kSignalClueWords, "from the clue's words"},
+                 {kSignalHidingWords, "hiding words left out"},
+                 {kSignalReversalWords, "reversal words framed"},
+                 {kSignalLongerRun, "longer run on a tie"}};
+  // The valid words as find lists them, each once, by clue and by length
+  // (stated, or 4 to 10).
+  std::map<std::pair<std::size_t, bool>, std::vector<std::string>> found;
+  for (std::size_t i = 0; i < clues.size(); ++i)
+    for (const bool range : {false, true}) {
+      const TCliRun run = RunCli({"find", "-d", dic_, "-n", range ? "4-10" : std::to_string(clues[i].Length)},
+                                 clues[i].Text);
+      std::vector<std::string>& words = found[{i, range}];
+      for (const std::string& line : Lines(run.Out)) {
+        const std::string word = line.substr(line.find('\t') + 1);
+        if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+      }
+    }
+  // The answer's rank, and its score in score.
+  auto rankWith = [&](std::size_t i, bool range, unsigned signals, double* score = nullptr) {
+    const std::vector<TRankedWord> ranked =
+        ranking.Rank(clues[i].Text, found[{i, range}], {}, TRankOptions{signals, TSeparators::Usual});
+    for (std::size_t k = 0; k < ranked.size(); ++k)
+      if (ranked[k].Word == clues[i].Answer) {
+        if (score) *score = ranked[k].Score;
+        return k + 1;
+      }
+    return std::size_t{0};
+  };
+  std::ostringstream table;
+  table << "signal | changes the answer's score | decides at the stated length | over 4-10 | ranks without it\n";
+  for (const auto& s : signals) {
+    std::size_t stated = 0, range = 0, changed = 0;
+    std::string without;
+    for (std::size_t i = 0; i < clues.size(); ++i) {
+      double with = 0, off = 0;
+      rankWith(i, false, kAllSignals, &with);
+      rankWith(i, false, kAllSignals & ~s.signal, &off);
+      changed += std::abs(with - off) > 1e-9;
+      for (const bool overRange : {false, true}) {
+        if (rankWith(i, overRange, kAllSignals) != 1) continue;
+        const std::size_t rank = rankWith(i, overRange, kAllSignals & ~s.signal);
+        if (rank == 1) continue;
+        (overRange ? range : stated) += 1;
+        without += " " + clues[i].Answer + (overRange ? " (4-10)" : "") + ": " + std::to_string(rank);
+      }
+    }
+    table << s.name << " | " << changed << " | " << stated << " | " << range << " |" << without << "\n";
+    EXPECT_GE(stated + range, 1u) << s.name;
+  }
+  std::cout << table.str();
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include "lexicon/Lexicon.h"
 #include "search/Ranking.h"
 #include "support/LexiconFixture.h"
+#include "support/Expect.h"
 #include "support/TempDir.h"
+
+#include <tuple>
 
 using ::testing::ElementsAre;
 
@@ -33,7 +36,12 @@ TEST(Ranking, MeaningsThatShareThePassagesWordsComeFirst) {
   const std::vector<TRankedWord> ranked = ranking.Rank(passage, {"xyzzy", "tent", "anemone", "goose"});
   EXPECT_THAT(Order(ranked), ElementsAre("anemone", "tent", "goose", "xyzzy"));
   EXPECT_THAT(ranked[0].Matched, ElementsAre("flower", "tentacles"));
-  EXPECT_NEAR(ranked[0].Score, ranking.Rarity("flower") + ranking.Rarity("tentacle"), 1e-9);
+  // flower names anemone's hypernym: a bonus of three times its rarity;
+  // tentacles stands in a gloss.
+  EXPECT_NEAR(ranked[0].Score, 3 * ranking.Rarity("flower") + ranking.Rarity("tentacle"), 1e-9);
+  ASSERT_EQ(ranked[0].Why.size(), 2u);
+  EXPECT_EQ(RelationLabel(ranked[0].Why[0].Relation), "hypernym 1");
+  EXPECT_EQ(RelationLabel(ranked[0].Why[1].Relation), "gloss");
   EXPECT_GT(ranked[0].Score, 0);
   // No match: the tagged-sense count decides (tent 5, goose 4); the word
   // the lexicon does not know comes last, with nothing matched.
@@ -62,6 +70,53 @@ TEST(Ranking, RarerWordsWeighMoreAndFirstPlaceBreaksTheLastTie) {
   EXPECT_THAT(ranked[2].Matched, ElementsAre("marine"));
 }
 
+TEST(Ranking, TheWordsThatHoldTheRunDoNotVote) {
+  TempDir dir;
+  WriteLexicon(dir.Path(""), SmallLexicon());
+  TLexicon lexicon(dir.Path(""));
+  TRanking ranking(lexicon);
+  // The cleaned, reversed passage is "savnacretlehs": a run of tent placed
+  // at 8 stands in "shelter", which is left out of tent's score.
+  const std::string passage = "shelter canvas";
+  EXPECT_THAT(ranking.Rank(passage, {"tent"}, {8})[0].Matched, ElementsAre("canvas"));
+  EXPECT_THAT(ranking.Rank(passage, {"tent"}, {2})[0].Matched, ElementsAre("shelter"));
+  EXPECT_THAT(ranking.Rank(passage, {"tent"}, {8}, {kAllSignals & ~kSignalHidingWords})[0].Matched,
+              ElementsAre("shelter", "canvas"));
+  // The places are those of the cleaning that cut the runs: with all
+  // punctuation taken out, "shel;ter" cleans as "shelter" did.
+  TRankOptions punctuation;
+  punctuation.Separators = TSeparators::AllPunctuation;
+  EXPECT_THAT(ranking.Rank("shel;ter canvas", {"tent"}, {8}, punctuation)[0].Matched, ElementsAre("canvas"));
+  // Without places, the run is looked for: "goose" is read in "esoog",
+  // which does not hide it from "bird".
+  EXPECT_THAT(ranking.Rank("aquatic bird esoog", {"goose"})[0].Matched, ElementsAre("aquatic", "bird"));
+}
+
+TEST(Ranking, ReversalWordsAreFramingWords) {
+  for (const char* word : {"returned", "back", "rising", "reviewed", "upset", "round"}) {
+    EXPECT_TRUE(IsFramingOrStopWord(word)) << word;
+    EXPECT_FALSE(IsFramingOrStopWord(word, false)) << word;
+  }
+  EXPECT_THAT(PassageContentWords("Bird in a heron, returned"), ElementsAre("bird", "heron"));
+  EXPECT_THAT(PassageContentWords("Bird in a heron, returned", false), ElementsAre("bird", "heron", "returned"));
+}
+
+TEST(Ranking, OnEqualScoresTheRunThatHoldsAnotherComesFirst) {
+  TempDir dir;
+  WriteLexicon(dir.Path(""), SmallLexicon());
+  TLexicon lexicon(dir.Path(""));
+  TRanking ranking(lexicon);
+  // "rewolfanemones": anemone and anemones both begin at 6 and read the
+  // same senses.
+  const std::string passage = "senomena flower";
+  EXPECT_THAT(Order(ranking.Rank(passage, {"anemone", "anemones"}, {6, 6})), ElementsAre("anemones", "anemone"));
+  EXPECT_THAT(Order(ranking.Rank(passage, {"anemone", "anemones"}, {6, 6}, {kAllSignals & ~kSignalLongerRun})),
+              ElementsAre("anemone", "anemones"));
+  // Not at the same place: first place decides.
+  EXPECT_THAT(Order(ranking.Rank("senomena flower enomena", {"anemone", "anemones"})),
+              ElementsAre("anemone", "anemones"));
+}
+
 TEST(Ranking, ATableFromAnotherDatabaseIsMadeAfresh) {
   TempDir dir;
   WriteLexicon(dir.Path(""), SmallLexicon());
@@ -82,3 +137,109 @@ TEST(Ranking, ATableFromAnotherDatabaseIsMadeAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+// The small lexicon with a line of birds, two adjectives and a verb with
+// the noun derived from it.
+TFixtureLexicon LinkedLexicon() {
+  TFixtureLexicon l = SmallLexicon();
+  const int bird = static_cast<int>(l.Synsets.size());
+  l.Synsets.push_back({'n', {"bird"}, {}, "warm-blooded egg-laying vertebrates"});
+  l.Synsets.push_back({'n', {"wading_bird"}, {bird}, "long-legged bird of shallows"});
+  l.Synsets.push_back({'n', {"heron"}, {bird + 1}, "grey or white wader", {{"~", bird + 3}}});
+  l.Synsets.push_back({'n', {"egret"}, {bird + 2}, "a white heron"});
+  l.Synsets.push_back({'a', {"happy"}, {}, "enjoying well-being", {{"&", bird + 5}}});
+  l.Synsets.push_back({'s', {"joyous"}, {}, "full of high-spirited delight"});
+  l.Synsets.push_back({'v', {"bake"}, {}, "cook in an oven", {{"+", bird + 7}}});
+  l.Synsets.push_back({'n', {"baker"}, {}, "someone who makes bread commercially", {{"+", bird + 6}}});
+  for (const auto& [lemma, pos, synset] :
+       std::vector<std::tuple<std::string, char, int>>{{"bird", 'n', bird},
+                                                      {"wading_bird", 'n', bird + 1},
+                                                      {"heron", 'n', bird + 2},
+                                                      {"egret", 'n', bird + 3},
+                                                      {"happy", 'a', bird + 4},
+                                                      {"joyous", 'a', bird + 5},
+                                                      {"bake", 'v', bird + 6},
+                                                      {"baker", 'n', bird + 7}})
+    l.Lemmas.push_back({lemma, pos, 1, {synset}});
+  return l;
+}
+
+std::vector<std::string> Why(const TRankedWord& r) {
+  std::vector<std::string> why;
+  for (const TMatch& m : r.Why) why.push_back(m.Word + ": " + RelationLabel(m.Relation));
+  return why;
+}
+
+}  // namespace
+
+TEST(Ranking, RelationsFurtherOutAndFromTheCluesWords) {
+  TempDir dir;
+  WriteLexicon(dir.Path(""), LinkedLexicon());
+  TLexicon lexicon(dir.Path(""));
+  TRanking ranking(lexicon);
+  // bird stands two levels above heron and three above egret: the nearer
+  // weighs more; tent is not reached.
+  std::vector<TRankedWord> ranked = ranking.Rank("bird", {"tent", "egret", "heron"});
+  EXPECT_THAT(Order(ranked), ElementsAre("heron", "egret", "tent"));
+  EXPECT_THAT(Why(ranked[0]), ElementsAre("bird: hypernym 2"));
+  EXPECT_THAT(Why(ranked[1]), ElementsAre("bird: hypernym 3"));
+  EXPECT_NEAR(ranked[0].Score, 2 * ranking.Rarity("bird"), 1e-9);
+  // A phrase the lexicon knows, a hyponym, a similar adjective, a derived
+  // form.
+  EXPECT_THAT(Why(ranking.Rank("a wading bird", {"heron"})[0]),
+              ElementsAre("wading: hypernym 1 gloss", "wading bird: hypernym 1", "bird: hypernym 2"));
+  EXPECT_THAT(Why(ranking.Rank("egrets", {"heron"})[0]), ElementsAre("egrets: hyponym 1"));
+  EXPECT_THAT(Why(ranking.Rank("joyous", {"happy"})[0]), ElementsAre("joyous: similar"));
+  EXPECT_THAT(Why(ranking.Rank("one who bakes", {"baker"})[0]), ElementsAre("bakes: derived"));
+  EXPECT_EQ(RelationInWords({TRelation::Hypernym, 2, false}, "bird"), "it is a kind of \u201cbird\u201d, 2 levels up");
+
+  // Without the signals: one level of hypernyms alone, no hyponyms, no
+  // phrases, no neighbours.
+  const TRankOptions near{kAllSignals & ~kSignalFurtherOut & ~kSignalClueWords};
+  EXPECT_EQ(ranking.Rank("bird", {"egret"}, {}, near)[0].Score, 0);
+  EXPECT_THAT(Why(ranking.Rank("bird", {"heron"}, {}, near)[0]), ElementsAre("bird: hypernym 1 gloss"));
+  EXPECT_EQ(ranking.Rank("egrets", {"heron"}, {}, near)[0].Score, 0);
+  EXPECT_EQ(ranking.Rank("joyous", {"happy"}, {}, near)[0].Score, 0);
+  EXPECT_EQ(ranking.Rank("one who bakes", {"baker"}, {}, near)[0].Score, 0);
+}
+
+TEST(Lexicon, PointersOfEveryKindTheRankingUses) {
+  TempDir dir;
+  WriteLexicon(dir.Path(""), LinkedLexicon());
+  TLexicon lexicon(dir.Path(""));
+  const auto heron = lexicon.SenseSynsets("herons");
+  ASSERT_EQ(heron.size(), 1u);
+  EXPECT_EQ(heron[0].second, "heron");
+  const TLinkedSynset linked = lexicon.ReadLinked(heron[0].first);
+  EXPECT_THAT(linked.Words, ElementsAre("heron"));
+  ASSERT_EQ(linked.Pointers.size(), 2u);
+  EXPECT_EQ(linked.Pointers[0].Kind, TPointerKind::Hypernym);
+  EXPECT_THAT(lexicon.ReadLinked(linked.Pointers[0].Target).Words, ElementsAre("wading bird"));
+  EXPECT_EQ(linked.Pointers[1].Kind, TPointerKind::Hyponym);
+  EXPECT_THAT(lexicon.ReadLinked(linked.Pointers[1].Target).Words, ElementsAre("egret"));
+  const TLinkedSynset bake = lexicon.ReadLinked(lexicon.SenseSynsets("bake")[0].first);
+  ASSERT_EQ(bake.Pointers.size(), 1u);
+  EXPECT_EQ(bake.Pointers[0].Kind, TPointerKind::DerivationallyRelated);
+  EXPECT_EQ(bake.Pointers[0].SourceWord, 1);
+  EXPECT_EQ(bake.Pointers[0].TargetWord, 1);
+  EXPECT_EQ(bake.Pointers[0].Target.Pos, TPartOfSpeech::Noun);
+  EXPECT_EQ(lexicon.ReadLinked(lexicon.SenseSynsets("happy")[0].first).Pointers[0].Kind, TPointerKind::SimilarTo);
+  EXPECT_EQ(lexicon.SenseCount("herons"), 1);
+  EXPECT_EQ(lexicon.SenseCount("anemone"), 2);
+
+  // A pointer from a word the synset does not have, and one to an offset
+  // past the end, are damage that names the file.
+  std::string verbs = ReadFile(dir.Path("data.verb"));
+  const std::size_t at = verbs.find(" 0101");
+  ASSERT_NE(at, std::string::npos);
+  verbs.replace(at, 5, " 0201");
+  WriteFile(dir.Path("data.verb"), verbs);
+  TLexicon damaged(dir.Path(""));
+  const TSynsetRef bakeRef = damaged.SenseSynsets("bake")[0].first;
+  EXPECT_THROW_WITH_MESSAGE(damaged.ReadLinked(bakeRef), ELexiconDamaged,
+                            "Lexicon file " + dir.Path("data.verb") + " is damaged at byte " +
+                                std::to_string(bakeRef.Offset));
+  EXPECT_THROW(damaged.ReadLinked({TPartOfSpeech::Noun, 99999999}), ELexiconDamaged);
+}

@@ -80,8 +80,11 @@ void WriteLexicon(const std::string& dir, const TFixtureLexicon& lexicon) {
       offsets[i] = size[part];
       std::string line = Offset8(offsets[i]) + " 00 " + s.Pos + " " + Hex2(s.Words.size());
       for (const std::string& w : s.Words) line += " " + w + " 0";
-      line += " " + Dec3(s.Hypernyms.size());
+      line += " " + Dec3(s.Hypernyms.size() + s.Links.size());
       for (const int h : s.Hypernyms) line += " @ " + Offset8(offsets[h]) + " " + s.Pos + " 0000";
+      for (const auto& [symbol, target] : s.Links)
+        line += " " + symbol + " " + Offset8(offsets[target]) + " " + lexicon.Synsets[target].Pos +
+                (symbol == "+" ? " 0101" : " 0000");
       if (s.Pos == 'v') line += " 01 + 02 00";
       line += " | " + s.Gloss + "  \n";
       lines[i] = line;

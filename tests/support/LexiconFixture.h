@@ -12,6 +12,9 @@ struct TFixtureSynset {
   // Hypernyms: indexes into the same list, of the same part of speech.
   std::vector<int> Hypernyms;
   std::string Gloss;
+  // Other pointers: the symbol ("~", "&", "^", "+", ...) and an index into
+  // the same list, of any part of speech; "+" points from word 1 to word 1.
+  std::vector<std::pair<std::string, int>> Links = {};
 };
 
 struct TFixtureLemma {
