@@ -7,9 +7,11 @@
 // renames it over the old one only when every byte is written.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "UDict/EntryFormat.h"
@@ -165,13 +167,43 @@ std::string_view WordAt(std::string_view text, uint32_t begin) {
   return text.substr(begin, end - begin);
 }
 
+// Orders the words as their bytes order. The first letter orders first, so
+// a long list's words are dealt out by it and each letter's words sorted
+// apart, on a few threads.
 void SortWords(std::vector<TPlainWord>& words, std::string_view text) {
-  std::sort(words.begin(), words.end(), [text](const TPlainWord& a, const TPlainWord& b) {
+  const auto less = [text](const TPlainWord& a, const TPlainWord& b) {
     if (a.Key() != b.Key()) return a.Key() < b.Key();
     // Equal keys: both words share their first eight bytes, or are equal.
     const std::string_view wa = WordAt(text, a.Begin), wb = WordAt(text, b.Begin);
     return wa.size() > 8 && wb.size() > 8 ? wa.substr(8) < wb.substr(8) : wa.size() < wb.size();
-  });
+  };
+  constexpr std::size_t kParallelFrom = 50000;
+  const auto letterOf = [](const TPlainWord& w) { return static_cast<std::size_t>(w.KeyHigh >> 24) - 'a'; };
+  const bool letters = std::all_of(words.begin(), words.end(), [&](const TPlainWord& w) { return letterOf(w) < 26; });
+  if (words.size() < kParallelFrom || !letters) {
+    std::sort(words.begin(), words.end(), less);
+    return;
+  }
+  std::array<std::size_t, 27> starts{};
+  for (const TPlainWord& w : words) ++starts[letterOf(w) + 1];
+  for (std::size_t l = 1; l < starts.size(); ++l) starts[l] += starts[l - 1];
+  std::vector<TPlainWord> dealt(words.size());
+  {
+    std::array<std::size_t, 27> next = starts;
+    for (const TPlainWord& w : words) dealt[next[letterOf(w)]++] = w;
+  }
+  std::atomic<int> nextLetter{0};
+  const auto work = [&] {
+    for (int l; (l = nextLetter++) < 26;)
+      std::sort(dealt.begin() + static_cast<std::ptrdiff_t>(starts[l]),
+                dealt.begin() + static_cast<std::ptrdiff_t>(starts[l + 1]), less);
+  };
+  {
+    std::vector<std::jthread> threads;
+    for (unsigned t = 1; t < std::clamp(std::thread::hardware_concurrency(), 1u, 8u); ++t) threads.emplace_back(work);
+    work();
+  }
+  words.swap(dealt);
 }
 
 uint64_t Mix(uint64_t h) {

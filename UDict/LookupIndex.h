@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,14 @@ class TLookupIndex {
   bool Contains(std::string_view target, uint8_t lengthByte) const;
   // Bytes held, for measuring.
   std::size_t ByteSize() const;
+  // Whether entry may follow the word previous in the group of the letter
+  // first: it has its header, takes no more than previous has, holds no zero
+  // byte, keeps to the letter and does not sort before previous. A group is
+  // covered when every entry of it follows the one before so.
+  static bool FollowsInOrder(std::string_view entry, const std::string& previous, char first);
+  // Calls take with every word of the covered groups whose length is
+  // length (1 to 255), group by group in list order.
+  void ForEachWord(std::size_t length, const std::function<void(std::string_view)>& take) const;
 
  private:
   static constexpr int kRestartInterval = 32;
@@ -98,10 +107,6 @@ class TLookupIndex {
   void BuildGroup(const TStringList& entries, int letter, int32_t begin, int32_t end, std::vector<uint64_t>& hashes);
   // Room in the group's runs for every word of entries begin to end.
   static void ReserveRuns(const TStringList& entries, int32_t begin, int32_t end, Group& group);
-  // Whether entry may follow the word previous in the group of the letter
-  // first: it has its header, takes no more than previous has, holds no zero
-  // byte, keeps to the letter and does not sort before previous.
-  static bool FollowsInOrder(std::string_view entry, const std::string& previous, char first);
   // The records of the word at position: a restart point where one falls,
   // and its place in the run of its length, with its hash for the filter.
   static void AddRecord(Group& group, int32_t position, const std::string& word, std::vector<uint64_t>& hashes);

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/Dialogs.h"
 #include "toolkit/StringList.h"
@@ -50,6 +51,7 @@ class EDicFileTooLarge : public std::runtime_error {
 
 class TDicForm;
 class TLookupIndex;
+class TRunProbe;
 
 class TDic {
  public:
@@ -128,6 +130,7 @@ class TDic {
   std::size_t MemoryBytes() const;
 
  private:
+  friend class TRunProbe;
   // Built on the first lookup after Entries or the letter index change; a
   // copy of the dictionary starts without one.
   struct TLookupCache {
@@ -144,6 +147,58 @@ class TDic {
   std::string unloadableLargeDic_;
   const TLookupIndex* CurrentLookupIndex();
   bool FindWordImpl(std::string word, bool& mark40, bool& mark20, bool& mark10, bool walkOnly);
+};
+
+// ---- Runs of a text asked in place -----------------------------------------
+
+// IsWord's answers for runs of a few lengths read where they stand in a text,
+// for asking millions of them: each run is lowered and checked as it is read,
+// hashed once and tried against a small table of the dictionary's words of
+// its length that stays in the cache (for the shortest lengths a bit for
+// every string of letters, otherwise a filter); only a run that passes is
+// looked up further. For runs of up to twelve letters with the word check
+// on, the probe keeps the words of its lengths itself, decoded from the
+// entries with the lookup structures' own test of which letter groups they
+// cover, and answers from them without building those structures; otherwise
+// the lookup structures give the answer.
+//
+// A probe is made for a dictionary and reads it, unchanged, for as long as
+// it lives: its Contains asks the dictionary nothing that moves its cursor
+// or builds anything, so any number of threads may ask one probe at once.
+// Making it brings the letter index and the lookup structures up to date, as
+// the first lookup would, and leaves the cursor and the range as they were.
+class TRunProbe {
+ public:
+  // For the runs of minLength to maxLength bytes (1 to 255).
+  TRunProbe(TDic& dic, std::size_t minLength, std::size_t maxLength);
+  ~TRunProbe();
+  TRunProbe(const TRunProbe&) = delete;
+  TRunProbe& operator=(const TRunProbe&) = delete;
+
+  // IsWord of the length bytes at run (a length the probe was made for),
+  // lower-cased in ASCII: the same answer, without a string for the run.
+  bool Contains(const char* run, std::size_t length) const;
+  // IsValidWord of the run lower-cased, as the dictionary answered it when
+  // the probe was made: letters a to z or A to Z, no more of them than the
+  // longest word has.
+  bool PassesWordCheck(const char* run, std::size_t length) const;
+
+  // Bytes held by the tables, for measuring.
+  std::size_t ByteSize() const;
+
+ private:
+  struct TTable;
+  bool ContainsOdd(const TTable& table, const char* run, std::size_t length) const;
+
+  // The words of the probe's lengths in letter groups that the lookup
+  // structures would cover, as numbers, and which groups those are.
+  void DecodeWords(const TDic& dic, std::vector<std::vector<uint64_t>>& numbers, std::array<bool, 26>& covered);
+
+  std::size_t minLength_;
+  std::vector<TTable> tables_;  // by length from minLength_
+  const TLookupIndex* index_ = nullptr;
+  bool skipWordCheck_ = false;
+  int32_t maxWordLen_ = 0;
 };
 
 // The module's two dictionaries: empty until the window program creates them

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "UDict/UDict.h"
+#include "toolkit/Files.h"
 #include "search/Candidates.h"
 #include "search/ValidWords.h"
 
@@ -155,6 +156,50 @@ void BM_LoadCodedAndFirstLookup(benchmark::State& state) {
       static_cast<double>(std::filesystem::file_size(coded)) / static_cast<double>(words);
 }
 BENCHMARK(BM_LoadCodedAndFirstLookup)->Unit(benchmark::kMillisecond);
+
+// The floor of a coded load: the file read whole with its known size and
+// every entry decoded into the word it stands for, nothing checked or kept.
+void BM_DecodeFloor(benchmark::State& state) {
+  const std::string& coded = CodedPath();
+  for (auto _ : state) {
+    TFileReader file;
+    std::string bytes;
+    if (file.Open(coded, TFileReader::TKind::RegularOnly) != 0 || file.ReadAll(bytes) != 0) {
+      state.SkipWithError("cannot read the coded list");
+      break;
+    }
+    std::string word;
+    std::size_t total = 0;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+      const char* line = p;
+      while (p < end && *p != '\r' && *p != '\n') ++p;
+      if (p > line) {
+        const std::size_t prefix = static_cast<unsigned char>(*line) & 0x0F;
+        if (prefix < word.size()) word.resize(prefix);
+        word.append(line + 1, p);
+        total += word.size();
+      }
+      while (p < end && (*p == '\r' || *p == '\n')) ++p;
+    }
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BM_DecodeFloor)->Unit(benchmark::kMillisecond);
+
+// A coded load, the lookup structures, and the probe for runs of seven that
+// tarnwise-cli find -n 7 makes.
+void BM_LoadCodedAndProbe(benchmark::State& state) {
+  const std::string& coded = CodedPath();
+  for (auto _ : state) {
+    TDic dic(false, ScratchDir());
+    dic.LoadDicFile(coded);
+    const TRunProbe probe(dic, 7, 7);
+    benchmark::DoNotOptimize(probe.Contains("anemone", 7));
+  }
+}
+BENCHMARK(BM_LoadCodedAndProbe)->Unit(benchmark::kMillisecond);
 
 // Lookups of words of one length: the dictionary's own words (hits), and the
 // same words with their last letter changed (mostly misses).

@@ -61,3 +61,11 @@ void TOutput::Flush() {
     throw std::runtime_error(std::string("Cannot write to standard output. ") + std::strerror(error));
   }
 }
+
+void TOutput::Write(std::string_view bytes) {
+  Flush();
+  if (const int error = WriteAll(fd_, bytes)) {
+    failed_ = true;
+    throw std::runtime_error(std::string("Cannot write to standard output. ") + std::strerror(error));
+  }
+}

@@ -22,6 +22,10 @@ class TOutput {
   // 8-bit text, each byte written as its Windows-1252 character in UTF-8.
   TOutput& PutAnsi(std::string_view text);
 
+  // Writes out what is buffered, then bytes as they stand with as few
+  // writes as the system allows: for blocks of lines made elsewhere.
+  void Write(std::string_view bytes);
+
   // Writes out what is buffered; throws std::runtime_error when the write
   // fails. The destructor flushes too, but cannot report a failure.
   void Flush();

@@ -1,13 +1,55 @@
 #include "cli/Search.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
-#include "cli/Passage.h"
+#include "cli/Pieces.h"
 #include "search/Candidates.h"
+#include "toolkit/Text.h"
 
 namespace {
+
+// Passages below this are searched on the calling thread alone: starting
+// threads would cost more than they save.
+constexpr std::size_t kThreadsFrom = 256 << 10;
+
+// Whether every byte is below 0x80, checked on threads threads, each
+// stretch's pages handed back once checked.
+bool IsAscii(std::string_view bytes, unsigned threads, const TInput& input, std::size_t base) {
+  std::atomic<bool> ascii{true};
+  const std::size_t stretch = (bytes.size() + threads - 1) / threads;
+  const auto check = [&](std::size_t from, std::size_t to) {
+    constexpr std::size_t kBlock = 1 << 16;
+    for (std::size_t at = from; at < to && ascii.load(std::memory_order_relaxed); at += kBlock) {
+      const std::size_t end = std::min(to, at + kBlock);
+      uint64_t high = 0;
+      std::size_t i = at;
+      for (; i + 8 <= end; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        high |= word;
+      }
+      for (; i < end; ++i) high |= static_cast<unsigned char>(bytes[i]);
+      if (high & 0x8080808080808080ull) ascii = false;
+      input.Release(base + at, base + end);
+    }
+  };
+  if (threads <= 1) {
+    check(0, bytes.size());
+  } else {
+    std::vector<std::jthread> workers;
+    for (std::size_t from = 0; from < bytes.size(); from += stretch)
+      workers.emplace_back(check, from, std::min(bytes.size(), from + stretch));
+  }
+  return ascii;
+}
 
 void PutPosition(TOutput& out, const TTextPosition& p) { out.Put(p.Line).Put(':').Put(p.Column); }
 
@@ -29,6 +71,46 @@ TSearchText Prepare(std::string input, bool where, TSeparators separators) {
 }
 
 }  // namespace
+
+void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, const TRunFilter& filter,
+               TOutput& out) {
+  const std::string_view all = input.Bytes();
+  const unsigned threads =
+      options.Threads > 0 ? options.Threads : all.size() < kThreadsFrom ? 1u : AvailableCores();
+
+  // ASCII is its own 8-bit text, searched where it lies. Other text is
+  // converted into a text of its own (which, for the positions, keeps where
+  // its characters came from); the probe asks no run of it, since the filter
+  // folds accented letters first.
+  std::string converted;
+  std::string_view text = all;
+  std::optional<TLineMap> map;
+  const bool inPlace = IsAscii(all, threads, input, 0);
+  if (inPlace) {
+    if (options.Where) map.emplace(all);
+  } else if (probe) {
+    RunSearch(std::string(all), options, filter, out);
+    return;
+  } else if (options.Where) {
+    map.emplace(TAnsiText::FromTextFile(all));
+    text = map->Passage();
+  } else {
+    converted = TextFileToAnsi(all);
+    text = converted;
+  }
+  if (!inPlace) input.Close();
+
+  TPieceSearch search;
+  search.Text = text;
+  search.Options = options;
+  search.Probe = probe;
+  search.Map = map ? &*map : nullptr;
+  search.Threads = threads;
+  search.PieceBytes = options.PieceBytes;
+  if (inPlace && input.IsMapped())
+    search.Done = [&input](std::size_t from, std::size_t to) { input.Release(from, to); };
+  SearchPieces(search, out);
+}
 
 void RunSearch(std::string input, const TSearchOptions& options, const TRunFilter& filter, TOutput& out) {
   const TSearchText text = Prepare(std::move(input), options.Where, options.Separators);

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "cli/Output.h"
+#include "cli/Passage.h"
 #include "search/Candidates.h"
+
+class TRunProbe;
 
 // A run that passed the filter, as it would be written.
 struct TFoundRun {
@@ -31,10 +34,15 @@ struct TSearchOptions {
   bool Forward = false;
   // Each line ends with where its run stands in the input.
   bool Where = false;
+  // Threads to search on; 0: the cores the process may use, or one for a
+  // small passage.
+  unsigned Threads = 0;
+  // Bytes of passage a thread searches at a time; 0 chooses. For tests.
+  std::size_t PieceBytes = 0;
   // What the cleaning takes out: the usual separators, or all punctuation.
   TSeparators Separators = TSeparators::Usual;
   // When set, each run that passes the filter goes here instead of to the
-  // output.
+  // output (the search with a filter only).
   std::function<void(TFoundRun&& run)> Collect;
 };
 
@@ -43,7 +51,16 @@ struct TSearchOptions {
 using TRunFilter = std::function<bool(std::string& run)>;
 
 // Searches the input's passage (a text file's bytes brought to 8-bit text as
-// TextFileToAnsi brings them) and writes one line a run.
-// Memory stays a few times the passage's length: each run is made only when
-// it is looked at.
+// TextFileToAnsi brings them) and writes one line a run, or hands it to
+// options.Collect, on the calling thread. Memory stays a few times the
+// passage's length: each run is made only when it is looked at.
 void RunSearch(std::string input, const TSearchOptions& options, const TRunFilter& filter, TOutput& out);
+
+// The same search on options.Threads threads, writing every run, or with a
+// probe only the runs it takes for words, lower-cased; the output is byte
+// for byte the one above. The passage is held once: ASCII is searched where
+// it lies in the input, and each thread cleans only the piece it searches.
+// With a probe, a passage that is not ASCII (whose runs the filter folds)
+// is searched as above with the filter instead.
+void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, const TRunFilter& filter,
+               TOutput& out);

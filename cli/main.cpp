@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "UDict/UDict.h"
 #include "cli/CommandLineInterface.h"
 #include "cli/DicCommands.h"
 #include "cli/Output.h"
@@ -74,6 +75,8 @@ struct TSearchArgs {
   std::string Dict;
   bool Forward = false;
   bool Where = false;
+  unsigned Threads = 0;
+  std::size_t PieceBytes = 0;
   bool AllPunctuation = false;
 };
 
@@ -96,6 +99,14 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
   command.add_flag("--where", args.Where,
                    "End each line with a tab and L1:C1-L2:C2, the line and column of the run's first and "
                    "last character in the input");
+  command.add_option("--threads", args.Threads,
+                     "Threads to search on; without it, the cores the program may use, or one for a passage "
+                     "under 256 KiB (find with the lexicon searches on one)")
+      ->check(CLI::Range(1u, 1024u))
+      ->type_name("N");
+  // Cuts the passage into pieces of this many bytes, for the tests of the
+  // cuts; not shown in the help.
+  command.add_option("--piece-bytes", args.PieceBytes)->check(CLI::PositiveNumber)->group("");
   command.add_flag("-p,--all-punctuation", args.AllPunctuation,
                    "Skip all punctuation: only letters and digits stay, and every other character (TAB "
                    "included) is taken out as spaces and line breaks are");
@@ -113,6 +124,8 @@ TSearchOptions SearchOptions(const TSearchArgs& args, std::string_view passage) 
   }
   options.Forward = args.Forward;
   options.Where = args.Where;
+  options.Threads = args.Threads;
+  options.PieceBytes = args.PieceBytes;
   options.Separators = args.AllPunctuation ? TSeparators::AllPunctuation : TSeparators::Usual;
   return options;
 }
@@ -211,8 +224,6 @@ void RunFind(const TCommands& c, TOutput& out) {
     LoadLargeDictionary(dictionary);
   else
     LoadDictionary(dictionary, c.FindArgs.Dict);
-  std::string passage = ReadInput(c.FindArgs.File);
-  const TSearchOptions options = SearchOptions(c.FindArgs, passage);
   // The valid-word filter on each run, which it lower-cases and folds; the
   // run is written as it was looked up. Nothing reads the walk after, so it
   // is not put back.
@@ -222,10 +233,22 @@ void RunFind(const TCommands& c, TOutput& out) {
     run.assign(valid.Word());
     return true;
   };
-  if (c.Lexicon.NeedLexicon())
+  if (c.Lexicon.NeedLexicon()) {
+    std::string passage = ReadInput(c.FindArgs.File);
+    const TSearchOptions options = SearchOptions(c.FindArgs, passage);
     RunLexiconFind(std::move(passage), options, isWord, c.Lexicon, out);
-  else
-    RunSearch(std::move(passage), options, isWord, out);
+    return;
+  }
+  TInput passage = TInput::Open(c.FindArgs.File);
+  const TSearchOptions options = SearchOptions(c.FindArgs, passage.Bytes());
+  // No runs, no lookups: the probe's tables are made for the first.
+  if (passage.Bytes().empty()) return;
+  // The filter's question on a run of ASCII, IsWord of the run lower-cased
+  // (the word check is the lookup's own), answered for every thread by one
+  // probe.
+  const TRunProbe probe(dictionary, static_cast<std::size_t>(options.FirstLength),
+                        static_cast<std::size_t>(options.LastLength));
+  RunSearch(std::move(passage), options, &probe, isWord, out);
 }
 
 void RunDic(const TCommands& c, TOutput& out) {
@@ -242,9 +265,9 @@ void RunDic(const TCommands& c, TOutput& out) {
 void RunCommand(const TCommands& c, TCommandLineInterface& ui) {
   TOutput out;
   if (c.List->parsed()) {
-    std::string passage = ReadInput(c.ListArgs.File);
-    const TSearchOptions options = SearchOptions(c.ListArgs, passage);
-    RunSearch(std::move(passage), options, {}, out);
+    TInput passage = TInput::Open(c.ListArgs.File);
+    const TSearchOptions options = SearchOptions(c.ListArgs, passage.Bytes());
+    RunSearch(std::move(passage), options, nullptr, {}, out);
   } else if (c.Find->parsed()) {
     RunFind(c, out);
   } else if (c.Define->parsed()) {

@@ -1,5 +1,7 @@
 #include "search/ValidWords.h"
 
+#include <algorithm>
+
 #include "UDict/UDict.h"
 #include "search/Candidates.h"
 #include "toolkit/Text.h"
@@ -33,8 +35,29 @@ std::vector<std::string> FilterValidWords(const std::vector<std::string>& candid
 
 std::vector<std::size_t> FindValidRuns(std::string_view clean, int wordLength, TDic& dic) {
   std::vector<std::size_t> starts;
-  TValidWordFilter filter(dic);
   const auto length = static_cast<std::size_t>(wordLength);
+  const bool ascii = std::all_of(clean.begin(), clean.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii && !dic.IndexStale && wordLength >= 1 && wordLength <= 255 &&
+      CandidateCount(clean.size(), wordLength) > 0) {
+    // The runs of ASCII, which the filter lowers and folds as the probe
+    // lowers them, asked where they stand in the cleaned text through a
+    // probe for their length: the filter's answers, and its last IsWord to
+    // put the walk back. (A stale letter index is brought up to date by the
+    // first lookup, which the filter below leaves to happen in its turn.)
+    const TRunProbe probe(dic, length, length);
+    bool checked = false;
+    std::size_t lastChecked = 0;
+    ForEachRun(clean.size(), wordLength, TReading::Reverse, [&](std::size_t start) {
+      const char* run = clean.data() + start;
+      if (!probe.PassesWordCheck(run, length)) return;
+      checked = true;
+      lastChecked = start;
+      if (probe.Contains(run, length)) starts.push_back(start);
+    });
+    if (checked) dic.IsWord(AsciiLowerCase(std::string(clean.substr(lastChecked, length))));
+    return starts;
+  }
+  TValidWordFilter filter(dic);
   ForEachRun(clean.size(), wordLength, TReading::Reverse, [&](std::size_t start) {
     if (filter.Accepts(clean.substr(start, length))) starts.push_back(start);
   });

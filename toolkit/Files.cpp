@@ -1,11 +1,14 @@
 #include "toolkit/Files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -109,6 +112,46 @@ int TFileReader::ReadAll(std::string& out) {
   }
   out.resize(used);
   return 0;
+}
+
+bool TFileReader::MapInto(TFileMapping& mapping) {
+  mapping.Close();
+  if (fd_ < 0 || size_ == 0) return false;
+  void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
+  if (p == MAP_FAILED) return false;
+  mapping.bytes_ = static_cast<const char*>(p);
+  mapping.size_ = size_;
+  return true;
+}
+
+TFileMapping::~TFileMapping() { Close(); }
+
+TFileMapping::TFileMapping(TFileMapping&& other) noexcept
+    : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+TFileMapping& TFileMapping::operator=(TFileMapping&& other) noexcept {
+  if (this != &other) {
+    Close();
+    bytes_ = std::exchange(other.bytes_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+void TFileMapping::Release(std::size_t from, std::size_t to) const {
+  if (!bytes_ || to > size_ || from >= to) return;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto base = reinterpret_cast<std::uintptr_t>(bytes_);
+  const std::uintptr_t first = (base + from + page - 1) / page * page;
+  const std::uintptr_t last = (base + to) / page * page;
+  // Read-only pages of a file: they are read again from it when touched.
+  if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+void TFileMapping::Close() {
+  if (bytes_) ::munmap(const_cast<char*>(bytes_), size_);
+  bytes_ = nullptr;
+  size_ = 0;
 }
 
 int WriteAll(int fd, std::string_view bytes) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+class TFileMapping;
+
 class TFileReader {
  public:
   // What Open accepts.
@@ -44,11 +46,38 @@ class TFileReader {
   // one piece, in room of the file's size, without copying as the string
   // grows.
   int ReadAll(std::string& out);
+  // Maps a regular file of at least one byte, whole, for reading, in place
+  // of reading it; false (mapping left empty) for anything else, or when the
+  // system will not map it: read it then.
+  bool MapInto(TFileMapping& mapping);
 
  private:
   int fd_ = -1;
   bool own_ = false;
   bool folder_ = false;
+  std::size_t size_ = 0;
+};
+
+// A regular file's bytes mapped into memory, read-only. Its pages are read
+// from the file as they are touched and may be given back while the mapping
+// lasts, to be read again if touched again. The file must keep its length
+// while it is mapped.
+class TFileMapping {
+ public:
+  TFileMapping() = default;
+  ~TFileMapping();
+  TFileMapping(TFileMapping&& other) noexcept;
+  TFileMapping& operator=(TFileMapping&& other) noexcept;
+
+  std::string_view Bytes() const { return {bytes_, size_}; }
+  bool IsMapped() const { return bytes_ != nullptr; }
+  // The whole pages among bytes [from, to) leave memory.
+  void Release(std::size_t from, std::size_t to) const;
+  void Close();
+
+ private:
+  friend class TFileReader;
+  const char* bytes_ = nullptr;
   std::size_t size_ = 0;
 };
 

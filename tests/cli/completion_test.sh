@@ -32,10 +32,12 @@ expect "convert lookup stats words" tarnwise-cli dic ""
 expect "words" tarnwise-cli dic w
 expect "10 2 3 4 5 6 7 8 9 auto" tarnwise-cli list -n ""
 expect "10" tarnwise-cli find --length 1
-expect "--all-punctuation --define --dict --forward --help --known --length --lexicon --rank --where" tarnwise-cli find --
+expect "--all-punctuation --define --dict --forward --help --known --length --lexicon --rank --threads --where" tarnwise-cli find --
 expect "--all-punctuation" tarnwise-cli list --a
 expect "-p" tarnwise-cli find -p
 expect "puzzle.txt" tarnwise-cli list -p p # no value after -p
+expect "" tarnwise-cli list --threads ""
+expect "puzzle.txt" tarnwise-cli list --threads 4 p
 expect "--force --help -f" tarnwise-cli dic convert -
 expect "--help --lexicon" tarnwise-cli define -
 expect "sub" tarnwise-cli find --lexicon ""          # folders only

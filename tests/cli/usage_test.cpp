@@ -190,8 +190,9 @@ TEST(CliErrors, FailedWriteExitsOne) {
 }
 
 // Endless input under a memory limit: a plain message, not the library's.
-// (AddressSanitizer reserves more address space than any such limit allows.)
-#if !defined(__SANITIZE_ADDRESS__)
+// (AddressSanitizer and ThreadSanitizer reserve more address space than any
+// such limit allows.)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(CliErrors, EndlessInputRunsOutOfMemoryWithAMessage) {
   if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
   TCliCall call{{"-c", "ulimit -v 400000 && exec \"$0\" list /dev/zero", CliPath()}, "", "/bin/sh", {}, {}, {}};

@@ -58,6 +58,28 @@ TEST(DicModel, WalksAndLookupsMatchASortedSet) {
   }
 }
 
+// A list of a few megabytes is cleaned and sorted on several threads, cut
+// at blanks: the same words as the model, with line breaks of either kind.
+TEST(DicModel, ALongListLoadsAsTheModelSays) {
+  std::mt19937 random(7);
+  std::string words;
+  while (words.size() < (2u << 20)) {
+    const int length = 1 + static_cast<int>(random() % 14);
+    for (int k = 0; k < length; ++k) words += static_cast<char>((random() % 6 == 0 ? 'A' : 'a') + random() % 26);
+    words += random() % 9 == 0 ? "'s\n" : random() % 7 == 0 ? " 12 " : "\n";
+  }
+  std::string crLf;
+  for (const char c : words) crLf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  TempDir dir;
+  FakeUserInterface ui;
+  for (const std::string* text : {&words, &crLf}) {
+    WriteFile(dir.Path("words.txt"), *text);
+    TDic dic(false, dir.Path(""));
+    dic.LoadDicFile(dir.Path("words.txt"));
+    ASSERT_THAT(DecodedWords(dic.Entries), ElementsAreArray(ModelWords(*text))) << (text == &crLf ? "CR LF" : "LF");
+  }
+}
+
 // Debian's word list: about a hundred thousand words, with capitals and
 // apostrophes.
 TEST(DicModel, AFullWordListLoadsSavesAndReloads) {

@@ -172,7 +172,7 @@ TEST(FilterValidWords, LeavesTheDictionaryAsLookupsOneByOneWould) {
 TEST(FindValidRuns, MatchesTheFilterOverTheRuns) {
   std::mt19937 rng(11);
   for (int round = 0; round < 50; ++round) {
-    TDic byRuns(false, "/nonexistent/");
+    TDic byRuns(round % 4 == 0, "/nonexistent/");
     Fill(byRuns, rng, round % 3 == 2);
     byRuns.BuildLetterIndex();
     TDic byList = byRuns;
@@ -191,5 +191,81 @@ TEST(FindValidRuns, MatchesTheFilterOverTheRuns) {
     EXPECT_EQ(byRuns.CurIndex, byList.CurIndex);
     EXPECT_EQ(byRuns.CurWord, byList.CurWord);
     EXPECT_EQ(byRuns.PrevWord, byList.PrevWord);
+    EXPECT_EQ(byRuns.StartLetter, byList.StartLetter);
+    EXPECT_EQ(byRuns.SavedRange, byList.SavedRange);
+  }
+}
+
+// A probe answers every run as IsWord answers the run as a string, for every
+// length it was made for, on dictionaries in order and out of it, and
+// leaves the dictionary's cursor and range where they were.
+TEST(TRunProbe, AnswersAsIsWordDoes) {
+  std::mt19937 rng(13);
+  std::size_t found = 0;
+  for (int round = 0; round < 200; ++round) {
+    TDic dic(round % 5 == 0, "/nonexistent/");
+    Fill(dic, rng, round % 3 == 2);
+    TDic reference = dic;
+    bool m;
+    std::string w;
+    dic.SetRange('c', 2, 'd', 5);
+    dic.GetNextWord(w, m, m, m);
+    const TDic before = dic;
+    std::vector<std::string> runs = Targets(reference, rng);
+    const std::size_t minLength = 1 + rng() % 6, maxLength = minLength + rng() % 16;
+    for (int i = 0; i < 300; ++i) runs.push_back(RandomWord(rng, "abcdeABZz1'\xE9", maxLength));
+    const TRunProbe probe(dic, minLength, maxLength);
+    EXPECT_EQ(dic.CurIndex, before.CurIndex);
+    EXPECT_EQ(dic.CurWord, before.CurWord);
+    EXPECT_EQ(dic.PrevWord, before.PrevWord);
+    EXPECT_EQ(dic.RangeFirst, before.RangeFirst);
+    EXPECT_EQ(dic.RangeMaxLen, before.RangeMaxLen);
+    EXPECT_EQ(dic.StartLetter, before.StartLetter);
+    EXPECT_EQ(dic.SavedRange, before.SavedRange);
+    for (const std::string& run : runs) {
+      if (run.size() < minLength || run.size() > maxLength) continue;
+      const bool expected = reference.IsWord(run);
+      ASSERT_EQ(probe.Contains(run.data(), run.size()), expected) << "round " << round << " run " << run;
+      found += expected;
+    }
+  }
+  EXPECT_GT(found, 500u);
+}
+
+// Every string of letters of the shortest lengths, and the words of a real
+// list of every length, with capitals.
+TEST(TRunProbe, AnswersEveryShortRunAndEveryWord) {
+  TDic dic(false, "/nonexistent/");
+  std::vector<std::string> words;
+  std::mt19937 rng(5);
+  // Enough words for the probe to decode the letter groups on several threads.
+  for (int i = 0; i < 60000; ++i) words.push_back(RandomWord(rng, "abcdefghijklmnopqrstuvwxyz", 12));
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  std::string prev;
+  for (const std::string& word : words) {
+    dic.Entries.Add(EncodeEntry(prev, word, false, false, false));
+    prev = word;
+  }
+  dic.BuildLetterIndex();
+  TDic reference = dic;
+  const TRunProbe probe(dic, 1, 12);
+  std::string run;
+  for (std::size_t n = 1; n <= 3; ++n) {
+    run.assign(n, 'a');
+    for (;;) {
+      ASSERT_EQ(probe.Contains(run.data(), n), reference.IsWord(run)) << run;
+      std::size_t i = n;
+      while (i > 0 && run[i - 1] == 'z') run[--i] = 'a';
+      if (i == 0) break;
+      ++run[i - 1];
+    }
+  }
+  for (std::string word : words) {
+    ASSERT_TRUE(probe.Contains(word.data(), word.size())) << word;
+    word[0] = static_cast<char>(word[0] - 32);
+    ASSERT_TRUE(probe.Contains(word.data(), word.size())) << word;
+    word.back() = word.back() == 'z' ? '{' : static_cast<char>(word.back() + 1);
+    ASSERT_EQ(probe.Contains(word.data(), word.size()), reference.IsWord(word)) << word;
   }
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -43,7 +43,7 @@ std::size_t LineCount(const std::string& path) {
 class CliScale : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (kSanitized) GTEST_SKIP() << "memory figures mean nothing under AddressSanitizer";
+    if (kSanitized) GTEST_SKIP() << "memory figures mean nothing under a sanitizer";
     std::ofstream out(Passage(), std::ios::binary);
     std::string block;
     while (block.size() + kStanza.size() <= (1 << 20)) block += kStanza;

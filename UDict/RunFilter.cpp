@@ -1,0 +1,319 @@
+// Runs asked in place: a table a length that stays in the cache, in front of
+// the lookup structures.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+#include <unordered_set>
+
+#include "UDict/EntryFormat.h"
+#include "UDict/LookupIndex.h"
+#include "UDict/UDict.h"
+
+namespace {
+
+// A run of letters is numbered five bits a letter, while that fits 64 bits.
+constexpr std::size_t kNumberedMaxLength = 12;
+// Lengths up to this have a bit for every number: 2^20 bits, 128 KiB. The
+// words of such a length are few and a run is one of them often, so an exact
+// table spares the lookups.
+constexpr std::size_t kExactMaxLength = 4;
+// The filter: sixteen bits a word, four of them set in one 64-bit word, so
+// that about one run in a hundred that is no word gets as far as a lookup.
+constexpr std::size_t kFilterBitsPerWord = 16;
+
+uint64_t Mix(uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// Lower-cased letters a to z as 0 to 25; anything else 26 or more. A byte
+// with bit 5 set lies in a to z exactly when it or the byte 32 below it is a
+// letter of either case.
+inline unsigned LetterOf(char c) { return static_cast<unsigned char>(c | 0x20) - unsigned{'a'}; }
+
+// The hash of a run of letters: its number for the shorter lengths, otherwise its bytes, lower-cased, eight at a time.
+inline uint64_t HashOfLetters(const char* lowered, std::size_t length, uint64_t number) {
+  if (length <= kNumberedMaxLength) return Mix(number + 0x9E3779B97F4A7C15ull);
+  uint64_t hash = 0x243F6A8885A308D3ull ^ length;
+  for (std::size_t i = 0; i < length; i += 8) {
+    uint64_t chunk = 0;
+    std::memcpy(&chunk, lowered + i, std::min<std::size_t>(8, length - i));
+    hash = Mix(hash ^ chunk);
+  }
+  return hash;
+}
+
+inline std::size_t Slot(uint64_t hash, std::size_t words) {
+  return static_cast<std::size_t>((static_cast<unsigned __int128>(hash >> 32) * words) >> 32);
+}
+
+inline uint64_t Bits(uint64_t hash) {
+  return (1ull << (hash & 63)) | (1ull << ((hash >> 6) & 63)) | (1ull << ((hash >> 12) & 63)) |
+         (1ull << ((hash >> 18) & 63));
+}
+
+}  // namespace
+
+struct TRunProbe::TTable {
+  // No run of this length is a word: the dictionary holds none, or the word
+  // check turns every one away.
+  bool None = false;
+  // Bits holds a bit for every string of letters of this length; otherwise
+  // it is the filter.
+  bool Exact = false;
+  std::vector<uint64_t> Bits;
+  // Letters whose words the lookup structures cover; the others are
+  // answered from Walked.
+  std::array<bool, 26> Covered{};
+  // For each letter not covered, the words that IsWord finds by its walk.
+  std::array<std::unordered_set<std::string>, 26> Walked;
+  // Without the lookup structures: the covered words' numbers, each plus
+  // one, in a table of open addressing (0 is an empty slot), placed by the
+  // high bits of the hash.
+  std::vector<uint64_t> Words;
+  unsigned WordShift = 64;
+};
+
+void TLookupIndex::ForEachWord(std::size_t length, const std::function<void(std::string_view)>& take) const {
+  if (length == 0 || length > 255) return;
+  std::string word(length, '\0');
+  const std::size_t width = length - 1;
+  const std::size_t keyWidth = std::min(width, kKeyBytes);
+  const std::size_t tailWidth = width - keyWidth;
+  for (int letter = 0; letter < 26; ++letter) {
+    const Group& group = groups_[letter];
+    if (!group.Covered || length >= group.ByLength.size()) continue;
+    const LengthRun& run = group.ByLength[length];
+    word[0] = static_cast<char>('a' + letter);
+    for (std::size_t r = 0; r < run.Key.size(); ++r) {
+      for (std::size_t b = 0; b < keyWidth; ++b) word[1 + b] = static_cast<char>(run.Key[r] >> (8 * (kKeyBytes - 1 - b)));
+      if (tailWidth > 0) std::memcpy(word.data() + 1 + kKeyBytes, run.Tail.data() + r * tailWidth, tailWidth);
+      take(word);
+    }
+  }
+}
+
+void TRunProbe::DecodeWords(const TDic& dic, std::vector<std::vector<uint64_t>>& numbers,
+                            std::array<bool, 26>& covered) {
+  const int32_t count = dic.Entries.Count();
+  const std::size_t maxLength = minLength_ + tables_.size() - 1;
+  // The letter groups are independent: a few threads decode them side by
+  // side, each letter by one thread, into numbers of its own.
+  std::array<std::vector<std::vector<uint64_t>>, 26> byLetter;
+  const auto decode = [&](int letter) {
+    // The group's bounds and its test, as the lookup structures take them.
+    const int32_t begin = dic.LetterIndex[letter];
+    const int32_t end = letter < 25 ? dic.LetterIndex[letter + 1] : count;
+    covered[letter] = false;
+    if (begin < 0 || end < begin || end > count) return;
+    const char first = static_cast<char>('a' + letter);
+    std::vector<std::vector<uint64_t>> found(numbers.size());
+    std::string word;
+    for (int32_t i = begin; i < end; ++i) {
+      const std::string_view entry = dic.Entries[i];
+      // Not covered: lookups of this letter take the walk.
+      if (!TLookupIndex::FollowsInOrder(entry, word, first)) return;
+      DecodeEntryInPlace(word, entry);
+      if (word.size() < minLength_ || word.size() > maxLength) continue;
+      uint64_t number = 0;
+      bool letters = true;
+      for (const char c : word) {
+        const auto l = static_cast<unsigned>(static_cast<unsigned char>(c) - 'a');
+        letters = letters && l < 26;
+        number = number << 5 | (l & 31);
+      }
+      if (letters) found[word.size() - minLength_].push_back(number);
+    }
+    covered[letter] = true;
+    byLetter[letter] = std::move(found);
+  };
+  std::atomic<int> nextLetter{0};
+  const auto work = [&] {
+    for (int letter; (letter = nextLetter++) < 26;) decode(letter);
+  };
+  {
+    constexpr int32_t kParallelFrom = 50000;
+    std::vector<std::jthread> threads;
+    const unsigned workers = count < kParallelFrom ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    for (unsigned t = 1; t < workers; ++t) threads.emplace_back(work);
+    work();
+  }
+  for (const auto& found : byLetter)
+    for (std::size_t n = 0; n < found.size(); ++n) numbers[n].insert(numbers[n].end(), found[n].begin(), found[n].end());
+}
+
+TRunProbe::TRunProbe(TDic& dic, std::size_t minLength, std::size_t maxLength)
+    : minLength_(minLength), skipWordCheck_(dic.SkipWordCheck) {
+  if (minLength < 1 || maxLength > 255 || minLength > maxLength)
+    throw std::invalid_argument("run probe: lengths from 1 to 255");
+  tables_.resize(maxLength - minLength + 1);
+  // The word check of a lookup reads the longest word's length as it stands
+  // before the lookup brings the letter index up to date.
+  const int32_t maxWordLen = dic.MaxWordLen;
+  bool anyLength = false;
+  for (std::size_t n = minLength; n <= maxLength; ++n) {
+    tables_[n - minLength].None = !skipWordCheck_ && static_cast<int64_t>(n) > maxWordLen;
+    anyLength = anyLength || !tables_[n - minLength].None;
+  }
+  maxWordLen_ = maxWordLen;
+  if (!anyLength) return;
+  if (dic.IndexStale) dic.BuildLetterIndex();
+  maxWordLen_ = dic.MaxWordLen;
+
+  // The words of each length as numbers, from the entries or from the
+  // lookup structures; and the letter groups those cover.
+  std::vector<std::vector<uint64_t>> numbers(tables_.size());
+  std::array<bool, 26> covered{};
+  const bool direct = !skipWordCheck_ && maxLength <= kNumberedMaxLength;
+  if (direct) {
+    DecodeWords(dic, numbers, covered);
+  } else {
+    index_ = dic.CurrentLookupIndex();
+    for (int letter = 0; letter < 26; ++letter) covered[letter] = index_->Covers(static_cast<unsigned char>('a' + letter));
+  }
+
+  // The walk over the letters that are not covered, with the cursor and the
+  // range put back after.
+  const auto rangeFirst = dic.RangeFirst, rangeLast = dic.RangeLast, startLetter = dic.StartLetter;
+  const auto rangeMinLen = dic.RangeMinLen, rangeMaxLen = dic.RangeMaxLen, startMinLen = dic.StartMinLen;
+  const int32_t curIndex = dic.CurIndex;
+  std::string curWord = dic.CurWord, prevWord = dic.PrevWord;
+
+  for (std::size_t n = minLength; n <= maxLength; ++n) {
+    TTable& table = tables_[n - minLength];
+    if (table.None) continue;
+    table.Covered = covered;
+    for (int letter = 0; letter < 26; ++letter) {
+      if (table.Covered[letter]) continue;
+      // A lookup walks the words of its letter and length from the group's
+      // start and stops at the first that is not below its target, so it
+      // finds exactly the words that stand above every word before them.
+      const auto l = static_cast<unsigned char>('a' + letter);
+      dic.SetRange(l, static_cast<uint8_t>(n), l, static_cast<uint8_t>(n));
+      std::string word, highest;
+      bool any = false, mark = false;
+      while (dic.GetNextWord(word, mark, mark, mark)) {
+        if (any && !(highest < word)) continue;
+        any = true;
+        highest = word;
+        table.Walked[letter].insert(word);
+      }
+    }
+
+    std::vector<uint64_t> hashes;
+    if (direct) {
+      hashes.swap(numbers[n - minLength]);
+    } else {
+      index_->ForEachWord(n, [&](std::string_view word) {
+        uint64_t number = 0;
+        for (const char c : word) {
+          const auto letter = static_cast<unsigned>(static_cast<unsigned char>(c) - 'a');
+          if (letter >= 26) return;  // no run of letters, lowered, is this word
+          number = number << 5 | letter;
+        }
+        hashes.push_back(n <= kExactMaxLength ? number : HashOfLetters(word.data(), n, number));
+      });
+    }
+    if (n <= kExactMaxLength) {
+      table.Exact = true;
+      table.Bits.assign(((std::size_t{1} << (5 * n)) + 63) / 64, 0);
+      for (const uint64_t number : hashes) table.Bits[number / 64] |= 1ull << (number % 64);
+      continue;
+    }
+    if (direct) {
+      // The numbers themselves, hashed, in a table at most half full.
+      std::size_t slots = 2;
+      table.WordShift = 63;
+      while (slots < 2 * hashes.size()) slots *= 2, --table.WordShift;
+      table.Words.assign(slots, 0);
+      for (uint64_t& number : hashes) {
+        const uint64_t hash = HashOfLetters(nullptr, n, number);
+        for (std::size_t slot = hash >> table.WordShift;; slot = (slot + 1) & (slots - 1)) {
+          if (table.Words[slot] == number + 1) break;
+          if (table.Words[slot] == 0) {
+            table.Words[slot] = number + 1;
+            break;
+          }
+        }
+        number = hash;
+      }
+    }
+    table.Bits.assign(std::max<std::size_t>(1, (hashes.size() * kFilterBitsPerWord + 63) / 64), 0);
+    for (const uint64_t hash : hashes) table.Bits[Slot(hash, table.Bits.size())] |= Bits(hash);
+  }
+
+  dic.RangeFirst = rangeFirst;
+  dic.RangeLast = rangeLast;
+  dic.StartLetter = startLetter;
+  dic.RangeMinLen = rangeMinLen;
+  dic.RangeMaxLen = rangeMaxLen;
+  dic.StartMinLen = startMinLen;
+  dic.CurIndex = curIndex;
+  dic.CurWord = std::move(curWord);
+  dic.PrevWord = std::move(prevWord);
+}
+
+TRunProbe::~TRunProbe() = default;
+
+bool TRunProbe::Contains(const char* run, std::size_t length) const {
+  if (length < minLength_ || length - minLength_ >= tables_.size())
+    throw std::out_of_range("run probe: a length it was not made for");
+  const TTable& table = tables_[length - minLength_];
+  if (table.None) return false;
+  char lowered[255];
+  uint64_t number = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned letter = LetterOf(run[i]);
+    if (letter >= 26) return ContainsOdd(table, run, length);
+    lowered[i] = static_cast<char>('a' + letter);
+    number = number << 5 | letter;
+  }
+  const unsigned first = LetterOf(run[0]);
+  if (!table.Covered[first]) return table.Walked[first].count(std::string(lowered, length)) > 0;
+  if (table.Exact) return (table.Bits[number / 64] >> (number % 64)) & 1;
+  const uint64_t hash = HashOfLetters(lowered, length, number);
+  const uint64_t bits = Bits(hash);
+  if ((table.Bits[Slot(hash, table.Bits.size())] & bits) != bits) return false;
+  if (index_) return index_->Contains(std::string_view(lowered, length), static_cast<uint8_t>(length));
+  const std::size_t mask = table.Words.size() - 1;
+  for (std::size_t slot = hash >> table.WordShift;; slot = (slot + 1) & mask) {
+    if (table.Words[slot] == number + 1) return true;
+    if (table.Words[slot] == 0) return false;
+  }
+}
+
+bool TRunProbe::PassesWordCheck(const char* run, std::size_t length) const {
+  if (length == 0 || static_cast<int64_t>(length) > maxWordLen_) return false;
+  for (std::size_t i = 0; i < length; ++i)
+    if (LetterOf(run[i]) >= 26) return false;
+  return true;
+}
+
+// A run with a byte that is no letter: no word unless the word check is
+// skipped, and then the lookup's own rules on the bytes lowered.
+bool TRunProbe::ContainsOdd(const TTable& table, const char* run, std::size_t length) const {
+  if (!skipWordCheck_) return false;
+  std::string word(run, length);
+  for (char& c : word)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  const auto first = static_cast<unsigned char>(word[0]);
+  if (first < 'a' || first > 'z') return false;  // a lookup's walk of no letter finds nothing
+  if (!table.Covered[first - 'a']) return table.Walked[first - 'a'].count(word) > 0;
+  // Covered words hold no zero byte.
+  if (word.find('\0') != std::string::npos) return false;
+  return index_->Contains(word, static_cast<uint8_t>(length));
+}
+
+std::size_t TRunProbe::ByteSize() const {
+  std::size_t bytes = sizeof *this + tables_.capacity() * sizeof(TTable);
+  for (const TTable& table : tables_) {
+    bytes += table.Bits.capacity() * sizeof(uint64_t);
+    bytes += table.Words.capacity() * sizeof(uint64_t);
+    for (const auto& walked : table.Walked)
+      for (const std::string& word : walked) bytes += sizeof word + word.capacity() + 2 * sizeof(void*);
+  }
+  return bytes;
+}

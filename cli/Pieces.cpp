@@ -1,0 +1,329 @@
+#include "cli/Pieces.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "UDict/UDict.h"
+#include "search/Candidates.h"
+#include "toolkit/Text.h"
+
+namespace {
+
+// A piece's lines are held until their turn to be written: for a thread
+// count of threads, at most this many pieces are searched ahead of the one
+// being written (fewer leave threads idle while a slow piece holds up the
+// writer).
+constexpr unsigned kAheadPerThread = 2;
+// Pieces are about a quarter of a thread's share of the passage, so that the
+// threads finish close together, within bounds: a piece of list output is
+// some eight times the piece and more, find's a small part of it unless
+// short words are asked for, most runs of which are words.
+constexpr std::size_t kMinPieceBytes = 64 << 10;
+constexpr std::size_t kMaxListPieceBytes = 256 << 10;
+constexpr std::size_t kMaxFindPieceBytes = 1 << 20;
+constexpr int kFewWordsFromLength = 5;
+constexpr unsigned kPiecesPerThread = 4;
+
+// The separators of either set as a table, and each byte's UTF-8 form.
+struct TByteTables {
+  std::array<bool, 256> Separator{};
+  std::array<bool, 256> Punctuation{};
+  std::array<std::array<char, 4>, 256> Utf8{};
+  std::array<uint8_t, 256> Utf8Size{};
+
+  TByteTables() {
+    for (int b = 0; b < 256; ++b) {
+      const char c = static_cast<char>(b);
+      Separator[b] = IsSeparatorIn(TSeparators::Usual, c);
+      Punctuation[b] = IsSeparatorIn(TSeparators::AllPunctuation, c);
+      const std::string utf8 = AnsiToUtf8(std::string_view(&c, 1));
+      Utf8Size[b] = static_cast<uint8_t>(utf8.size());
+      std::copy(utf8.begin(), utf8.end(), Utf8[b].begin());
+    }
+  }
+};
+
+const TByteTables& Tables() {
+  static const TByteTables tables;
+  return tables;
+}
+
+void AppendNumber(std::string& out, std::size_t number) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
+}
+
+void AppendPosition(std::string& out, const TTextPosition& p) {
+  AppendNumber(out, p.Line);
+  out += ':';
+  AppendNumber(out, p.Column);
+}
+
+// One unit of work: the runs of one length and reading direction that begin
+// in one piece.
+struct TTask {
+  bool Forward = false;
+  std::size_t Length = 0;
+  std::size_t Piece = 0;
+  // The search's last pass: nothing after it reads the piece again.
+  bool LastPass = false;
+};
+
+// The tasks in the order their lines are written: all reverse runs first,
+// each length in turn, shortest first; a direction's pieces in its reading
+// order, the reverse one from the passage's end.
+class TTaskOrder {
+ public:
+  TTaskOrder(const TSearchOptions& options, std::size_t pieces)
+      : options_(options),
+        pieces_(pieces),
+        lengths_(static_cast<std::size_t>(options.LastLength - options.FirstLength + 1)),
+        directions_(options.Forward ? 2 : 1) {}
+
+  std::size_t Count() const { return directions_ * lengths_ * pieces_; }
+
+  TTask At(std::size_t index) const {
+    const std::size_t perDirection = lengths_ * pieces_;
+    const std::size_t direction = index / perDirection;
+    const std::size_t length = index % perDirection / pieces_;
+    const std::size_t step = index % pieces_;
+    TTask task;
+    task.Forward = direction == 1;
+    task.Length = static_cast<std::size_t>(options_.FirstLength) + length;
+    task.Piece = task.Forward ? step : pieces_ - 1 - step;
+    task.LastPass = direction + 1 == directions_ && length + 1 == lengths_;
+    return task;
+  }
+
+ private:
+  TSearchOptions options_;
+  std::size_t pieces_, lengths_, directions_;
+};
+
+// Searches tasks with buffers of its own, reused from task to task.
+class TPieceRunner {
+ public:
+  TPieceRunner(const TPieceSearch& search, std::size_t pieceBytes) : search_(search), pieceBytes_(pieceBytes) {}
+
+  std::pair<std::size_t, std::size_t> Bounds(std::size_t piece) const {
+    const std::size_t from = piece * pieceBytes_;
+    return {from, std::min(search_.Text.size(), from + pieceBytes_)};
+  }
+
+  // Appends the task's lines to out.
+  void Run(const TTask& task, std::string& out) {
+    const auto [from, to] = Bounds(task.Piece);
+    const std::string_view text = search_.Text;
+    const auto& separator = search_.Options.Separators == TSeparators::AllPunctuation ? Tables().Punctuation
+                                                                                      : Tables().Separator;
+    const bool where = search_.Map != nullptr;
+    const std::size_t length = task.Length;
+    clean_.clear();
+    origin_.clear();
+    // The piece's bytes cleaned, from its end back to its start, and then as
+    // many letters before it as its last runs read on into.
+    const auto take = [&](std::size_t i) {
+      const char c = text[i];
+      if (separator[static_cast<unsigned char>(c)]) return;
+      clean_ += c;
+      if (where) origin_.push_back(i);
+    };
+    for (std::size_t i = to; i-- > from;) take(i);
+    const std::size_t own = clean_.size();
+    for (std::size_t i = from; i-- > 0 && clean_.size() < own + length - 1;) take(i);
+    if (clean_.size() < length) return;
+    const std::size_t count = std::min(own, clean_.size() - length + 1);
+
+    const TSearchOptions& options = search_.Options;
+    const auto& utf8 = Tables();
+    char word[256];
+    for (std::size_t k = 0; k < count; ++k) {
+      // Reverse runs in the cleaned text's order; forward ones the other way,
+      // each read back to front.
+      const std::size_t j = task.Forward ? count - 1 - k : k;
+      const char* run = clean_.data() + j;
+      if (task.Forward) {
+        for (std::size_t b = 0; b < length; ++b) word[b] = run[length - 1 - b];
+        run = word;
+      }
+      if (search_.Probe) {
+        if (!search_.Probe->Contains(run, length)) continue;
+        for (std::size_t b = 0; b < length; ++b) {
+          const char c = run[b];
+          word[b] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        }
+        run = word;
+      }
+
+      if (options.Forward) out += task.Forward ? "forward\t" : "reverse\t";
+      if (options.LengthRange) {
+        AppendNumber(out, length);
+        out += '\t';
+      }
+      for (std::size_t b = 0; b < length; ++b) {
+        const auto byte = static_cast<unsigned char>(run[b]);
+        if (byte < 0x80)
+          out += run[b];
+        else
+          out.append(utf8.Utf8[byte].data(), utf8.Utf8Size[byte]);
+      }
+      if (where) {
+        // The cleaned text is reversed: its later bytes stand earlier in the
+        // passage.
+        out += '\t';
+        AppendPosition(out, search_.Map->Locate(origin_[j + length - 1]));
+        out += '-';
+        AppendPosition(out, search_.Map->Locate(origin_[j]));
+      }
+      out += '\n';
+    }
+  }
+
+ private:
+  const TPieceSearch& search_;
+  std::size_t pieceBytes_;
+  std::string clean_;
+  std::vector<std::size_t> origin_;
+};
+
+std::size_t PieceBytes(const TPieceSearch& search) {
+  if (search.PieceBytes > 0) return search.PieceBytes;
+  const std::size_t most = search.Probe && search.Options.FirstLength >= kFewWordsFromLength ? kMaxFindPieceBytes
+                                                                                             : kMaxListPieceBytes;
+  if (search.Threads <= 1) return most;
+  return std::clamp(search.Text.size() / (search.Threads * kPiecesPerThread), kMinPieceBytes, most);
+}
+
+}  // namespace
+
+unsigned AvailableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void SearchPieces(const TPieceSearch& search, TOutput& out) {
+  const TSearchOptions& options = search.Options;
+  if (search.Text.empty() || options.FirstLength < 1 || options.FirstLength > options.LastLength) return;
+  const std::size_t pieceBytes = PieceBytes(search);
+  const std::size_t pieces = (search.Text.size() + pieceBytes - 1) / pieceBytes;
+  const TTaskOrder order(options, pieces);
+  const std::size_t tasks = order.Count();
+  const auto finish = [&](TPieceRunner& runner, const TTask& task) {
+    if (task.LastPass && search.Done) {
+      const auto [from, to] = runner.Bounds(task.Piece);
+      search.Done(from, to);
+    }
+  };
+
+  if (search.Threads <= 1 || tasks == 1) {
+    TPieceRunner runner(search, pieceBytes);
+    std::string lines;
+    for (std::size_t t = 0; t < tasks; ++t) {
+      const TTask task = order.At(t);
+      lines.clear();
+      runner.Run(task, lines);
+      finish(runner, task);
+      out.Write(lines);
+    }
+    return;
+  }
+
+  // The workers take the tasks in order, at most ahead tasks beyond the
+  // one being written; the calling thread writes each task's lines as soon
+  // as they and all before them are done.
+  struct TSlot {
+    std::string Lines;
+    std::exception_ptr Error;
+    bool Done = false;
+  };
+  std::vector<TSlot> slots(tasks);
+  std::vector<std::string> spare;  // written buffers, for reuse
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t next = 0, written = 0;
+  bool stop = false;
+  const std::size_t ahead = std::size_t{search.Threads} * kAheadPerThread;
+
+  const auto work = [&] {
+    TPieceRunner runner(search, pieceBytes);
+    for (;;) {
+      std::size_t t;
+      std::string lines;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stop || next >= tasks || next < written + ahead; });
+        if (stop || next >= tasks) return;
+        t = next++;
+        if (!spare.empty()) {
+          lines = std::move(spare.back());
+          spare.pop_back();
+        }
+      }
+      std::exception_ptr error;
+      try {
+        const TTask task = order.At(t);
+        runner.Run(task, lines);
+        finish(runner, task);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      {
+        std::lock_guard lock(mutex);
+        slots[t].Lines = std::move(lines);
+        slots[t].Error = error;
+        slots[t].Done = true;
+      }
+      changed.notify_all();
+    }
+  };
+
+  std::vector<std::jthread> threads;
+  const auto stopAll = [&] {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    threads.clear();  // joins
+  };
+  try {
+    for (unsigned i = 0; i < search.Threads; ++i) threads.emplace_back(work);
+    for (std::size_t t = 0; t < tasks; ++t) {
+      std::string lines;
+      std::exception_ptr error;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return slots[t].Done; });
+        lines = std::move(slots[t].Lines);
+        error = slots[t].Error;
+      }
+      if (error) std::rethrow_exception(error);
+      out.Write(lines);
+      lines.clear();
+      {
+        std::lock_guard lock(mutex);
+        ++written;
+        if (spare.size() < ahead) spare.push_back(std::move(lines));
+      }
+      changed.notify_all();
+    }
+  } catch (...) {
+    stopAll();
+    throw;
+  }
+  stopAll();
+}

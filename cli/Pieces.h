@@ -1,0 +1,45 @@
+// The search of list and find over a passage cut into pieces, each piece
+// searched on its own thread and written out in the passage's order.
+//
+// A piece is a stretch of the passage's bytes. Its runs are the runs that
+// begin at one of its bytes that is no separator; a run reads on into the
+// bytes before the piece (the cleaned text is the passage reversed), so the
+// pieces overlap by the run length less one letter. A piece's lines are the
+// lines a single pass writes for those runs, in the same order, so writing
+// the pieces' lines in order gives the single pass's output byte for byte.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+#include "cli/Output.h"
+#include "cli/Passage.h"
+#include "cli/Search.h"
+
+class TRunProbe;
+
+struct TPieceSearch {
+  // The 8-bit passage.
+  std::string_view Text;
+  TSearchOptions Options;
+  // For find: the runs that are words, written lower-cased. Without it
+  // every run is written as it stands.
+  const TRunProbe* Probe = nullptr;
+  // For --where: the passage's lines and columns.
+  const TLineMap* Map = nullptr;
+  // Threads to search on; 1 searches on the calling thread alone.
+  unsigned Threads = 1;
+  // Bytes a piece; 0 chooses from the passage's size and the threads.
+  std::size_t PieceBytes = 0;
+  // Told, during the last pass, of stretches of Text [from, to) that no
+  // piece still to come needs; a mapped passage gives their pages back.
+  std::function<void(std::size_t from, std::size_t to)> Done;
+};
+
+// Writes every line of the search to out, in the single pass's order.
+// Throws what a piece's search or a write throws, after stopping the threads.
+void SearchPieces(const TPieceSearch& search, TOutput& out);
+
+// The threads that the process may run on.
+unsigned AvailableCores();
