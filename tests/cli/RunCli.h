@@ -13,16 +13,16 @@ struct TCliRun {
 };
 
 struct TCliCall {
-  std::vector<std::string> Args;
-  std::string Input;
+  std::vector<std::string> Args{};
+  std::string Input{};
   // The program to run; the built tarnwise-cli unless told.
-  std::string Program;
+  std::string Program{};
   // When set, standard output goes to this file and Out stays empty.
-  std::string OutputPath;
+  std::string OutputPath{};
   // When set, the program runs in this folder.
-  std::string WorkingDir;
+  std::string WorkingDir{};
   // NAME=value entries that replace or join the environment.
-  std::vector<std::string> Env;
+  std::vector<std::string> Env{};
 };
 
 TCliRun RunCli(const TCliCall& call);

@@ -162,7 +162,9 @@ TEST(CliSave, OutThroughALinkReplacesTheFileItNames) {
   // A device is refused and left alone: one of the test's own, with the
   // null device's numbers, or a FIFO where devices cannot be made.
   const std::string device = dir.Path("null");
-  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) ASSERT_EQ(::mkfifo(device.c_str(), 0666), 0);
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    ASSERT_EQ(::mkfifo(device.c_str(), 0666), 0);
+  }
   fs::create_symlink("null", dir.Path("null.dic"));
   run = RunCli({"dic", "convert", dir.Path("in.txt"), dir.Path("null.dic"), "--force"});
   EXPECT_EQ(run.Status, 1);

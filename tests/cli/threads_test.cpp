@@ -97,14 +97,17 @@ TEST_P(CliThreads, PiecesGiveTheOneThreadOutputWhereverTheCutsFall) {
       ASSERT_EQ(run.Out, expected) << "from standard input";
     }
   }
-  if (passage.size() > 100) EXPECT_GT(lines, 1000u);  // the searches did write lines
+  if (passage.size() > 100) {
+    EXPECT_GT(lines, 1000u);  // the searches did write lines
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Passages, CliThreads, ::testing::Range<std::size_t>(0, Passages().size()),
                          [](const auto& info) {
                            std::string name = Passages()[info.param].first;
-                           for (char& c : name)
+                           for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
                            return name;
                          });
 

@@ -154,7 +154,9 @@ TEST_F(SavePath, ATargetThatIsNoRegularFileIsRefusedAndLeftAlone) {
   ASSERT_EQ(::pipe(pipeEnds), 0);
   const std::string pipeLink = "/proc/self/fd/" + std::to_string(pipeEnds[1]);
   const std::string device = dir.Path("null");
-  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) ASSERT_EQ(::mkfifo(device.c_str(), 0666), 0);
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    ASSERT_EQ(::mkfifo(device.c_str(), 0666), 0);
+  }
   fs::create_symlink("null", dir.Path("null.dic"));
   fs::create_symlink(pipeLink, dir.Path("pipe.dic"));
   LoadBytes("ant");

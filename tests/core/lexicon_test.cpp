@@ -18,12 +18,6 @@ using ::testing::StartsWith;
 
 namespace {
 
-std::vector<std::string> Glosses(const std::vector<TSense>& senses) {
-  std::vector<std::string> glosses;
-  for (const TSense& s : senses) glosses.push_back(s.Gloss);
-  return glosses;
-}
-
 TEST(Lexicon, SensesInTheDatabasesOrderWithTheirParts) {
   TempDir dir;
   WriteLexicon(dir.Path(""), SmallLexicon());

@@ -7,15 +7,15 @@
 
 struct TProgramCall {
   // The program's path first, then its arguments.
-  std::vector<std::string> Argv;
+  std::vector<std::string> Argv{};
   // Files for standard input and output; empty: /dev/null.
-  std::string StdinPath, StdoutPath;
+  std::string StdinPath{}, StdoutPath{};
   // A file for standard error; empty: the caller's own.
-  std::string StderrPath;
+  std::string StderrPath{};
   // When set, the program runs in this folder.
-  std::string WorkingDir;
+  std::string WorkingDir{};
   // NAME=VALUE settings that replace or join the caller's environment.
-  std::vector<std::string> Env;
+  std::vector<std::string> Env{};
 };
 
 struct ProgramResult {
