@@ -4,7 +4,10 @@
 //
 //   window_bench PASSAGE DICTIONARY
 //
-// Prints the seconds of each click and their sum.
+// Prints the seconds of each click and their sum, the lists' counts, and
+// whether the ranking's rarity table stands beside the benchmark as it does
+// beside the window ("rarity 1"); without it the find click makes the table
+// from the whole lexicon, which is not what the window pays.
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +21,8 @@
 #include "ListBox.h"
 #include "MainForm.h"
 #include "UDict/UDict.h"
+#include "search/Ranking.h"
+#include "toolkit/Paths.h"
 #include "toolkit/Text.h"
 
 int main(int argc, char* argv[]) {
@@ -47,8 +52,11 @@ int main(int argc, char* argv[]) {
   form.ValidWordBtn->click();
   const auto t2 = Clock::now();
   const auto seconds = [](auto d) { return std::chrono::duration<double>(d).count(); };
-  std::printf("list %.3f find %.3f total %.3f candidates %d words %d\n", seconds(t1 - t0), seconds(t2 - t1),
-              seconds(t2 - t0), form.ListBox1->Items().Count(), form.ListBox2->Items().Count());
+  const bool rarity =
+      std::filesystem::exists(IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName));
+  std::printf("list %.3f find %.3f total %.3f candidates %d words %d rarity %d\n", seconds(t1 - t0),
+              seconds(t2 - t1), seconds(t2 - t0), form.ListBox1->Items().Count(), form.ListBox2->Items().Count(),
+              rarity ? 1 : 0);
   Form1 = nullptr;
   return 0;
 }

@@ -9,7 +9,7 @@ build=${BUILD_DIR:-$root/build-bench}
 BUILD_DIR=$build "$root/scripts/build.sh" -DTARNWISE_BUILD_BENCH=ON -DTARNWISE_BUILD_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Release
 "$build/bench/tarnwise_bench" "$@"
-python3 "$root/bench/compare-peer" --cli "$build/bin/tarnwise-cli" --window "$build/bench/window_bench"
+python3 "$root/bench/compare-peer" --cli "$build/bin/tarnwise-cli" --window "$build/bin/window_bench"
 # The lexicon's work against the work it rides on: find --rank against find,
 # define against a dictionary lookup.
 python3 "$root/bench/lexicon-bench" --cli "$build/bin/tarnwise-cli" --dic "$build/bin/Full.Dic"
