@@ -18,7 +18,8 @@
 #include "UDict/EntryFormat.h"
 #include "UDict/UDict.h"
 
-std::string EncodeEntry(const std::string& prevWord, const std::string& word, bool mark40, bool mark20, bool mark10) {
+void EncodeEntryInto(std::string_view prevWord, std::string_view word, bool mark40, bool mark20, bool mark10,
+                     std::string& entry) {
   const std::size_t limit = std::min({prevWord.size(), word.size(), kMaxPrefix});
   std::size_t prefix = 0;
   while (prefix < limit && prevWord[prefix] == word[prefix]) ++prefix;
@@ -26,10 +27,15 @@ std::string EncodeEntry(const std::string& prevWord, const std::string& word, bo
   if (mark40) header |= kMark40Bit;
   if (mark20) header |= kMark20Bit;
   if (mark10) header |= kMark10Bit;
-  std::string entry;
-  entry.reserve(1 + word.size() - prefix);
+  entry.clear();
   entry += static_cast<char>(header);
-  entry.append(word, prefix, std::string::npos);
+  entry.append(word.substr(prefix));
+}
+
+std::string EncodeEntry(const std::string& prevWord, const std::string& word, bool mark40, bool mark20, bool mark10) {
+  std::string entry;
+  entry.reserve(1 + word.size() - std::min({prevWord.size(), word.size(), kMaxPrefix}));
+  EncodeEntryInto(prevWord, word, mark40, mark20, mark10, entry);
   return entry;
 }
 

@@ -224,31 +224,35 @@ class TPlainWordSet {
  public:
   explicit TPlainWordSet(const std::string& name) : name_(name), seed_(Seed()), slots_(kFirstSlots) {}
 
+  // A word's place in the piece of text that a batch is taken from.
+  struct TSpan {
+    std::size_t Begin;
+    std::size_t Length;
+  };
+
   // Adds a word of the letters a to z, unless it is there already.
   void Add(std::string_view word) {
-    uint64_t key = 0;
-    const std::size_t head = std::min<std::size_t>(word.size(), 8);
-    for (std::size_t i = 0; i < head; ++i) key |= static_cast<uint64_t>(static_cast<unsigned char>(word[i])) << (56 - 8 * i);
-    uint64_t hash = Mix(key ^ seed_);
-    if (word.size() >= 8) {
-      // Words that share their first eight bytes differ in what follows, or
-      // in their length.
-      uint64_t rest = word.size();
-      for (std::size_t i = 8; i < word.size(); ++i) rest = (rest ^ static_cast<unsigned char>(word[i])) * 0x100000001b3ULL;
-      hash = Mix(hash ^ rest);
+    const uint64_t key = KeyOf(word);
+    Place(word, key, HashOf(word, key));
+  }
+
+  // Adds the words of a batch, each as Add would and in the same order. The
+  // hashes come first, so that the slot of a word a few places ahead is
+  // already on its way from memory while a word is placed: in a table too
+  // large for the cache, that wait is most of a word's cost.
+  void AddAll(const char* text, const std::vector<TSpan>& spans) {
+    const std::size_t n = spans.size();
+    keys_.resize(n);
+    hashes_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string_view word(text + spans[i].Begin, spans[i].Length);
+      keys_[i] = KeyOf(word);
+      hashes_[i] = HashOf(word, keys_[i]);
     }
-    const auto tag = static_cast<uint32_t>(hash >> 32);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
-      const uint64_t slot = slots_[at];
-      if (slot == 0) {
-        Insert(word, key, tag, at);
-        return;
-      }
-      if (static_cast<uint32_t>(slot >> 32) != tag) continue;
-      const TPlainWord& met = words_[static_cast<uint32_t>(slot) - 1];
-      // A key with its last byte zero is a whole word of under eight letters.
-      if (met.Key() == key && (word.size() < 8 || WordAt(text_, met.Begin) == word)) return;
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(&slots_[(hashes_[i + kAhead] >> 32) & (slots_.size() - 1)]);
+      Place(std::string_view(text + spans[i].Begin, spans[i].Length), keys_[i], hashes_[i]);
     }
   }
 
@@ -266,6 +270,44 @@ class TPlainWordSet {
   // Open addressing: the high half of a word's hash, and its place in words_
   // counted from 1; 0 for an empty slot. At most half the slots are taken.
   std::vector<uint64_t> slots_;
+
+  std::vector<uint64_t> keys_, hashes_;  // a batch's, kept for the next
+
+  // A word's first eight bytes as one number, the first byte highest.
+  static uint64_t KeyOf(std::string_view word) {
+    uint64_t key = 0;
+    const std::size_t head = std::min<std::size_t>(word.size(), 8);
+    for (std::size_t i = 0; i < head; ++i) key |= static_cast<uint64_t>(static_cast<unsigned char>(word[i])) << (56 - 8 * i);
+    return key;
+  }
+
+  uint64_t HashOf(std::string_view word, uint64_t key) const {
+    uint64_t hash = Mix(key ^ seed_);
+    if (word.size() >= 8) {
+      // Words that share their first eight bytes differ in what follows, or
+      // in their length.
+      uint64_t rest = word.size();
+      for (std::size_t i = 8; i < word.size(); ++i) rest = (rest ^ static_cast<unsigned char>(word[i])) * 0x100000001b3ULL;
+      hash = Mix(hash ^ rest);
+    }
+    return hash;
+  }
+
+  void Place(std::string_view word, uint64_t key, uint64_t hash) {
+    const auto tag = static_cast<uint32_t>(hash >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
+      const uint64_t slot = slots_[at];
+      if (slot == 0) {
+        Insert(word, key, tag, at);
+        return;
+      }
+      if (static_cast<uint32_t>(slot >> 32) != tag) continue;
+      const TPlainWord& met = words_[static_cast<uint32_t>(slot) - 1];
+      // A key with its last byte zero is a whole word of under eight letters.
+      if (met.Key() == key && (word.size() < 8 || WordAt(text_, met.Begin) == word)) return;
+    }
+  }
 
   uint64_t Seed() const {
     try {
@@ -347,6 +389,7 @@ TStringList LoadPlainEntries(const std::string& name, TFileReader& file, std::ve
   bool lineStart = true;
   bool skipping = false;  // after Ctrl-Z inside a line, up to the line's end
   bool ended = false;
+  std::vector<TPlainWordSet::TSpan> spans;  // the piece's words, added once it is read
   for (bool last = false; !last && !ended;) {
     decoded.clear();
     if (got > 0) {
@@ -385,7 +428,8 @@ TStringList LoadPlainEntries(const std::string& name, TFileReader& file, std::ve
         continue;
       }
       if (kind == kReturn) continue;
-      if (out > wordStart) set.Add(std::string_view(p + wordStart, out - wordStart));
+      if (out > wordStart)
+        spans.push_back({wordStart, out - wordStart});
       wordStart = out = i + 1;
       if (kind == kLineFeed) {
         lineStart = true;
@@ -399,6 +443,8 @@ TStringList LoadPlainEntries(const std::string& name, TFileReader& file, std::ve
         lineStart = false;
       }
     }
+    set.AddAll(p, spans);
+    spans.clear();
     if (ended) break;
     open = out - wordStart;
     if (open > 0 && wordStart > 0) std::memmove(p, p + wordStart, open);
@@ -413,13 +459,15 @@ TStringList LoadPlainEntries(const std::string& name, TFileReader& file, std::ve
   const std::string_view text = set.Text();
   SortWords(words, text);
   TStringList entries;
-  entries.Reserve(words.size(), 0);
-  std::string prevWord;
-  std::string word;
+  // An entry is never longer than its word and the blank after it.
+  entries.Reserve(words.size(), text.size());
+  std::string_view prevWord;
+  std::string entry;
   for (const TPlainWord& w : words) {
-    word.assign(WordAt(text, w.Begin));
-    entries.Add(EncodeEntry(prevWord, word, false, false, false));
-    prevWord.swap(word);
+    const std::string_view word = WordAt(text, w.Begin);
+    EncodeEntryInto(prevWord, word, false, false, false, entry);
+    entries.Add(entry);
+    prevWord = word;
   }
   entries.Shrink();
   return entries;
