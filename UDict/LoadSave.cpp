@@ -167,6 +167,37 @@ std::string_view WordAt(std::string_view text, uint32_t begin) {
   return text.substr(begin, end - begin);
 }
 
+// Sorts [begin, end) by less. A list is most often sorted already, but for
+// the odd word out of place (a word after a hyphen, a capital's words before
+// the small ones): the stretches that are in order are merged, a pair at a
+// time, as long as there are few of them; otherwise a plain sort.
+template <typename TLess>
+void SortMostlySorted(std::vector<TPlainWord>::iterator begin, std::vector<TPlainWord>::iterator end, TLess less) {
+  const std::size_t n = static_cast<std::size_t>(end - begin);
+  std::vector<std::size_t> bounds{0};
+  for (std::size_t i = 1; i < n; ++i) {
+    if (less(begin[static_cast<std::ptrdiff_t>(i)], begin[static_cast<std::ptrdiff_t>(i - 1)])) bounds.push_back(i);
+    if (bounds.size() > n / 64 + 1) {
+      std::sort(begin, end, less);
+      return;
+    }
+  }
+  bounds.push_back(n);
+  const auto at = [&](std::size_t i) { return begin + static_cast<std::ptrdiff_t>(i); };
+  while (bounds.size() > 2) {
+    std::vector<std::size_t> merged{0};
+    for (std::size_t j = 0; j + 1 < bounds.size(); j += 2) {
+      if (j + 2 < bounds.size()) {
+        std::inplace_merge(at(bounds[j]), at(bounds[j + 1]), at(bounds[j + 2]), less);
+        merged.push_back(bounds[j + 2]);
+      } else {
+        merged.push_back(bounds[j + 1]);
+      }
+    }
+    bounds.swap(merged);
+  }
+}
+
 // Orders the words as their bytes order. The first letter orders first, so
 // a long list's words are dealt out by it and each letter's words sorted
 // apart, on a few threads.
@@ -181,7 +212,7 @@ void SortWords(std::vector<TPlainWord>& words, std::string_view text) {
   const auto letterOf = [](const TPlainWord& w) { return static_cast<std::size_t>(w.KeyHigh >> 24) - 'a'; };
   const bool letters = std::all_of(words.begin(), words.end(), [&](const TPlainWord& w) { return letterOf(w) < 26; });
   if (words.size() < kParallelFrom || !letters) {
-    std::sort(words.begin(), words.end(), less);
+    SortMostlySorted(words.begin(), words.end(), less);
     return;
   }
   std::array<std::size_t, 27> starts{};
@@ -195,8 +226,8 @@ void SortWords(std::vector<TPlainWord>& words, std::string_view text) {
   std::atomic<int> nextLetter{0};
   const auto work = [&] {
     for (int l; (l = nextLetter++) < 26;)
-      std::sort(dealt.begin() + static_cast<std::ptrdiff_t>(starts[l]),
-                dealt.begin() + static_cast<std::ptrdiff_t>(starts[l + 1]), less);
+      SortMostlySorted(dealt.begin() + static_cast<std::ptrdiff_t>(starts[l]),
+                       dealt.begin() + static_cast<std::ptrdiff_t>(starts[l + 1]), less);
   };
   {
     std::vector<std::jthread> threads;
