@@ -489,17 +489,21 @@ TStringList LoadPlainEntries(const std::string& name, TFileReader& file, std::ve
   std::vector<TPlainWord>& words = set.Words();
   const std::string_view text = set.Text();
   SortWords(words, text);
-  TStringList entries;
-  // An entry is never longer than its word and the blank after it.
-  entries.Reserve(words.size(), text.size());
+  // An entry is never longer than its word and the blank after it, so the
+  // text of distinct words is room enough for them all.
+  std::string bytes(text.size(), '\0');
+  std::vector<uint32_t> ends(words.size());
+  char* out = bytes.data();
   std::string_view prevWord;
-  std::string entry;
-  for (const TPlainWord& w : words) {
-    const std::string_view word = WordAt(text, w.Begin);
-    EncodeEntryInto(prevWord, word, false, false, false, entry);
-    entries.Add(entry);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string_view word = WordAt(text, words[i].Begin);
+    out = WriteEntry(prevWord, word, false, false, false, out);
+    ends[i] = static_cast<uint32_t>(out - bytes.data());
     prevWord = word;
   }
+  bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+  TStringList entries;
+  entries.Adopt(std::move(bytes), std::move(ends));
   entries.Shrink();
   return entries;
 }
