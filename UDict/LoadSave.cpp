@@ -287,6 +287,14 @@ class TPlainWordSet {
     }
   }
 
+  // Lets go of the table once every word is in, before the words are sorted
+  // and coded.
+  void DropTable() {
+    std::vector<uint64_t>().swap(slots_);
+    std::vector<uint64_t>().swap(keys_);
+    std::vector<uint64_t>().swap(hashes_);
+  }
+
   std::vector<TPlainWord>& Words() { return words_; }
   std::string_view Text() const { return text_; }
 
@@ -486,6 +494,7 @@ TStringList LoadPlainEntries(const std::string& name, TFileReader& file, std::ve
   }
   if (!ended && open > 0) set.Add(std::string_view(piece.data(), open));
 
+  set.DropTable();
   std::vector<TPlainWord>& words = set.Words();
   const std::string_view text = set.Text();
   SortWords(words, text);
