@@ -430,15 +430,21 @@ TStringList LoadPlainEntries(const std::string& name, TFileReader& file, std::ve
   bool ended = false;
   std::vector<TPlainWordSet::TSpan> spans;  // the piece's words, added once it is read
   for (bool last = false; !last && !ended;) {
-    decoded.clear();
-    if (got > 0) {
-      decoder.Feed(std::string_view(buffer.data(), got), decoded);
-    } else {
-      decoder.Finish(decoded);
-      last = true;
-    }
+    const std::string_view read(buffer.data(), got);
     piece.resize(open);
-    AppendPlainLetters(decoded, piece);
+    if (got > 0 && decoder.TakesAsciiAsItStands() && AsciiSpan(read) == got) {
+      // ASCII, which decodes and folds to itself.
+      piece.append(read);
+    } else {
+      decoded.clear();
+      if (got > 0) {
+        decoder.Feed(read, decoded);
+      } else {
+        decoder.Finish(decoded);
+        last = true;
+      }
+      AppendPlainLetters(decoded, piece);
+    }
     char* const p = piece.data();
     const std::size_t end = piece.size();
     if (textFirst) {
