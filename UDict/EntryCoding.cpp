@@ -13,12 +13,13 @@
 // are of the letters a to z, and a load takes any other byte after a header,
 // NUL included, for damage.
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "UDict/EntryFormat.h"
 #include "UDict/UDict.h"
 
-std::string EncodeEntry(const std::string& prevWord, const std::string& word, bool mark40, bool mark20, bool mark10) {
+char* WriteEntry(std::string_view prevWord, std::string_view word, bool mark40, bool mark20, bool mark10, char* out) {
   const std::size_t limit = std::min({prevWord.size(), word.size(), kMaxPrefix});
   std::size_t prefix = 0;
   while (prefix < limit && prevWord[prefix] == word[prefix]) ++prefix;
@@ -26,10 +27,14 @@ std::string EncodeEntry(const std::string& prevWord, const std::string& word, bo
   if (mark40) header |= kMark40Bit;
   if (mark20) header |= kMark20Bit;
   if (mark10) header |= kMark10Bit;
-  std::string entry;
-  entry.reserve(1 + word.size() - prefix);
-  entry += static_cast<char>(header);
-  entry.append(word, prefix, std::string::npos);
+  *out++ = static_cast<char>(header);
+  if (word.size() > prefix) std::memcpy(out, word.data() + prefix, word.size() - prefix);
+  return out + (word.size() - prefix);
+}
+
+std::string EncodeEntry(const std::string& prevWord, const std::string& word, bool mark40, bool mark20, bool mark10) {
+  std::string entry(1 + word.size(), '\0');
+  entry.resize(static_cast<std::size_t>(WriteEntry(prevWord, word, mark40, mark20, mark10, entry.data()) - entry.data()));
   return entry;
 }
 

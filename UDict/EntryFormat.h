@@ -18,6 +18,11 @@ constexpr bool IsEntryHeader(unsigned char header) { return (header & kEntryBit)
 // The number of leading bytes that the entry takes from the word above.
 constexpr std::size_t EntryPrefix(unsigned char header) { return header & kPrefixMask; }
 
+// Writes EncodeEntry's entry at out, which has room for the word and one
+// byte more, and returns the end of what it wrote; a loop that codes many
+// words writes them one after another this way.
+char* WriteEntry(std::string_view prevWord, std::string_view word, bool mark40, bool mark20, bool mark10, char* out);
+
 struct TEntryMarks {
   bool Mark40 = false;
   bool Mark20 = false;

@@ -167,6 +167,37 @@ std::string_view WordAt(std::string_view text, uint32_t begin) {
   return text.substr(begin, end - begin);
 }
 
+// Sorts [begin, end) by less. A list is most often sorted already, but for
+// the odd word out of place (a word after a hyphen, a capital's words before
+// the small ones): the stretches that are in order are merged, a pair at a
+// time, as long as there are few of them; otherwise a plain sort.
+template <typename TLess>
+void SortMostlySorted(std::vector<TPlainWord>::iterator begin, std::vector<TPlainWord>::iterator end, TLess less) {
+  const std::size_t n = static_cast<std::size_t>(end - begin);
+  std::vector<std::size_t> bounds{0};
+  for (std::size_t i = 1; i < n; ++i) {
+    if (less(begin[static_cast<std::ptrdiff_t>(i)], begin[static_cast<std::ptrdiff_t>(i - 1)])) bounds.push_back(i);
+    if (bounds.size() > n / 64 + 1) {
+      std::sort(begin, end, less);
+      return;
+    }
+  }
+  bounds.push_back(n);
+  const auto at = [&](std::size_t i) { return begin + static_cast<std::ptrdiff_t>(i); };
+  while (bounds.size() > 2) {
+    std::vector<std::size_t> merged{0};
+    for (std::size_t j = 0; j + 1 < bounds.size(); j += 2) {
+      if (j + 2 < bounds.size()) {
+        std::inplace_merge(at(bounds[j]), at(bounds[j + 1]), at(bounds[j + 2]), less);
+        merged.push_back(bounds[j + 2]);
+      } else {
+        merged.push_back(bounds[j + 1]);
+      }
+    }
+    bounds.swap(merged);
+  }
+}
+
 // Orders the words as their bytes order. The first letter orders first, so
 // a long list's words are dealt out by it and each letter's words sorted
 // apart, on a few threads.
@@ -181,7 +212,7 @@ void SortWords(std::vector<TPlainWord>& words, std::string_view text) {
   const auto letterOf = [](const TPlainWord& w) { return static_cast<std::size_t>(w.KeyHigh >> 24) - 'a'; };
   const bool letters = std::all_of(words.begin(), words.end(), [&](const TPlainWord& w) { return letterOf(w) < 26; });
   if (words.size() < kParallelFrom || !letters) {
-    std::sort(words.begin(), words.end(), less);
+    SortMostlySorted(words.begin(), words.end(), less);
     return;
   }
   std::array<std::size_t, 27> starts{};
@@ -195,8 +226,8 @@ void SortWords(std::vector<TPlainWord>& words, std::string_view text) {
   std::atomic<int> nextLetter{0};
   const auto work = [&] {
     for (int l; (l = nextLetter++) < 26;)
-      std::sort(dealt.begin() + static_cast<std::ptrdiff_t>(starts[l]),
-                dealt.begin() + static_cast<std::ptrdiff_t>(starts[l + 1]), less);
+      SortMostlySorted(dealt.begin() + static_cast<std::ptrdiff_t>(starts[l]),
+                       dealt.begin() + static_cast<std::ptrdiff_t>(starts[l + 1]), less);
   };
   {
     std::vector<std::jthread> threads;
@@ -224,32 +255,44 @@ class TPlainWordSet {
  public:
   explicit TPlainWordSet(const std::string& name) : name_(name), seed_(Seed()), slots_(kFirstSlots) {}
 
+  // A word's place in the piece of text that a batch is taken from.
+  struct TSpan {
+    std::size_t Begin;
+    std::size_t Length;
+  };
+
   // Adds a word of the letters a to z, unless it is there already.
   void Add(std::string_view word) {
-    uint64_t key = 0;
-    const std::size_t head = std::min<std::size_t>(word.size(), 8);
-    for (std::size_t i = 0; i < head; ++i) key |= static_cast<uint64_t>(static_cast<unsigned char>(word[i])) << (56 - 8 * i);
-    uint64_t hash = Mix(key ^ seed_);
-    if (word.size() >= 8) {
-      // Words that share their first eight bytes differ in what follows, or
-      // in their length.
-      uint64_t rest = word.size();
-      for (std::size_t i = 8; i < word.size(); ++i) rest = (rest ^ static_cast<unsigned char>(word[i])) * 0x100000001b3ULL;
-      hash = Mix(hash ^ rest);
+    const uint64_t key = KeyOf(word);
+    Place(word, key, HashOf(word, key));
+  }
+
+  // Adds the words of a batch, each as Add would and in the same order. The
+  // hashes come first, so that the slot of a word a few places ahead is
+  // already on its way from memory while a word is placed: in a table too
+  // large for the cache, that wait is most of a word's cost.
+  void AddAll(const char* text, const std::vector<TSpan>& spans) {
+    const std::size_t n = spans.size();
+    keys_.resize(n);
+    hashes_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string_view word(text + spans[i].Begin, spans[i].Length);
+      keys_[i] = KeyOf(word);
+      hashes_[i] = HashOf(word, keys_[i]);
     }
-    const auto tag = static_cast<uint32_t>(hash >> 32);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
-      const uint64_t slot = slots_[at];
-      if (slot == 0) {
-        Insert(word, key, tag, at);
-        return;
-      }
-      if (static_cast<uint32_t>(slot >> 32) != tag) continue;
-      const TPlainWord& met = words_[static_cast<uint32_t>(slot) - 1];
-      // A key with its last byte zero is a whole word of under eight letters.
-      if (met.Key() == key && (word.size() < 8 || WordAt(text_, met.Begin) == word)) return;
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(&slots_[(hashes_[i + kAhead] >> 32) & (slots_.size() - 1)]);
+      Place(std::string_view(text + spans[i].Begin, spans[i].Length), keys_[i], hashes_[i]);
     }
+  }
+
+  // Lets go of the table once every word is in, before the words are sorted
+  // and coded.
+  void DropTable() {
+    std::vector<uint64_t>().swap(slots_);
+    std::vector<uint64_t>().swap(keys_);
+    std::vector<uint64_t>().swap(hashes_);
   }
 
   std::vector<TPlainWord>& Words() { return words_; }
@@ -266,6 +309,44 @@ class TPlainWordSet {
   // Open addressing: the high half of a word's hash, and its place in words_
   // counted from 1; 0 for an empty slot. At most half the slots are taken.
   std::vector<uint64_t> slots_;
+
+  std::vector<uint64_t> keys_, hashes_;  // a batch's, kept for the next
+
+  // A word's first eight bytes as one number, the first byte highest.
+  static uint64_t KeyOf(std::string_view word) {
+    uint64_t key = 0;
+    const std::size_t head = std::min<std::size_t>(word.size(), 8);
+    for (std::size_t i = 0; i < head; ++i) key |= static_cast<uint64_t>(static_cast<unsigned char>(word[i])) << (56 - 8 * i);
+    return key;
+  }
+
+  uint64_t HashOf(std::string_view word, uint64_t key) const {
+    uint64_t hash = Mix(key ^ seed_);
+    if (word.size() >= 8) {
+      // Words that share their first eight bytes differ in what follows, or
+      // in their length.
+      uint64_t rest = word.size();
+      for (std::size_t i = 8; i < word.size(); ++i) rest = (rest ^ static_cast<unsigned char>(word[i])) * 0x100000001b3ULL;
+      hash = Mix(hash ^ rest);
+    }
+    return hash;
+  }
+
+  void Place(std::string_view word, uint64_t key, uint64_t hash) {
+    const auto tag = static_cast<uint32_t>(hash >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
+      const uint64_t slot = slots_[at];
+      if (slot == 0) {
+        Insert(word, key, tag, at);
+        return;
+      }
+      if (static_cast<uint32_t>(slot >> 32) != tag) continue;
+      const TPlainWord& met = words_[static_cast<uint32_t>(slot) - 1];
+      // A key with its last byte zero is a whole word of under eight letters.
+      if (met.Key() == key && (word.size() < 8 || WordAt(text_, met.Begin) == word)) return;
+    }
+  }
 
   uint64_t Seed() const {
     try {
@@ -347,16 +428,23 @@ TStringList LoadPlainEntries(const std::string& name, TFileReader& file, std::ve
   bool lineStart = true;
   bool skipping = false;  // after Ctrl-Z inside a line, up to the line's end
   bool ended = false;
+  std::vector<TPlainWordSet::TSpan> spans;  // the piece's words, added once it is read
   for (bool last = false; !last && !ended;) {
-    decoded.clear();
-    if (got > 0) {
-      decoder.Feed(std::string_view(buffer.data(), got), decoded);
-    } else {
-      decoder.Finish(decoded);
-      last = true;
-    }
+    const std::string_view read(buffer.data(), got);
     piece.resize(open);
-    AppendPlainLetters(decoded, piece);
+    if (got > 0 && decoder.TakesAsciiAsItStands() && AsciiSpan(read) == got) {
+      // ASCII, which decodes and folds to itself.
+      piece.append(read);
+    } else {
+      decoded.clear();
+      if (got > 0) {
+        decoder.Feed(read, decoded);
+      } else {
+        decoder.Finish(decoded);
+        last = true;
+      }
+      AppendPlainLetters(decoded, piece);
+    }
     char* const p = piece.data();
     const std::size_t end = piece.size();
     if (textFirst) {
@@ -385,7 +473,8 @@ TStringList LoadPlainEntries(const std::string& name, TFileReader& file, std::ve
         continue;
       }
       if (kind == kReturn) continue;
-      if (out > wordStart) set.Add(std::string_view(p + wordStart, out - wordStart));
+      if (out > wordStart)
+        spans.push_back({wordStart, out - wordStart});
       wordStart = out = i + 1;
       if (kind == kLineFeed) {
         lineStart = true;
@@ -399,6 +488,8 @@ TStringList LoadPlainEntries(const std::string& name, TFileReader& file, std::ve
         lineStart = false;
       }
     }
+    set.AddAll(p, spans);
+    spans.clear();
     if (ended) break;
     open = out - wordStart;
     if (open > 0 && wordStart > 0) std::memmove(p, p + wordStart, open);
@@ -409,18 +500,25 @@ TStringList LoadPlainEntries(const std::string& name, TFileReader& file, std::ve
   }
   if (!ended && open > 0) set.Add(std::string_view(piece.data(), open));
 
+  set.DropTable();
   std::vector<TPlainWord>& words = set.Words();
   const std::string_view text = set.Text();
   SortWords(words, text);
-  TStringList entries;
-  entries.Reserve(words.size(), 0);
-  std::string prevWord;
-  std::string word;
-  for (const TPlainWord& w : words) {
-    word.assign(WordAt(text, w.Begin));
-    entries.Add(EncodeEntry(prevWord, word, false, false, false));
-    prevWord.swap(word);
+  // An entry is never longer than its word and the blank after it, so the
+  // text of distinct words is room enough for them all.
+  std::string bytes(text.size(), '\0');
+  std::vector<uint32_t> ends(words.size());
+  char* out = bytes.data();
+  std::string_view prevWord;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string_view word = WordAt(text, words[i].Begin);
+    out = WriteEntry(prevWord, word, false, false, false, out);
+    ends[i] = static_cast<uint32_t>(out - bytes.data());
+    prevWord = word;
   }
+  bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+  TStringList entries;
+  entries.Adopt(std::move(bytes), std::move(ends));
   entries.Shrink();
   return entries;
 }

@@ -56,6 +56,17 @@ void TStringList::Reserve(std::size_t items, std::size_t bytes) {
   bytes_.reserve(bytes);
 }
 
+void TStringList::Adopt(std::string bytes, std::vector<uint32_t> ends) {
+  if (static_cast<std::int64_t>(ends.size()) > MaxCount())
+    throw std::length_error("String list holds more than " + std::to_string(MaxCount()) + " items");
+  if (bytes.size() > UINT32_MAX) throw std::length_error("String list too large");
+  if (!std::is_sorted(ends.begin(), ends.end()) || (ends.empty() ? !bytes.empty() : ends.back() != bytes.size()))
+    throw std::length_error("String list items out of order");
+  bytes_ = std::move(bytes);
+  ends_ = std::move(ends);
+  Touch();
+}
+
 void TStringList::Shrink() {
   bytes_.shrink_to_fit();
   ends_.shrink_to_fit();

@@ -48,6 +48,12 @@ class TStringList {
   // Drops spare capacity once a list is complete.
   void Shrink();
   void Reserve(std::size_t items, std::size_t bytes);
+  // Replaces the items by the ones that stand one after another in bytes,
+  // ends[i] being where item i ends, so that a list built elsewhere is taken
+  // without a copy. Throws std::length_error, leaving the list as it was,
+  // when there are more than MaxCount() items, bytes passes 2^32 - 1, or the
+  // ends are out of order or do not end at bytes' end.
+  void Adopt(std::string bytes, std::vector<uint32_t> ends);
 
  private:
   std::string bytes_;

@@ -65,6 +65,10 @@ class TTextFileDecoder {
   void Feed(std::string_view piece, std::string& out);
   // The end of the file: appends what waits.
   void Finish(std::string& out);
+  // Whether a next piece of ASCII alone would be appended as it stands, and
+  // leave nothing waiting: the text is UTF-8 and no character is cut. Such a
+  // piece may then be taken without Feed.
+  bool TakesAsciiAsItStands() const { return form_ == TForm::Utf8 && waiting_ == 0; }
 
  private:
   enum class TForm : unsigned char { Unknown, Utf8, Utf16Le, Utf16Be };

@@ -4,6 +4,8 @@
 
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "UDict/UDict.h"
 #include "support/DicHelpers.h"
@@ -77,6 +79,40 @@ TEST(DicModel, ALongListLoadsAsTheModelSays) {
     TDic dic(false, dir.Path(""));
     dic.LoadDicFile(dir.Path("words.txt"));
     ASSERT_THAT(DecodedWords(dic.Entries), ElementsAreArray(ModelWords(*text))) << (text == &crLf ? "CR LF" : "LF");
+  }
+}
+
+// A list that is nearly in order, as most lists are: runs in order with a
+// few words out of place between them, long and short, sorted whole or a
+// letter at a time. The same words as the model, in order.
+TEST(DicModel, ANearlySortedListLoadsInOrder) {
+  std::mt19937 random(11);
+  TempDir dir;
+  FakeUserInterface ui;
+  for (const std::size_t count : {300u, 5000u, 120000u}) {
+    std::vector<std::string> sorted;
+    std::set<std::string> distinct;
+    while (distinct.size() < count) {
+      std::string word;
+      const int length = 1 + static_cast<int>(random() % 12);
+      for (int k = 0; k < length; ++k) word += static_cast<char>('a' + random() % 26);
+      distinct.insert(word);
+    }
+    sorted.assign(distinct.begin(), distinct.end());
+    for (const std::size_t every : {std::size_t{0}, count / 40, count / 3}) {
+      // Capitals first, as a list sorted without regard to case has them;
+      // then every so often a word out of place.
+      std::string text;
+      for (std::size_t i = 0; i < sorted.size(); i += 2) text += static_cast<char>(sorted[i][0] - 32) + sorted[i].substr(1) + "\n";
+      for (std::size_t i = 1; i < sorted.size(); i += 2) {
+        text += sorted[i] + "\n";
+        if (every && i % every == 1) text += sorted[random() % sorted.size()] + "\n";
+      }
+      WriteFile(dir.Path("words.txt"), text);
+      TDic dic(false, dir.Path(""));
+      dic.LoadDicFile(dir.Path("words.txt"));
+      ASSERT_THAT(DecodedWords(dic.Entries), ElementsAreArray(sorted)) << count << " words, " << every;
+    }
   }
 }
 
