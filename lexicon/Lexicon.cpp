@@ -647,74 +647,63 @@ bool TLexicon::Knows(std::string_view word) {
   return false;
 }
 
-std::vector<TSense> TLexicon::Lookup(std::string_view word) {
-  std::vector<TSense> senses;
-  std::vector<std::pair<TPartOfSpeech, std::uint32_t>> seen;
+template <typename Visit>
+void TLexicon::ForEachIndexEntry(std::string_view word, Visit&& visit) {
   for (int p = 0; p < 4; ++p) {
     const auto pos = static_cast<TPartOfSpeech>(p);
     TPart& part = Part(pos);
     for (const std::string& lemma : BaseForms(word, pos)) {
       std::size_t lineNumber = 0;
       const std::string_view line = FindIndexLine(part, lemma, lineNumber);
-      for (const std::uint32_t offset : ParseIndexLine(part, line, lemma, lineNumber).Offsets) {
-        if (std::find(seen.begin(), seen.end(), std::pair(pos, offset)) != seen.end()) continue;
-        seen.emplace_back(pos, offset);
-        std::vector<std::pair<TPartOfSpeech, std::uint32_t>> up;
-        TSense sense;
-        static_cast<TSynset&>(sense) = ReadSynset(part, offset, &up);
-        sense.Lemma = Readable(lemma);
-        for (const auto& [upPos, upOffset] : up) sense.Hypernyms.push_back(ReadSynset(Part(upPos), upOffset, nullptr));
-        senses.push_back(std::move(sense));
-      }
+      visit(pos, part, lemma, ParseIndexLine(part, line, lemma, lineNumber));
     }
   }
+}
+
+std::vector<TSense> TLexicon::Lookup(std::string_view word) {
+  std::vector<TSense> senses;
+  std::vector<std::pair<TPartOfSpeech, std::uint32_t>> seen;
+  ForEachIndexEntry(word, [&](TPartOfSpeech pos, TPart& part, const std::string& lemma, const TIndexEntry& entry) {
+    for (const std::uint32_t offset : entry.Offsets) {
+      if (std::find(seen.begin(), seen.end(), std::pair(pos, offset)) != seen.end()) continue;
+      seen.emplace_back(pos, offset);
+      std::vector<std::pair<TPartOfSpeech, std::uint32_t>> up;
+      TSense sense;
+      static_cast<TSynset&>(sense) = ReadSynset(part, offset, &up);
+      sense.Lemma = Readable(lemma);
+      for (const auto& [upPos, upOffset] : up) sense.Hypernyms.push_back(ReadSynset(Part(upPos), upOffset, nullptr));
+      senses.push_back(std::move(sense));
+    }
+  });
   return senses;
 }
 
 long TLexicon::TaggedSenseCount(std::string_view word) {
   long total = 0;
-  for (int p = 0; p < 4; ++p) {
-    const auto pos = static_cast<TPartOfSpeech>(p);
-    TPart& part = Part(pos);
-    for (const std::string& lemma : BaseForms(word, pos)) {
-      std::size_t lineNumber = 0;
-      const std::string_view line = FindIndexLine(part, lemma, lineNumber);
-      total += ParseIndexLine(part, line, lemma, lineNumber).TaggedCount;
-    }
-  }
+  ForEachIndexEntry(word, [&](TPartOfSpeech, TPart&, const std::string&, const TIndexEntry& entry) {
+    total += entry.TaggedCount;
+  });
   return total;
 }
 
 std::vector<std::pair<TSynsetRef, std::string>> TLexicon::SenseSynsets(std::string_view word) {
   std::vector<std::pair<TSynsetRef, std::string>> synsets;
-  for (int p = 0; p < 4; ++p) {
-    const auto pos = static_cast<TPartOfSpeech>(p);
-    TPart& part = Part(pos);
-    for (const std::string& lemma : BaseForms(word, pos)) {
-      std::size_t lineNumber = 0;
-      const std::string_view line = FindIndexLine(part, lemma, lineNumber);
-      for (const std::uint32_t offset : ParseIndexLine(part, line, lemma, lineNumber).Offsets) {
-        const TSynsetRef ref{pos, offset};
-        if (std::find_if(synsets.begin(), synsets.end(), [&](const auto& s) { return s.first == ref; }) ==
-            synsets.end())
-          synsets.emplace_back(ref, lemma);
-      }
+  ForEachIndexEntry(word, [&](TPartOfSpeech pos, TPart&, const std::string& lemma, const TIndexEntry& entry) {
+    for (const std::uint32_t offset : entry.Offsets) {
+      const TSynsetRef ref{pos, offset};
+      if (std::find_if(synsets.begin(), synsets.end(), [&](const auto& s) { return s.first == ref; }) ==
+          synsets.end())
+        synsets.emplace_back(ref, lemma);
     }
-  }
+  });
   return synsets;
 }
 
 int TLexicon::SenseCount(std::string_view word) {
   std::size_t count = 0;
-  for (int p = 0; p < 4; ++p) {
-    const auto pos = static_cast<TPartOfSpeech>(p);
-    TPart& part = Part(pos);
-    for (const std::string& lemma : BaseForms(word, pos)) {
-      std::size_t lineNumber = 0;
-      const std::string_view line = FindIndexLine(part, lemma, lineNumber);
-      count += ParseIndexLine(part, line, lemma, lineNumber).Offsets.size();
-    }
-  }
+  ForEachIndexEntry(word, [&](TPartOfSpeech, TPart&, const std::string&, const TIndexEntry& entry) {
+    count += entry.Offsets.size();
+  });
   return static_cast<int>(count);
 }
 

@@ -180,6 +180,10 @@ class TLexicon {
   std::string_view FindIndexLine(TPart& part, std::string_view lemma, std::size_t& lineNumber);
   bool InIndex(TPart& part, std::string_view lemma);
   TIndexEntry ParseIndexLine(TPart& part, std::string_view line, std::string_view lemma, std::size_t lineNumber);
+  // Calls visit(pos, part, lemma, entry) for the index entry of each base
+  // form of word, in every part of speech in turn.
+  template <typename Visit>
+  void ForEachIndexEntry(std::string_view word, Visit&& visit);
   TSynset ReadSynset(TPart& part, std::uint32_t offset, std::vector<std::pair<TPartOfSpeech, std::uint32_t>>* hypernyms,
                      std::vector<TPointer>* pointers = nullptr);
 
