@@ -12,6 +12,7 @@
 #include "Application.h"
 #include "DicFormQt.h"
 #include "ListBox.h"
+#include "SpinEdit.h"
 #include "UDict/UDict.h"
 
 namespace {
@@ -135,4 +136,19 @@ int RunWidgetTests(int argc, char** argv, QObject& tests) {
   InstallUserInterface(nullptr);
   userInterface = nullptr;
   return result;
+}
+
+TWordFolder::TWordFolder(const std::string& words) { WriteFile(dir.Path("Full.Dic"), words); }
+
+void TypeWordLength(TForm1& form, const QString& text) {
+  form.WordLength->setFocus();
+  form.WordLength->selectAll();
+  QTest::keyClick(form.WordLength, Qt::Key_Backspace);
+  QTest::keyClicks(form.WordLength, text);
+}
+
+void ClickItem(TListBox& list, int row) {
+  const QModelIndex index = list.model()->index(row, 0);
+  list.scrollTo(index);
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(index).center());
 }

@@ -11,6 +11,7 @@
 
 #include "MainForm.h"
 #include "QtUserInterface.h"
+#include "support/TempDir.h"
 
 class TDic;
 class QWidget;
@@ -57,6 +58,18 @@ bool NoAnswerLeft();
 // Ready-made answers.
 void PressOnNextMessageBox(int standardButton);
 void PressKeyOnNextModal(int key);
+
+// A folder holding "Full.Dic", a plain word list, and no "Dic.ini".
+struct TWordFolder {
+  TempDir dir;
+  explicit TWordFolder(const std::string& words);
+  std::string Path() const { return dir.Path(""); }
+};
+
+// Types text into the word-length box in place of what it holds.
+void TypeWordLength(TForm1& form, const QString& text);
+// Clicks an item as a user would, scrolling it into view first.
+void ClickItem(class TListBox& list, int row);
 
 // The items of a list box, in order, as 8-bit text.
 std::vector<std::string> ItemsOf(const class TListBox& list);

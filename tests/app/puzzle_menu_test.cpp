@@ -21,19 +21,6 @@ namespace {
 // "t? Neve" hides event, and only when the question mark goes.
 const QString kAcrossAMark = QStringLiteral("Competition rising in cost? Never!");
 
-void TypeWordLength(TForm1& form, const QString& text) {
-  form.WordLength->setFocus();
-  form.WordLength->selectAll();
-  QTest::keyClick(form.WordLength, Qt::Key_Backspace);
-  QTest::keyClicks(form.WordLength, text);
-}
-
-void ClickItem(TListBox& list, int row) {
-  const QModelIndex index = list.model()->index(row, 0);
-  list.scrollTo(index);
-  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(index).center());
-}
-
 // Asks for Memo2's context menu as a right click in its middle does, and
 // gives the menu that opened.
 QMenu* OpenPuzzleMenu(TForm1& form) {
@@ -50,13 +37,6 @@ QMenu* OpenPuzzleMenu(TForm1& form) {
 void ClickInMenu(QMenu& menu, QAction* action) {
   QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
 }
-
-// A folder holding "Full.Dic", a plain word list, and no "Dic.ini".
-struct TWordFolder {
-  TempDir dir;
-  explicit TWordFolder(const std::string& words) { WriteFile(dir.Path("Full.Dic"), words); }
-  std::string Path() const { return dir.Path(""); }
-};
 
 bool Has(const std::vector<std::string>& items, const std::string& item) {
   return std::find(items.begin(), items.end(), item) != items.end();

@@ -27,13 +27,6 @@
 
 namespace {
 
-// A folder holding "Full.Dic", a plain word list, and no "Dic.ini".
-struct TWordFolder {
-  TempDir dir;
-  explicit TWordFolder(const std::string& words) { WriteFile(dir.Path("Full.Dic"), words); }
-  std::string Path() const { return dir.Path(""); }
-};
-
 // Records the addresses that the desktop is asked to open.
 class TUrlRecorder : public QObject {
   Q_OBJECT
@@ -54,19 +47,6 @@ double Contrast(const QColor& a, const QColor& b) {
   const double la = luminance(a.toRgb());
   const double lb = luminance(b.toRgb());
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-void TypeWordLength(TForm1& form, const QString& text) {
-  form.WordLength->setFocus();
-  form.WordLength->selectAll();
-  QTest::keyClick(form.WordLength, Qt::Key_Backspace);
-  QTest::keyClicks(form.WordLength, text);
-}
-
-void ClickItem(TListBox& list, int row) {
-  const QModelIndex index = list.model()->index(row, 0);
-  list.scrollTo(index);
-  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(index).center());
 }
 
 // The tooltip that resting the mouse at pos of the list's viewport shows.

@@ -33,30 +33,9 @@ const char kInstructions[] =
 
 std::string DefaultPuzzle() { return ReadFile(std::string(TARNWISE_TEST_DATA) + "/default-puzzle.txt"); }
 
-void TypeWordLength(TForm1& form, const QString& text) {
-  form.WordLength->setFocus();
-  form.WordLength->selectAll();
-  QTest::keyClick(form.WordLength, Qt::Key_Backspace);
-  QTest::keyClicks(form.WordLength, text);
-}
-
-// Clicks an item as a user would, scrolling it into view first.
-void ClickItem(TListBox& list, int row) {
-  const QModelIndex index = list.model()->index(row, 0);
-  list.scrollTo(index);
-  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(index).center());
-}
-
 QString Selected(const QPlainTextEdit& memo) {
   return memo.textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
 }
-
-// A folder holding "Full.Dic", a plain word list, and no "Dic.ini".
-struct TWordFolder {
-  TempDir dir;
-  explicit TWordFolder(const std::string& words) { WriteFile(dir.Path("Full.Dic"), words); }
-  std::string Path() const { return dir.Path(""); }
-};
 
 // Records the addresses that the desktop is asked to open.
 class TUrlRecorder : public QObject {
