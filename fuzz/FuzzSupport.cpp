@@ -45,3 +45,12 @@ std::string ScratchParent() {
   if (base && *base) return base;
   return ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
 }
+
+std::string ReadBackAndClose(int fd) {
+  std::string bytes;
+  char buffer[1 << 16];
+  ::lseek(fd, 0, SEEK_SET);
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return bytes;
+}

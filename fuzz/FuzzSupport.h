@@ -37,3 +37,6 @@ class TFuzzInput {
 // Where a target that goes through files keeps its folder (a TempDir for the
 // life of the process): in memory where the system has such a folder.
 std::string ScratchParent();
+
+// Everything written to the file open as fd, read from its start; closes it.
+std::string ReadBackAndClose(int fd);

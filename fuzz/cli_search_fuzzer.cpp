@@ -175,11 +175,7 @@ std::string Search(const std::string& input, TSearchOptions options, unsigned fi
     RunSearch(input, options, keep, out);
     out.Flush();
   }
-  std::string bytes;
-  char buffer[1 << 16];
-  ::lseek(fd, 0, SEEK_SET);
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
+  const std::string bytes = ReadBackAndClose(fd);
   if (collect) {
     FUZZ_CHECK(bytes.empty());
     return collected;

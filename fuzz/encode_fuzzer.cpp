@@ -71,11 +71,7 @@ std::string Written(std::string_view text, TFuzzInput& in, unsigned repeat) {
     }
     out.Flush();
   }
-  std::string bytes;
-  char buffer[1 << 16];
-  ::lseek(fd, 0, SEEK_SET);
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
+  const std::string bytes = ReadBackAndClose(fd);
   return bytes;
 }
 

@@ -17,6 +17,7 @@
 #include "support/Child.h"
 #include "support/DicHelpers.h"
 #include "support/FakeUserInterface.h"
+#include "support/Sanitized.h"
 #include "support/TempDir.h"
 #include "toolkit/Errors.h"
 #include "toolkit/IniFile.h"
@@ -64,17 +65,6 @@ void SkipIfLimitsFailed(const ChildResult& r) {
 
 class Faults : public DicTest {};
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // The number n written in letters, a for 0 and z for 25, length letters long:
 // in the order of the numbers.

@@ -9,21 +9,11 @@
 #include <string>
 
 #include "support/Program.h"
+#include "support/Sanitized.h"
 #include "support/TempDir.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 constexpr std::size_t kPassageBytes = 100'000'000;
 // Peak memory allowed, as a multiple of the passage.
