@@ -11,9 +11,10 @@
 // The file is read in windows that grow from the piece the format test read
 // up to kWindowMax, so that a file damaged near its start is refused without
 // the rest being read, and a file of any length is held only as its entries.
-// Each window is cut at line feeds into pieces, and the pieces are checked
-// and their entries packed side by side on threads; then they are joined in
-// order.
+// Each window is cut at line feeds into pieces. The pieces are checked side
+// by side on threads; then, in order, what each check left to the next is
+// settled and each piece is given its place in the list; then the pieces'
+// entries are copied to their places side by side.
 //
 // A piece is checked before the word above its first entry is known (the
 // last word of the piece before). That word's first bytes are unknown, and
@@ -52,9 +53,16 @@ std::atomic<std::size_t> piecesForTesting{0};
 bool IsLetter(char c) { return static_cast<unsigned char>(c - 'a') < 26; }
 
 // Whether suffix, which follows the first prefix bytes of above, sorts
-// before above: the two share those bytes, so what follows them decides.
+// before above: the two share those bytes, so what follows them decides,
+// and in a sorted file nearly always its first byte. (A loop: these are a
+// few bytes, fewer than a call to compare them costs.)
 bool SortsBefore(std::string_view suffix, std::string_view above, std::size_t prefix) {
-  return suffix < above.substr(prefix);
+  const std::size_t rest = above.size() - prefix;
+  const std::size_t common = std::min(rest, suffix.size());
+  std::size_t k = 0;
+  while (k < common && suffix[k] == above[prefix + k]) ++k;
+  return k < common ? static_cast<unsigned char>(suffix[k]) < static_cast<unsigned char>(above[prefix + k])
+                    : suffix.size() < rest;
 }
 
 // A check of a piece's entry that needs the word above the piece.
@@ -68,38 +76,28 @@ struct TWaitingCheck {
   std::string Tail;          // the word above this entry from Unknown on
 };
 
-// What the check of a piece gives.
+// What the check of a piece gives, and where its entries go.
 struct TPiece {
   std::size_t Begin = 0, End = 0;  // the piece in the window
-  std::size_t Bytes = 0;           // its entries, packed from Begin
-  std::vector<uint32_t> Ends;      // where each entry ends, counted from Begin
+  std::size_t Count = 0;           // its entries
+  std::size_t Bytes = 0;           // their bytes
   int64_t Lines = 0;
   int64_t DamagedLine = 0;         // the first line found damaged, 0 for none
   std::vector<TWaitingCheck> Waiting;
-  bool HasEntry = false;
   // The piece's last word; its first LastUnknown bytes are those of the
   // word above the piece.
   std::string Last;
   std::size_t LastUnknown = 0;
   std::exception_ptr Failure;
+  // Where its first entry goes in the list, and its first byte.
+  std::size_t FirstEntry = 0, FirstByte = 0;
 };
 
-// Checks the piece's lines and packs its entries, without their line
-// breaks, from its start. above is the word above the piece, or null when
-// it is not known yet. Stops at the first damaged line.
-void CheckPiece(char* window, const std::string* above, TPiece& piece) {
-  char* const data = window + piece.Begin;
-  const std::size_t size = piece.End - piece.Begin;
-  std::string word = above ? *above : std::string();
-  std::size_t unknown = 0;
-  bool wordKnown = above != nullptr;
-  char* out = data;
+// Calls take(begin, end) for the entry of every line of the piece that is
+// not empty, its header at begin; stops when take returns false.
+template <typename TTake>
+void ForEachEntryLine(const char* data, std::size_t size, int64_t& line, TTake&& take) {
   std::size_t i = 0;
-  int64_t line = 0;
-  // Room for about as many entries as a list of words of some length has:
-  // what is not used is never touched.
-  piece.Ends.reserve(size / 3 + 1);
-  const auto damaged = [&] { piece.DamagedLine = line; };
   while (i < size) {
     ++line;
     const char head = data[i];
@@ -108,40 +106,70 @@ void CheckPiece(char* window, const std::string* above, TPiece& piece) {
       continue;
     }
     std::size_t j = i + 1;
-    while (j < size && IsLetter(data[j])) ++j;
-    if (j < size && data[j] != '\r' && data[j] != '\n') return damaged();
-    const auto header = static_cast<unsigned char>(head);
+    while (j < size && data[j] != '\r' && data[j] != '\n') ++j;
+    if (!take(i, j)) return;
+    if (j < size) j += data[j] == '\r' && j + 1 < size && data[j + 1] == '\n' ? 2 : 1;
+    i = j;
+  }
+}
+
+// Checks the piece's lines, counting its entries and their bytes. above is
+// the word above the piece, or null when it is not known yet. Stops at the
+// first damaged line.
+void CheckPiece(const char* window, const std::string* above, TPiece& piece) {
+  const char* const data = window + piece.Begin;
+  std::string word = above ? *above : std::string();
+  std::size_t unknown = 0;
+  bool wordKnown = above != nullptr;
+  int64_t line = 0;
+  ForEachEntryLine(data, piece.End - piece.Begin, line, [&](std::size_t i, std::size_t j) {
+    const auto header = static_cast<unsigned char>(data[i]);
     const std::size_t prefix = EntryPrefix(header);
     const std::string_view suffix(data + i + 1, j - i - 1);
-    if (!IsEntryHeader(header) || (prefix == 0 && suffix.empty())) return damaged();
+    const auto bad = [&] {
+      piece.DamagedLine = line;
+      return false;
+    };
+    if (!IsEntryHeader(header) || (prefix == 0 && suffix.empty())) return bad();
+    for (const char c : suffix)
+      if (!IsLetter(c)) return bad();
     if (!wordKnown) {
-      piece.Waiting.push_back({line, piece.Ends.size(), true, prefix, 0, std::string(suffix), {}});
+      piece.Waiting.push_back({line, piece.Count, true, prefix, 0, std::string(suffix), {}});
       word.assign(prefix, '\0');
       unknown = prefix;
       wordKnown = true;
     } else {
-      if (prefix > word.size()) return damaged();
+      if (prefix > word.size()) return bad();
       if (prefix < unknown) {
-        piece.Waiting.push_back(
-            {line, piece.Ends.size(), false, prefix, unknown, std::string(suffix), word.substr(unknown)});
+        piece.Waiting.push_back({line, piece.Count, false, prefix, unknown, std::string(suffix), word.substr(unknown)});
         unknown = prefix;
       } else if (SortsBefore(suffix, word, prefix)) {
-        return damaged();
+        return bad();
       }
       word.resize(prefix);
     }
     word.append(suffix);
-    std::memmove(out, data + i, j - i);
-    out += j - i;
-    piece.Ends.push_back(static_cast<uint32_t>(out - data));
-    if (j < size) j += data[j] == '\r' && j + 1 < size && data[j + 1] == '\n' ? 2 : 1;
-    i = j;
-  }
+    ++piece.Count;
+    piece.Bytes += j - i;
+    return true;
+  });
   piece.Lines = line;
-  piece.Bytes = static_cast<std::size_t>(out - data);
-  piece.HasEntry = !piece.Ends.empty();
   piece.LastUnknown = unknown;
   piece.Last = std::move(word);
+}
+
+// Copies the entries of a checked piece to their places.
+void PlacePiece(const char* window, const TPiece& piece, char* bytes, uint32_t* ends) {
+  const char* const data = window + piece.Begin;
+  char* out = bytes + piece.FirstByte;
+  uint32_t* end = ends + piece.FirstEntry;
+  int64_t line = 0;
+  ForEachEntryLine(data, piece.End - piece.Begin, line, [&](std::size_t i, std::size_t j) {
+    std::memcpy(out, data + i, j - i);
+    out += j - i;
+    *end++ = static_cast<uint32_t>(out - bytes);
+    return true;
+  });
 }
 
 // The end of the window's lines that are surely whole: after its last line
@@ -187,8 +215,27 @@ std::vector<TPiece> CutIntoPieces(const char* window, std::size_t size) {
   return pieces;
 }
 
-// What the pieces joined so far hold, and the check of each next piece
-// against it.
+// Runs work(p) for every piece, side by side on threads when there are
+// several.
+template <typename TWork>
+void ForEachPiece(std::size_t pieces, TWork&& work) {
+  // The tests' small pieces go on threads too, however many cores there are.
+  const bool testing = piecesForTesting.load(std::memory_order_relaxed) > 0;
+  const std::size_t workers = std::min<std::size_t>(pieces, testing ? std::max(Threads(), 4u) : Threads());
+  if (workers <= 1) {
+    for (std::size_t p = 0; p < pieces; ++p) work(p);
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  const auto run = [&] {
+    for (std::size_t p; (p = next++) < pieces;) work(p);
+  };
+  std::vector<std::jthread> threads;
+  for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(run);
+  run();
+}
+
+// The list so far, and the settling of each next window's pieces.
 class TJoin {
  public:
   explicit TJoin(const std::string& name) : name_(name), maxCount_(TStringList::MaxCount()) {}
@@ -196,25 +243,22 @@ class TJoin {
   // The word above the next piece.
   const std::string& Above() const { return above_; }
 
-  // Makes each piece's waiting checks, then takes its entries; throws at
-  // the first damaged line. Room for a window's entries is made once.
-  void Take(const char* window, const std::vector<TPiece>& pieces) {
-    std::size_t bytes = 0, count = 0;
-    for (const TPiece& piece : pieces) {
-      Check(piece, count);
+  // Makes each piece's waiting checks, in order, and throws at the first
+  // damaged line; then places the pieces' entries.
+  void Take(const char* window, std::vector<TPiece>& pieces) {
+    std::size_t count = ends_.size(), bytes = bytes_.size();
+    for (TPiece& piece : pieces) {
+      Check(piece, count - ends_.size());
+      piece.FirstEntry = count;
+      piece.FirstByte = bytes;
+      count += piece.Count;
       bytes += piece.Bytes;
-      count += piece.Ends.size();
     }
-    if (count_ + count > static_cast<std::size_t>(maxCount_)) TooManyEntries(name_);
-    if (bytes_.size() + bytes > UINT32_MAX) throw std::length_error("String list too large");
-    Reserve(bytes_, bytes);
-    Reserve(ends_, count);
-    for (const TPiece& piece : pieces) {
-      const auto offset = static_cast<uint32_t>(bytes_.size());
-      bytes_.append(window + piece.Begin, piece.Bytes);
-      for (const uint32_t end : piece.Ends) ends_.push_back(offset + end);
-    }
-    count_ += count;
+    if (count > static_cast<std::size_t>(maxCount_)) TooManyEntries(name_);
+    if (bytes > UINT32_MAX) throw std::length_error("String list too large");
+    Grow(bytes_, bytes);
+    Grow(ends_, count);
+    ForEachPiece(pieces.size(), [&](std::size_t p) { PlacePiece(window, pieces[p], bytes_.data(), ends_.data()); });
   }
 
   TStringList Finish() {
@@ -227,9 +271,8 @@ class TJoin {
  private:
   const std::string& name_;
   const int64_t maxCount_;
-  std::string bytes_;
-  std::vector<uint32_t> ends_;
-  std::size_t count_ = 0;
+  TStringList::TBytes bytes_;
+  TStringList::TEnds ends_;
   int64_t lines_ = 0;
   std::string above_;  // the word above; none at the start of the file
 
@@ -248,51 +291,38 @@ class TJoin {
       }
       if (bad) Stop(check.Line, counted + check.Entries);
     }
-    if (piece.DamagedLine > 0) Stop(piece.DamagedLine, counted + piece.Ends.size());
+    if (piece.DamagedLine > 0) Stop(piece.DamagedLine, counted + piece.Count);
     lines_ += piece.Lines;
-    if (piece.HasEntry) above_ = above_.substr(0, piece.LastUnknown) + piece.Last.substr(piece.LastUnknown);
+    if (piece.Count > 0) above_ = above_.substr(0, piece.LastUnknown) + piece.Last.substr(piece.LastUnknown);
   }
 
-  // Room for more items: exactly, for the one large window of most files,
-  // but never less than double, so that a long file's windows cost no more
-  // than a copy of what they hold.
+  // Makes items size long, the new ones unwritten: exactly, for the one
+  // large window of most files, but by no less than double, so that a long
+  // file's windows cost no more than a copy of what they hold.
   template <typename TContainer>
-  static void Reserve(TContainer& items, std::size_t more) {
-    if (items.size() + more > items.capacity()) items.reserve(std::max(items.size() + more, 2 * items.capacity()));
+  static void Grow(TContainer& items, std::size_t size) {
+    if (size > items.capacity()) items.reserve(std::max(size, 2 * items.capacity()));
+    items.resize(size);
   }
 
   // The load stops at line (of the piece being checked), after entries of
   // the window: a list that is already full says so first.
   [[noreturn]] void Stop(int64_t line, std::size_t entries) const {
-    if (count_ + entries > static_cast<std::size_t>(maxCount_)) TooManyEntries(name_);
+    if (ends_.size() + entries > static_cast<std::size_t>(maxCount_)) TooManyEntries(name_);
     Damaged(name_, lines_ + line);
   }
 };
 
-// Checks the pieces, side by side when there are several: the first
-// against the word above it, the others on their own.
-void CheckPieces(char* window, std::vector<TPiece>& pieces, const std::string& above) {
-  const auto check = [&](std::size_t p) {
+// Checks the pieces: the first against the word above it, the others on
+// their own.
+void CheckPieces(const char* window, std::vector<TPiece>& pieces, const std::string& above) {
+  ForEachPiece(pieces.size(), [&](std::size_t p) {
     try {
       CheckPiece(window, p == 0 ? &above : nullptr, pieces[p]);
     } catch (...) {
       pieces[p].Failure = std::current_exception();
     }
-  };
-  // The tests' small pieces go on threads too, however many cores there are.
-  const bool testing = piecesForTesting.load(std::memory_order_relaxed) > 0;
-  const std::size_t workers = std::min<std::size_t>(pieces.size(), testing ? std::max(Threads(), 4u) : Threads());
-  if (workers <= 1) {
-    for (std::size_t p = 0; p < pieces.size(); ++p) check(p);
-    return;
-  }
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t p; (p = next++) < pieces.size();) check(p);
-  };
-  std::vector<std::jthread> threads;
-  for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
-  work();
+  });
 }
 
 }  // namespace
@@ -312,29 +342,39 @@ TCodedLoadPiecesForTesting::~TCodedLoadPiecesForTesting() { piecesForTesting.sto
 
 TStringList LoadCodedEntries(const std::string& name, TFileReader& file, std::vector<char>& buffer, std::size_t got) {
   TJoin join(name);
-  std::vector<char>& window = buffer;
+  // The first window is the piece already read; the next ones are read into
+  // room of their own, which is not written before the read fills it.
+  TStringList::TBytes room;
+  const char* window = buffer.data();
   std::size_t have = got;
-  bool ended = got < window.size();
+  bool ended = got < buffer.size();
+  std::size_t carried = 0;
   std::size_t read = got;  // of the file so far
   std::size_t nextRead = kReadChunk;
   for (;;) {
-    const std::size_t whole = ended ? have : WholeLinesEnd(window.data(), have, have - got);
-    std::vector<TPiece> pieces = CutIntoPieces(window.data(), whole);
+    const std::size_t whole = ended ? have : WholeLinesEnd(window, have, carried);
     if (whole > 0) {
-      CheckPieces(window.data(), pieces, join.Above());
-      join.Take(window.data(), pieces);
+      std::vector<TPiece> pieces = CutIntoPieces(window, whole);
+      CheckPieces(window, pieces, join.Above());
+      join.Take(window, pieces);
     }
     if (ended) break;
-    const std::size_t carried = have - whole;
-    if (carried > 0 && whole > 0) std::memmove(window.data(), window.data() + whole, carried);
     // The windows grow fourfold; the rest of a file of known size comes
     // whole (and a byte more, to see its end) once it is no larger than the
     // largest window.
     nextRead = std::min(nextRead * 4, kWindowMax);
     if (const std::size_t size = file.SizeHint(); size >= read && size - read < kWindowMax)
       nextRead = std::max(nextRead, size - read + 1);
-    if (window.size() < carried + nextRead) window.resize(carried + nextRead);
-    if (file.Read(window.data() + carried, nextRead, got) != 0) throw EStreamError("Stream read error");
+    carried = have - whole;
+    if (room.size() < carried + nextRead) {
+      TStringList::TBytes larger(carried + nextRead);
+      std::memcpy(larger.data(), window + whole, carried);
+      room.swap(larger);
+    } else {
+      std::memmove(room.data(), window + whole, carried);
+    }
+    window = room.data();
+    if (file.Read(room.data() + carried, nextRead, got) != 0) throw EStreamError("Stream read error");
     read += got;
     have = carried + got;
     ended = got < nextRead;

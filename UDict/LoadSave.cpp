@@ -412,8 +412,8 @@ TStringList LoadPlainEntries(const std::string& name, TFileReader& file, std::ve
   SortWords(words, text);
   // An entry is never longer than its word and the blank after it, so the
   // text of distinct words is room enough for them all.
-  std::string bytes(text.size(), '\0');
-  std::vector<uint32_t> ends(words.size());
+  TStringList::TBytes bytes(text.size());
+  TStringList::TEnds ends(words.size());
   char* out = bytes.data();
   std::string_view prevWord;
   for (std::size_t i = 0; i < words.size(); ++i) {
