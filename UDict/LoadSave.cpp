@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "UDict/EntryFormat.h"
+#include "UDict/LoadSupport.h"
 #include "UDict/UDict.h"
 #include "toolkit/AtomicFile.h"
 #include "toolkit/Errors.h"
@@ -26,24 +27,8 @@
 namespace {
 
 constexpr char kCtrlZ = 26;
-#ifdef TARNWISE_FUZZ_SMALL_READS
-// The fuzz build reads dictionary files in small pieces, so that its short
-// inputs put line breaks, NUL bytes and words at the ends of pieces.
-constexpr std::size_t kReadChunk = 7;
-#else
-constexpr std::size_t kReadChunk = 1 << 16;
-#endif
 
 bool IsLetter(char c) { return static_cast<unsigned char>(c - 'a') < 26; }
-
-[[noreturn]] void Damaged(const std::string& name, int64_t line) {
-  throw EDicFileDamaged("Dictionary file " + name + " is damaged at line " + std::to_string(line));
-}
-
-[[noreturn]] void TooManyEntries(const std::string& name) {
-  throw EDicFileTooLarge("Dictionary file " + name + " holds more than " + std::to_string(TStringList::MaxCount()) +
-                         " entries");
-}
 
 // What the format test makes of a file's first bytes.
 enum class TDicFormat {
@@ -66,85 +51,6 @@ TDicFormat FormatOf(std::string_view head) {
   if (!IsEntryHeader(first)) return TDicFormat::Plain;
   if (head.size() >= 2 && EntryPrefix(first) == 0 && IsLetter(head[1])) return TDicFormat::Coded;
   return TDicFormat::PlainIfTextFirst;
-}
-
-// Checks the lines of a coded file one at a time, as they come: each must be
-// an entry that the letter index and the lookups can take (a header byte,
-// then letters a to z only), and its word must not sort before the word
-// above. Lines are numbered from 1, empty ones included; an empty line is no
-// entry and is skipped.
-class TCodedFileCheck {
- public:
-  explicit TCodedFileCheck(const std::string& name) : name_(name) {}
-
-  // Whether line is an entry to keep; throws EDicFileDamaged at a bad one.
-  bool Take(std::string_view line) {
-    ++lineNumber_;
-    if (line.empty()) return false;
-    const auto header = static_cast<unsigned char>(line[0]);
-    const std::size_t prefix = EntryPrefix(header);
-    const std::string_view suffix = line.substr(1);
-    if (!IsEntryHeader(header) || prefix > prevLength_ || (prefix == 0 && suffix.empty())) Damaged(name_, lineNumber_);
-    for (const char c : suffix)
-      if (!IsLetter(c)) Damaged(name_, lineNumber_);
-    if (SortsBeforePrevious(prefix, suffix)) Damaged(name_, lineNumber_);
-    if (prefix + suffix.size() > prev_.size()) prev_.resize(2 * (prefix + suffix.size()));
-    std::copy(suffix.begin(), suffix.end(), prev_.begin() + static_cast<std::ptrdiff_t>(prefix));
-    prevLength_ = prefix + suffix.size();
-    return true;
-  }
-
- private:
-  const std::string& name_;
-  // The word above, decoded as the check goes: its bytes and its length.
-  std::vector<char> prev_ = std::vector<char>(64);
-  std::size_t prevLength_ = 0;
-  int64_t lineNumber_ = 0;
-
-  // The word and the one above share their first prefix bytes, so their
-  // order is that of what follows; in a sorted file the first byte after the
-  // shared part nearly always decides.
-  bool SortsBeforePrevious(std::size_t prefix, std::string_view suffix) const {
-    const std::size_t rest = prevLength_ - prefix;
-    const std::size_t common = std::min(rest, suffix.size());
-    std::size_t k = 0;
-    while (k < common && suffix[k] == prev_[prefix + k]) ++k;
-    return k < common ? static_cast<unsigned char>(suffix[k]) < static_cast<unsigned char>(prev_[prefix + k])
-                      : suffix.size() < rest;
-  }
-};
-
-// A coded file: every line one entry, taken as it stands, after the check
-// above. It reads what TDic::SaveDicFile writes (the entries of EncodeEntry,
-// each followed by CR LF), and splits lines as a string list splits them (CR,
-// LF or CR LF). A NUL byte, which no entry holds, is damage like any other
-// byte outside an entry, not the end of the text: a file cut short by it
-// would load as a smaller dictionary.
-//
-// The file is read a piece at a time, starting with the piece that the format
-// test read, and each line checked as it comes, so a damaged file is refused
-// at its first bad line without the rest being read.
-TStringList LoadCodedEntries(const std::string& name, TFileReader& file, std::vector<char>& buffer,
-                             std::size_t got) {
-  TStringList entries;
-  // The entries are the file's bytes less its line breaks: room for them all
-  // at once, taken by the system only as it is filled.
-  entries.Reserve(0, file.SizeHint());
-  const int64_t maxCount = TStringList::MaxCount();
-  TCodedFileCheck check(name);
-  const auto take = [&](std::string_view line) {
-    if (!check.Take(line)) return;
-    if (entries.Count() >= maxCount) TooManyEntries(name);
-    entries.Add(line);
-  };
-  TLineSplitter splitter(false);
-  while (got > 0) {
-    splitter.Feed(std::string_view(buffer.data(), got), take);
-    if (file.Read(buffer.data(), buffer.size(), got) != 0) throw EStreamError("Stream read error");
-  }
-  splitter.Finish(take);
-  entries.Shrink();
-  return entries;
 }
 
 // A word of a plain file: where it starts in the text of distinct words (it
@@ -506,8 +412,8 @@ TStringList LoadPlainEntries(const std::string& name, TFileReader& file, std::ve
   SortWords(words, text);
   // An entry is never longer than its word and the blank after it, so the
   // text of distinct words is room enough for them all.
-  std::string bytes(text.size(), '\0');
-  std::vector<uint32_t> ends(words.size());
+  TStringList::TBytes bytes(text.size());
+  TStringList::TEnds ends(words.size());
   char* out = bytes.data();
   std::string_view prevWord;
   for (std::size_t i = 0; i < words.size(); ++i) {

@@ -209,6 +209,21 @@ extern TDic* Dic2;
 // directory.
 void CreateModuleDictionaries();
 
+// For tests: while it lives, a coded load cuts what it reads into pieces of
+// about pieceBytes, each ending at a line feed, and checks them on threads
+// side by side however small the file, so that the joins between pieces can
+// be seen on short files.
+class TCodedLoadPiecesForTesting {
+ public:
+  explicit TCodedLoadPiecesForTesting(std::size_t pieceBytes);
+  ~TCodedLoadPiecesForTesting();
+  TCodedLoadPiecesForTesting(const TCodedLoadPiecesForTesting&) = delete;
+  TCodedLoadPiecesForTesting& operator=(const TCodedLoadPiecesForTesting&) = delete;
+
+ private:
+  std::size_t previous_;
+};
+
 // ---- The hidden form --------------------------------------------------------
 
 // Hosts the open-file dialog; never shown.

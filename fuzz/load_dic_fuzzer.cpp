@@ -2,8 +2,8 @@
 // the plain path, the coded path and its check. No user interface is
 // installed, so nothing waits for an answer.
 //
-// Properties: a file is refused as damaged only when it is coded (at one of
-// its lines) or begins with a byte of 128 or more and a first line that is no
+// Properties: a file is refused as damaged only when it is coded (at the
+// first line that a check of one line at a time refuses) or begins with a byte of 128 or more and a first line that is no
 // text (at line 1); a refused file leaves the dictionary loaded before it
 // exactly as it was; a loaded one gives words of the letters a to z in order,
 // entries that the letter index, the walk and the lookups take, and that save
@@ -14,6 +14,7 @@
 
 #include "UDict/UDict.h"
 #include "fuzz/FuzzSupport.h"
+#include "support/CodedFile.h"
 #include "support/TempDir.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Files.h"
@@ -92,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(message.rfind(prefix, 0) == 0);
     const long long line = std::atoll(message.c_str() + prefix.size());
     if (codedForm) {
-      FUZZ_CHECK(line >= 1 && line <= static_cast<long long>(lines.size()) && !lines[line - 1].empty());
+      // The first line that a check a line at a time refuses, wherever the
+      // load's pieces were cut.
+      FUZZ_CHECK(line == FirstDamagedCodedLine(bytes));
     } else {
       FUZZ_CHECK(highFirst && !textFirst && line == 1);
     }
@@ -106,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(!highFirst || textFirst);
   CheckIndex(dic);
   if (codedForm) {
+    FUZZ_CHECK(FirstDamagedCodedLine(bytes) == 0);
     std::vector<std::string> expected;
     for (const std::string& line : lines)
       if (!line.empty()) expected.push_back(line);

@@ -34,7 +34,7 @@ void TStringList::Add(std::string_view item) {
   if (Count() >= MaxCount())
     throw std::length_error("String list holds more than " + std::to_string(MaxCount()) + " items");
   if (bytes_.size() + item.size() > UINT32_MAX) throw std::length_error("String list too large");
-  bytes_.append(item);
+  bytes_.insert(bytes_.end(), item.begin(), item.end());
   ends_.push_back(static_cast<uint32_t>(bytes_.size()));
   Touch();
 }
@@ -42,7 +42,7 @@ void TStringList::Add(std::string_view item) {
 std::string_view TStringList::operator[](std::int64_t index) const {
   const std::size_t i = static_cast<std::size_t>(index);
   const uint32_t begin = i == 0 ? 0 : ends_[i - 1];
-  return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+  return std::string_view(bytes_.data() + begin, ends_[i] - begin);
 }
 
 void TStringList::Clear() {
@@ -56,7 +56,7 @@ void TStringList::Reserve(std::size_t items, std::size_t bytes) {
   bytes_.reserve(bytes);
 }
 
-void TStringList::Adopt(std::string bytes, std::vector<uint32_t> ends) {
+void TStringList::Adopt(TBytes bytes, TEnds ends) {
   if (static_cast<std::int64_t>(ends.size()) > MaxCount())
     throw std::length_error("String list holds more than " + std::to_string(MaxCount()) + " items");
   if (bytes.size() > UINT32_MAX) throw std::length_error("String list too large");

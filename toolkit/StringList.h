@@ -3,12 +3,35 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+// An allocator that leaves the new elements of a buffer unwritten when the
+// buffer is made larger, so that a buffer can be sized first and filled
+// after (on several threads, say) without a pass that writes zeros and
+// takes every page from the system on one thread.
+template <typename T>
+struct TUnfilledAllocator : std::allocator<T> {
+  using std::allocator<T>::allocator;
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... TArgs>
+  void construct(U* at, TArgs&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<TArgs>(args)...);
+  }
+};
 
 class TStringList {
  public:
+  // The items' bytes one after another, and where each item ends.
+  using TBytes = std::vector<char, TUnfilledAllocator<char>>;
+  using TEnds = std::vector<uint32_t, TUnfilledAllocator<uint32_t>>;
+
   // The most items a list holds, 2^31 - 1, so that a count or a position
   // always fits the 32-bit fields of the structures built over a list.
   static constexpr std::int64_t kMaxCount = INT32_MAX;
@@ -53,11 +76,11 @@ class TStringList {
   // without a copy. Throws std::length_error, leaving the list as it was,
   // when there are more than MaxCount() items, bytes passes 2^32 - 1, or the
   // ends are out of order or do not end at bytes' end.
-  void Adopt(std::string bytes, std::vector<uint32_t> ends);
+  void Adopt(TBytes bytes, TEnds ends);
 
  private:
-  std::string bytes_;
-  std::vector<uint32_t> ends_;  // end offset of each item in bytes_
+  TBytes bytes_;
+  TEnds ends_;  // end offset of each item in bytes_
   uint64_t version_ = 0;        // 0 for every empty list never changed
 
   void Touch();

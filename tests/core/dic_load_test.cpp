@@ -227,6 +227,64 @@ TEST_F(DamageTest, EveryCutAndEveryBitFlipIsRefusedOrLoadsLetterWordsInOrder) {
   EXPECT_GT(loaded, 20);
 }
 
+// A coded file cut into pieces as small as a byte, each checked on a thread
+// before the word above it is known, loads as the file read line by line
+// does: the same entries, or a refusal at the same line. Every line of a file
+// of long and short shared parts is damaged in turn in three ways (swapped
+// with the line above, its count of shared bytes raised by one, its first
+// letter brought down to a), with each kind of line break.
+TEST_F(DamageTest, ACodedFileInPiecesLoadsAsItsLinesOneByOne) {
+  const std::vector<std::string> words = {
+      "a", "a", "aa", "aardvark", "ab", "abc", "abcdefghijklmnopq", "abcdefghijklmnopqrs", "abcdefghijklmnopqrt",
+      "abcdefghijklmnopz", "b", "internationalisation", "internationalist", "internationalists", "internationally",
+      "internet", "into", "zebra", "zebras", "zz"};
+  std::vector<std::string> files;
+  for (const char* lineBreak : {"\r\n", "\n", "\r"}) {
+    std::vector<std::string> lines;
+    std::string above;
+    for (const std::string& word : words) {
+      lines.push_back(EncodeEntry(above, word, false, false, false));
+      above = word;
+    }
+    const auto join = [&](const std::vector<std::string>& ls) {
+      std::string file;
+      for (const std::string& l : ls) file += l + lineBreak;
+      return file;
+    };
+    files.push_back(join(lines));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      std::vector<std::string> swapped = lines, raised = lines, lowered = lines;
+      std::swap(swapped[i - 1], swapped[i]);
+      raised[i][0] = static_cast<char>(raised[i][0] + 1);
+      if (lowered[i].size() > 1) lowered[i][1] = 'a';
+      // A file that does not begin with a word of its own is no coded file.
+      for (const auto* variant : {&swapped, &raised, &lowered})
+        if ((*variant)[0] == lines[0]) files.push_back(join(*variant));
+    }
+  }
+  files.push_back(files[0] + "\n\n\r\n" + "\x81" "b");  // empty lines, then a last line without a break
+  int refused = 0;
+  for (const std::size_t pieceBytes : {1, 2, 3, 7, 16}) {
+    const TCodedLoadPiecesForTesting pieces(pieceBytes);
+    for (const std::string& bytes : files) {
+      const int64_t line = FirstDamagedCodedLine(bytes);
+      const std::string outcome = Outcome(bytes);
+      if (line > 0) {
+        ++refused;
+        EXPECT_EQ(outcome, "damaged at line " + std::to_string(line)) << pieceBytes << " " << testing::PrintToString(bytes);
+      } else {
+        std::vector<std::string> entries;
+        TStringList lines;
+        lines.SetText(bytes);
+        for (const std::string& entry : Items(lines))
+          if (!entry.empty()) entries.push_back(entry);
+        EXPECT_THAT(Items(dic.Entries), ElementsAreArray(entries)) << pieceBytes << " " << testing::PrintToString(bytes);
+      }
+    }
+  }
+  EXPECT_GT(refused, 100);
+}
+
 // A file whose first byte is 128 or more but which does not begin with a
 // coded first entry is plain text only when its first line, decoded as a
 // plain file is, is text: no control byte but TAB. Anything else is a

@@ -87,15 +87,16 @@ TEST(LineSplitter, PiecesSplitAsTheWholeText) {
 // A list taken whole from its bytes and ends; ends that do not describe the
 // bytes are refused and the list keeps what it held.
 TEST(TStringList, AdoptsBytesAndEndsOrRefusesThem) {
+  const auto bytes = [](std::string_view text) { return TStringList::TBytes(text.begin(), text.end()); };
   TStringList list;
-  list.Adopt("antbeecat", {3, 3, 6, 9});
+  list.Adopt(bytes("antbeecat"), {3, 3, 6, 9});
   EXPECT_THAT(Items(list), testing::ElementsAre("ant", "", "bee", "cat"));
   const uint64_t version = list.Version();
-  for (const std::vector<uint32_t>& ends : {std::vector<uint32_t>{3, 2}, {1, 2}, {1, 4}, {}})
-    EXPECT_THROW(list.Adopt("abc", ends), std::length_error) << ends.size();
+  for (const TStringList::TEnds& ends : {TStringList::TEnds{3, 2}, {1, 2}, {1, 4}, {}})
+    EXPECT_THROW(list.Adopt(bytes("abc"), ends), std::length_error) << ends.size();
   EXPECT_THAT(Items(list), testing::ElementsAre("ant", "", "bee", "cat"));
   EXPECT_EQ(list.Version(), version);
-  list.Adopt("", {});
+  list.Adopt({}, {});
   EXPECT_EQ(list.Count(), 0);
   EXPECT_NE(list.Version(), version);
 }

@@ -1,0 +1,31 @@
+// What the loaders of the dictionary module share: the size of a read, the
+// two refusals of a file, and the coded load itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "toolkit/StringList.h"
+
+class TFileReader;
+
+#ifdef TARNWISE_FUZZ_SMALL_READS
+// The fuzz build reads dictionary files in small pieces, so that its short
+// inputs put line breaks, NUL bytes and words at the ends of pieces.
+inline constexpr std::size_t kReadChunk = 7;
+#else
+inline constexpr std::size_t kReadChunk = 1 << 16;
+#endif
+
+// Throws EDicFileDamaged: "Dictionary file NAME is damaged at line N".
+[[noreturn]] void Damaged(const std::string& name, int64_t line);
+// Throws EDicFileTooLarge for a file of more entries than a list holds.
+[[noreturn]] void TooManyEntries(const std::string& name);
+
+// The entries of a coded file, checked line by line, from the open file
+// whose first got bytes the caller has read into buffer already. Throws
+// EDicFileDamaged at the first line that is no entry or sorts before the one
+// above, EDicFileTooLarge, or EStreamError when a read fails.
+TStringList LoadCodedEntries(const std::string& name, TFileReader& file, std::vector<char>& buffer, std::size_t got);
