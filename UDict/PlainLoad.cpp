@@ -322,12 +322,13 @@ struct TLineScan {
 
   // Reads p[open, end), after the letters p[0, open) of a word that the text
   // before cut short. The words that end are lowered where they stand and
-  // their spans appended; the word under way at the end runs from the
-  // returned wordStart to out.
+  // handed to take(begin, length) as they end; the word under way at the end
+  // runs from the returned wordStart to out.
   struct TStop {
     std::size_t WordStart, Out;
   };
-  TStop Scan(char* p, std::size_t open, std::size_t end, std::vector<TSpan>& spans) {
+  template <typename Take>
+  TStop Scan(char* p, std::size_t open, std::size_t end, Take&& take) {
     // Letters are written at out, which never passes the byte being read.
     std::size_t wordStart = 0, out = open;
     for (std::size_t i = open; i < end; ++i) {
@@ -344,7 +345,7 @@ struct TLineScan {
         continue;
       }
       if (kind == kReturn) continue;
-      if (out > wordStart) spans.push_back({wordStart, out - wordStart});
+      if (out > wordStart) take(wordStart, out - wordStart);
       wordStart = out = i + 1;
       if (kind == kLineFeed) {
         LineStart = true;
@@ -434,7 +435,8 @@ class TPlainStream {
       }
     }
     spans_.clear();
-    const TLineScan::TStop stop = scan_.Scan(p, open_, end, spans_);
+    const TLineScan::TStop stop =
+        scan_.Scan(p, open_, end, [this](std::size_t begin, std::size_t length) { spans_.push_back({begin, length}); });
     add(p, spans_);
     open_ = stop.Out - stop.WordStart;
     if (open_ > 0 && stop.WordStart > 0) std::memmove(p, p + stop.WordStart, open_);
@@ -446,18 +448,17 @@ class TPlainStream {
 // where it stands; a line that holds a byte of 128 or more is decoded and
 // folded first. Each starts at a line's start with nothing under way, as the
 // one pass would reach it. Returns whether Ctrl-Z at a line's start ended
-// the file; add(text, spans) takes the words.
-template <typename Add>
-bool ScanLines(char* p, std::size_t n, bool last, std::string& decoded, std::string& folded, std::vector<TSpan>& spans,
-               Add&& add) {
+// the file; take(word) takes the words as they end.
+template <typename Take>
+bool ScanLines(char* p, std::size_t n, bool last, std::string& decoded, std::string& folded, Take&& take) {
   // Reads q[0, end), a stretch of whole lines (the last perhaps cut by the
   // file's end).
   const auto read = [&](char* q, std::size_t end, bool atFileEnd) {
     TLineScan scan;
-    spans.clear();
-    const TLineScan::TStop stop = scan.Scan(q, 0, end, spans);
-    if (!scan.Ended && atFileEnd && stop.Out > stop.WordStart) spans.push_back({stop.WordStart, stop.Out - stop.WordStart});
-    add(q, spans);
+    const TLineScan::TStop stop =
+        scan.Scan(q, 0, end, [&](std::size_t begin, std::size_t length) { take(std::string_view(q + begin, length)); });
+    if (!scan.Ended && atFileEnd && stop.Out > stop.WordStart)
+      take(std::string_view(q + stop.WordStart, stop.Out - stop.WordStart));
     return scan.Ended;
   };
   std::size_t i = 0;
@@ -773,14 +774,11 @@ class TPlainLoad {
       for (std::string& d : w.Dealt) d.clear();
       w.Ended = false;
       if (cuts[t] == cuts[t + 1]) return;
-      w.Ended = ScanLines(p + cuts[t], cuts[t + 1] - cuts[t], atEnd && cuts[t + 1] == n, w.Decoded, w.Folded, w.Spans,
-                          [&](const char* text, const std::vector<TSpan>& spans) {
-                            for (const TSpan& s : spans) {
-                              const std::string_view word(text + s.Begin, s.Length);
-                              std::string& to = w.Dealt[THasher::SetOf(hasher_.Hash(word, KeyOf(word)), sets_.size())];
-                              to.append(word);
-                              to += ' ';
-                            }
+      w.Ended = ScanLines(p + cuts[t], cuts[t + 1] - cuts[t], atEnd && cuts[t + 1] == n, w.Decoded, w.Folded,
+                          [&](std::string_view word) {
+                            std::string& to = w.Dealt[THasher::SetOf(hasher_.Hash(word, KeyOf(word)), sets_.size())];
+                            to.append(word);
+                            to += ' ';
                           });
     });
     unsigned taken = pieces;  // the pieces before the end, and the one it is in
@@ -793,13 +791,17 @@ class TPlainLoad {
       std::vector<TSpan>& spans = work_[s].Spans;
       for (unsigned t = 0; t < taken; ++t) {
         const std::string& dealt = work_[t].Dealt[s];
-        spans.clear();
+        // A batch at a time, so that the spans stay few.
+        constexpr std::size_t kBatch = 1024;
         for (std::size_t at = 0; at < dealt.size();) {
-          const std::size_t blank = dealt.find(' ', at);
-          spans.push_back({at, blank - at});
-          at = blank + 1;
+          spans.clear();
+          for (; at < dealt.size() && spans.size() < kBatch;) {
+            const std::size_t blank = dealt.find(' ', at);
+            spans.push_back({at, blank - at});
+            at = blank + 1;
+          }
+          sets_[s].AddAll(dealt.data(), spans);
         }
-        sets_[s].AddAll(dealt.data(), spans);
       }
     });
     return taken < pieces || work_[pieces - 1].Ended;
