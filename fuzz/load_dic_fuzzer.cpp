@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "UDict/PlainLoad.h"
 #include "UDict/UDict.h"
 #include "fuzz/FuzzSupport.h"
 #include "support/TempDir.h"
@@ -105,6 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(dic.Loaded && !dic.Modified && dic.DicFileName == path);
   FUZZ_CHECK(!highFirst || textFirst);
   CheckIndex(dic);
+  if (!codedForm) {
+    // This build cuts a plain file into rounds and pieces for threads: the
+    // one pass gives the same entries.
+    const TPlainLoadSplitForTesting onePass(0, 1);
+    TDic single(false, dir.Path(""));
+    single.LoadDicFile(path);
+    FUZZ_CHECK(Items(single.Entries) == Items(dic.Entries));
+  }
   if (codedForm) {
     std::vector<std::string> expected;
     for (const std::string& line : lines)
