@@ -1,5 +1,5 @@
 // What the loaders of the dictionary module share: the size of a read, the
-// two refusals of a file, and the coded load itself.
+// two refusals of a file, and the two loads themselves, coded and plain.
 #pragma once
 
 #include <cstddef>
@@ -29,3 +29,10 @@ inline constexpr std::size_t kReadChunk = 1 << 16;
 // EDicFileDamaged at the first line that is no entry or sorts before the one
 // above, EDicFileTooLarge, or EStreamError when a read fails.
 TStringList LoadCodedEntries(const std::string& name, TFileReader& file, std::vector<char>& buffer, std::size_t got);
+
+// The entries of the plain file that file reads, after the first got bytes
+// that buffer holds (the format test's piece, of the file's usual read size).
+// With textFirst, the first line must be text, or the file is refused as
+// damaged at line 1. Throws EDicFileDamaged, EDicFileTooLarge or EInOutError.
+TStringList LoadPlainEntries(const std::string& name, TFileReader& file, std::vector<char>& buffer, std::size_t got,
+                             bool textFirst);

@@ -224,6 +224,21 @@ class TCodedLoadPiecesForTesting {
   std::size_t previous_;
 };
 
+// For tests: while it lives, a plain load of any size reads rounds of
+// roundBytes and cuts each into pieces for threads threads; with threads 1
+// it reads on the calling thread alone, a piece of the usual size at a time.
+class TPlainLoadSplitForTesting {
+ public:
+  TPlainLoadSplitForTesting(std::size_t roundBytes, unsigned threads);
+  ~TPlainLoadSplitForTesting();
+  TPlainLoadSplitForTesting(const TPlainLoadSplitForTesting&) = delete;
+  TPlainLoadSplitForTesting& operator=(const TPlainLoadSplitForTesting&) = delete;
+
+ private:
+  std::size_t previousRound_;
+  unsigned previousThreads_;
+};
+
 // ---- The hidden form --------------------------------------------------------
 
 // Hosts the open-file dialog; never shown.

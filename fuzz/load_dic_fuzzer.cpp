@@ -108,6 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(dic.Loaded && !dic.Modified && dic.DicFileName == path);
   FUZZ_CHECK(!highFirst || textFirst);
   CheckIndex(dic);
+  if (!codedForm) {
+    // This build cuts a plain file into rounds and pieces for threads: the
+    // one pass gives the same entries.
+    const TPlainLoadSplitForTesting onePass(0, 1);
+    TDic single(false, dir.Path(""));
+    single.LoadDicFile(path);
+    FUZZ_CHECK(Items(single.Entries) == Items(dic.Entries));
+  }
   if (codedForm) {
     FUZZ_CHECK(FirstDamagedCodedLine(bytes) == 0);
     std::vector<std::string> expected;

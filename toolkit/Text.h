@@ -69,6 +69,15 @@ class TTextFileDecoder {
   // leave nothing waiting: the text is UTF-8 and no character is cut. Such a
   // piece may then be taken without Feed.
   bool TakesAsciiAsItStands() const { return form_ == TForm::Utf8 && waiting_ == 0; }
+  // A decoder for text already known to be UTF-8, from the start of a
+  // character: it looks for no byte-order mark. Fed the bytes that follow
+  // a line break of a UTF-8 file, it gives what the file's own decoder
+  // gives for them.
+  static TTextFileDecoder Utf8() {
+    TTextFileDecoder decoder;
+    decoder.form_ = TForm::Utf8;
+    return decoder;
+  }
 
  private:
   enum class TForm : unsigned char { Unknown, Utf8, Utf16Le, Utf16Be };
