@@ -899,7 +899,8 @@ class TPlainLoad {
     nextLetter = 0;
     crew.Run([&](unsigned) {
       for (std::size_t l; (l = nextLetter++) < 26;) {
-        std::memcpy(bytes.data() + bytesAt[l], letterBytes[l].data(), letterBytes[l].size());
+        if (!letterBytes[l].empty())
+          std::memcpy(bytes.data() + bytesAt[l], letterBytes[l].data(), letterBytes[l].size());
         std::string().swap(letterBytes[l]);
         const auto base = static_cast<uint32_t>(bytesAt[l]);
         uint32_t* to = ends.data() + letterStart[l];
