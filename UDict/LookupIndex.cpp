@@ -3,6 +3,7 @@
 #include "UDict/LookupIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <barrier>
 #include <exception>
@@ -16,6 +17,84 @@ namespace {
 
 // The prefix count of an entry that has its header byte.
 inline std::size_t PrefixOf(std::string_view entry) { return EntryPrefix(static_cast<unsigned char>(entry[0])); }
+
+// The eight bytes at p as a little-endian number.
+inline uint64_t LoadWhole(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+// The n bytes at p (1 to 7) as a little-endian number, the bytes above them
+// zero: read in two overlapping pieces, without a copy through memory.
+inline uint64_t LoadShort(const char* p, std::size_t n) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  if (n >= 4) {
+    const uint64_t low = uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 | uint64_t{b[3]} << 24;
+    const unsigned char* h = b + n - 4;
+    const uint64_t high = uint64_t{h[0]} | uint64_t{h[1]} << 8 | uint64_t{h[2]} << 16 | uint64_t{h[3]} << 24;
+    return low | high << (8 * (n - 4));
+  }
+  return uint64_t{b[0]} | uint64_t{b[n / 2]} << (8 * (n / 2)) | uint64_t{b[n - 1]} << (8 * (n - 1));
+}
+
+// The hash that places a word in the filter, eight bytes at a time.
+inline uint64_t HashBytes(std::string_view word) {
+  uint64_t hash = 0x243F6A8885A308D3ull ^ word.size();
+  const char* p = word.data();
+  std::size_t n = word.size();
+  const auto mix = [&](uint64_t chunk) {
+    hash = (hash ^ chunk) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
+  };
+  for (; n >= 8; p += 8, n -= 8) mix(LoadWhole(p));
+  if (n > 0) mix(LoadShort(p, n));
+  hash *= 0xBF58476D1CE4E5B9ull;
+  return hash ^ (hash >> 31);
+}
+
+inline uint64_t KeyBytes(std::string_view rest) {
+  // The bytes read as a little-endian number and turned round, so that the
+  // first byte is the highest.
+  if (rest.size() >= 8) return __builtin_bswap64(LoadWhole(rest.data()));
+  return rest.empty() ? 0 : __builtin_bswap64(LoadShort(rest.data(), rest.size()));
+}
+
+// FollowsInOrder's test, in one pass over the suffix. Covered entries share
+// no more than the word before them has, so a word's bytes can be traced
+// back through the suffixes before it. The word and the one before share
+// their first prefix bytes, so their order is that of what follows: the
+// suffix must not sort below the rest of the word before (unsigned bytes, a
+// text before its continuations). When out is given, the suffix is written
+// there as it is read; out may be where the word before has its bytes after
+// the prefix, each of which is read before it is written over.
+inline bool CheckFollows(std::string_view entry, std::string_view previous, char first, char* out) {
+  if (entry.empty()) return false;
+  const std::size_t prefix = PrefixOf(entry);
+  if (prefix > previous.size()) return false;
+  const auto* suffix = reinterpret_cast<const unsigned char*>(entry.data()) + 1;
+  const std::size_t n = entry.size() - 1;
+  if (prefix == 0 && (n == 0 || entry[1] != first)) return false;
+  const auto* rest = reinterpret_cast<const unsigned char*>(previous.data()) + prefix;
+  const std::size_t m = previous.size() - prefix;
+  bool equalSoFar = true;  // the suffix's bytes so far equal the rest's
+  for (std::size_t k = 0; k < n; ++k) {
+    const unsigned char c = suffix[k];
+    if (c == 0) return false;
+    if (equalSoFar) {
+      if (k >= m) {
+        equalSoFar = false;  // the rest is a beginning of the suffix
+      } else if (c != rest[k]) {
+        if (c < rest[k]) return false;
+        equalSoFar = false;
+      }
+    }
+    if (out) out[k] = static_cast<char>(c);
+  }
+  // A suffix equal to a beginning of the rest sorts below it unless whole.
+  return !equalSoFar || n >= m;
+}
 
 inline void SetMarks(std::string_view entry, TWalkEnd& end) {
   const TEntryMarks marks = EntryMarks(static_cast<unsigned char>(entry[0]));
@@ -113,15 +192,7 @@ std::size_t TLookupIndex::LayOut(const GroupPlan& plan, std::byte* base, Group& 
 }
 
 bool TLookupIndex::FollowsInOrder(std::string_view entry, std::string_view previous, char first) {
-  if (entry.empty()) return false;
-  // Covered entries share no more than the word before them has, so a
-  // word's bytes can be traced back through the suffixes before it. The
-  // word and the one before share their first prefix bytes, so their order
-  // is that of what follows.
-  const std::size_t prefix = PrefixOf(entry);
-  const std::string_view suffix = entry.substr(1);
-  return prefix <= previous.size() && suffix >= previous.substr(prefix) &&
-         suffix.find('\0') == std::string_view::npos && (prefix != 0 || (!suffix.empty() && suffix[0] == first));
+  return CheckFollows(entry, previous, first, nullptr);
 }
 
 void TLookupIndex::FinishRun(LengthRun& run) {
@@ -156,9 +227,8 @@ void TLookupIndex::FillGroup(const TStringList& entries, int letter, const Group
   std::size_t restart = 0, restartUsed = 0;
   for (int32_t i = plan.Begin; i < plan.End; ++i) {
     const std::string_view entry = entries[i];
-    if (!FollowsInOrder(entry, std::string_view(word, length), first)) return uncover();
-    const std::size_t prefix = PrefixOf(entry);
-    std::memcpy(word + prefix, entry.data() + 1, entry.size() - 1);
+    const std::size_t prefix = entry.empty() ? 0 : PrefixOf(entry);
+    if (!CheckFollows(entry, std::string_view(word, length), first, word + prefix)) return uncover();
     length = prefix + entry.size() - 1;
     if ((i - plan.Begin) % kRestartInterval == 0) {
       if (restart >= group.RestartEnds.size() || length > group.RestartBytes.size() - restartUsed) return uncover();
@@ -311,17 +381,7 @@ std::size_t TLookupIndex::LowerBound(const LengthRun& run, std::string_view targ
   return lo;
 }
 
-uint64_t TLookupIndex::HashOf(std::string_view word) {
-  uint64_t hash = 0x243F6A8885A308D3ull ^ word.size();
-  for (std::size_t i = 0; i < word.size(); i += 8) {
-    uint64_t chunk = 0;
-    std::memcpy(&chunk, word.data() + i, std::min<std::size_t>(8, word.size() - i));
-    hash = (hash ^ chunk) * 0x9E3779B97F4A7C15ull;
-    hash ^= hash >> 29;
-  }
-  hash *= 0xBF58476D1CE4E5B9ull;
-  return hash ^ (hash >> 31);
-}
+uint64_t TLookupIndex::HashOf(std::string_view word) { return HashBytes(word); }
 
 std::size_t TLookupIndex::FilterSlot(uint64_t hash, std::size_t filterWords) {
   return static_cast<std::size_t>((static_cast<unsigned __int128>(hash >> 32) * filterWords) >> 32);
@@ -346,12 +406,7 @@ bool TLookupIndex::Contains(std::string_view target, uint8_t lengthByte) const {
          (width > kKeyBytes ? target.substr(1 + kKeyBytes) : std::string_view());
 }
 
-uint64_t TLookupIndex::KeyOf(std::string_view rest) {
-  uint64_t key = 0;
-  for (std::size_t b = 0; b < kKeyBytes; ++b)
-    key = (key << 8) | (b < rest.size() ? static_cast<unsigned char>(rest[b]) : 0u);
-  return key;
-}
+uint64_t TLookupIndex::KeyOf(std::string_view rest) { return KeyBytes(rest); }
 
 std::size_t TLookupIndex::BucketOf(uint64_t key) {
   // The buckets must follow the keys' order. A first byte outside a to z
