@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <atomic>
-#include <barrier>
 #include <exception>
 #include <mutex>
 #include <cstring>
@@ -303,18 +302,26 @@ void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 2
       fail();
     }
   };
-  const unsigned workers = count < kParallelMin ? 1u : std::min(UsableCores(), 26u);
-  std::barrier planned(static_cast<std::ptrdiff_t>(workers), layOut);
+  // Whoever plans the last group lays the block out; a thread started after
+  // the planning goes straight to filling, so no thread waits for the last
+  // one to start.
+  std::atomic<int> plansDone{0};
+  std::atomic<bool> laidOut{false};
   const auto work = [&] {
-    try {
-      for (int k; (k = nextPlan++) < 26;) {
+    for (int k; (k = nextPlan++) < 26;) {
+      try {
         const auto [begin, end] = bounds(order[k]);
         PlanGroup(entries, begin, end, plans[order[k]]);
+      } catch (...) {
+        fail();
       }
-    } catch (...) {
-      fail();
+      if (++plansDone == 26) {
+        layOut();
+        laidOut = true;
+        laidOut.notify_all();
+      }
     }
-    planned.arrive_and_wait();
+    laidOut.wait(false);
     if (failed) return;
     try {
       for (int k; (k = nextFill++) < 26;) FillGroup(entries, order[k], plans[order[k]]);
@@ -322,15 +329,14 @@ void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 2
       fail();
     }
   };
+  const unsigned workers = count < kParallelMin ? 1u : std::min(UsableCores(), 26u);
   {
     std::vector<std::jthread> threads;
-    unsigned started = 1;
     try {
       threads.reserve(workers - 1);
-      for (; started < workers; ++started) threads.emplace_back(work);
+      while (threads.size() + 1 < workers) threads.emplace_back(work);
     } catch (...) {
-      // Fewer threads than planned: the missing ones leave the barrier.
-      for (unsigned t = started; t < workers; ++t) planned.arrive_and_drop();
+      // The threads that did start, and this one, do all the work.
     }
     work();
   }
