@@ -36,8 +36,20 @@ TLargeBlock::TLargeBlock(std::size_t bytes) {
     return;
   }
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  if (bytes > SIZE_MAX - kHugePage - page) throw std::bad_alloc();
-  const std::size_t rounded = (bytes + page - 1) / page * page;
+  if (bytes > SIZE_MAX - 2 * kHugePage - page) throw std::bad_alloc();
+  std::size_t rounded = (bytes + page - 1) / page * page;
+  if (rounded < kHugePage) {
+    void* p = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<std::byte*>(p);
+    size_ = bytes;
+    mapped_ = rounded;
+    return;
+  }
+  // A part past the last whole huge page that is more than half of one
+  // becomes a whole one too: less than half a huge page goes spare, and the
+  // block takes no ordinary pages at all.
+  if (rounded % kHugePage > kHugePage / 2) rounded = (rounded + kHugePage - 1) / kHugePage * kHugePage;
   // Map a huge page more than needed and give back the ends, so that the
   // block starts on a huge page's boundary.
   const std::size_t span = rounded + kHugePage;
@@ -53,7 +65,7 @@ TLargeBlock::TLargeBlock(std::size_t bytes) {
   mapped_ = rounded;
   // Only advice: the system may have no huge pages, or none to spare, and
   // then the block is made of ordinary pages.
-  if (rounded >= kHugePage) ::madvise(data_, rounded, MADV_HUGEPAGE);
+  ::madvise(data_, rounded, MADV_HUGEPAGE);
 }
 
 TLargeBlock::~TLargeBlock() { Release(); }
