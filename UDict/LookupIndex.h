@@ -13,9 +13,9 @@
 // for long chains of shared parts.
 //
 // A question that needs no cursor, only whether the word is there, asks a
-// small filter first: one 64-bit word of it, chosen by the word's hash, has
-// three bits set for every word of the covered groups, so most words that are
-// not there are turned away without a search.
+// small filter of its letter group first: one 64-bit word of it, chosen by
+// the word's hash, has three bits set for every word of the group, so most
+// words that are not there are turned away without a search.
 //
 // Groups that break the order are not covered; their lookups take the walk.
 #pragma once
@@ -23,10 +23,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "toolkit/Memory.h"
 #include "toolkit/StringList.h"
 
 // Where a lookup's walk ends and what it leaves behind.
@@ -64,7 +66,7 @@ class TLookupIndex {
   // first: it has its header, takes no more than previous has, holds no zero
   // byte, keeps to the letter and does not sort before previous. A group is
   // covered when every entry of it follows the one before so.
-  static bool FollowsInOrder(std::string_view entry, const std::string& previous, char first);
+  static bool FollowsInOrder(std::string_view entry, std::string_view previous, char first);
   // Calls take with every word of the covered groups whose length is
   // length (1 to 255), group by group in list order.
   void ForEachWord(std::size_t length, const std::function<void(std::string_view)>& take) const;
@@ -76,18 +78,20 @@ class TLookupIndex {
   // bytes after the letter.
   static constexpr std::size_t kDirectoryMin = 512;
   static constexpr std::size_t kBucketsPerByte = 28;  // below a, a to z, above z
+  static constexpr std::size_t kDirectorySize = kBucketsPerByte * kBucketsPerByte + 1;
 
   // The words of one length in list order, their first letter left out: the
   // first eight bytes of each as a number that orders as the bytes do (zero
   // bytes fill a shorter word; covered words hold no zero byte), the bytes
-  // after them, and each word's position in the list.
+  // after them, and each word's position in the list. Every array lies in
+  // the index's one block.
   struct LengthRun {
-    std::vector<uint64_t> Key;
-    std::string Tail;
-    std::vector<int32_t> Position;
+    std::span<uint64_t> Key;
+    std::span<char> Tail;
+    std::span<int32_t> Position;
     // Directory[b]: the first record whose bucket is b or more; empty for
     // small runs.
-    std::vector<uint32_t> Directory;
+    std::span<uint32_t> Directory;
   };
   struct Group {
     bool Covered = false;
@@ -96,26 +100,33 @@ class TLookupIndex {
     std::vector<LengthRun> ByLength;  // indexed by word length
     std::string LastWord;  // the word at End - 1
     // Whole words at Begin, Begin + interval, ...
-    std::string RestartBytes;
-    std::vector<uint32_t> RestartEnds;
+    std::span<char> RestartBytes;
+    std::span<uint32_t> RestartEnds;
+    // The filter over the group's words: seven bits a word, so that about
+    // one word in fourteen that is not there passes.
+    std::span<uint64_t> Filter;
   };
+  // What the build learns of a group before it fills the group's records.
+  struct GroupPlan;
+  static constexpr std::size_t kFilterBitsPerWord = 7;
 
   // Lists below this many entries are built on the calling thread alone.
   static constexpr int32_t kParallelMin = 50000;
-  // Builds the group of one letter over entries begin to end, and gives the
-  // hashes of its words for the filter.
-  void BuildGroup(const TStringList& entries, int letter, int32_t begin, int32_t end, std::vector<uint64_t>& hashes);
-  // Room in the group's runs for every word of entries begin to end.
-  static void ReserveRuns(const TStringList& entries, int32_t begin, int32_t end, Group& group);
-  // The records of the word at position: a restart point where one falls,
-  // and its place in the run of its length, with its hash for the filter.
-  static void AddRecord(Group& group, int32_t position, const std::string& word, std::vector<uint64_t>& hashes);
-  // Drops a complete run's spare room and gives a large one its directory.
+  // Counts the words of each length of the group of one letter over entries
+  // begin to end, and the room its arrays take in the block.
+  static void PlanGroup(const TStringList& entries, int32_t begin, int32_t end, GroupPlan& plan);
+  // Lays the group's arrays out at base (only measures them when base is
+  // null) and gives the bytes they take.
+  static std::size_t LayOut(const GroupPlan& plan, std::byte* base, Group& group);
+  // Decodes the group of one letter into the arrays laid out for it; leaves
+  // it uncovered when its words break the order.
+  void FillGroup(const TStringList& entries, int letter, const GroupPlan& plan);
+  // Gives a large run its directory.
   static void FinishRun(LengthRun& run);
   static uint64_t KeyOf(std::string_view rest);
   static uint64_t HashOf(std::string_view word);
   // The filter's word for a hash, and the bits that the hash sets in it.
-  std::size_t FilterSlot(uint64_t hash) const;
+  static std::size_t FilterSlot(uint64_t hash, std::size_t filterWords);
   static uint64_t FilterBits(uint64_t hash);
   static std::size_t BucketOf(uint64_t key);
   // The first record of run not below target (whose first byte is the
@@ -128,9 +139,7 @@ class TLookupIndex {
   void WordAt(const TStringList& entries, const Group& group, int32_t position, std::string& word) const;
 
   std::array<Group, 26> groups_;
-  // Seven bits a word: about one word in fourteen that is not there passes.
-  static constexpr std::size_t kFilterBitsPerWord = 7;
-  std::vector<uint64_t> filter_;
+  TLargeBlock block_;  // every group's arrays
   uint64_t builtVersion_ = 0;
   bool built_ = false;
   std::array<int32_t, 27> builtIndex_{};

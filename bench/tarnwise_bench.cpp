@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include "UDict/LookupIndex.h"
 #include "UDict/UDict.h"
 #include "toolkit/Files.h"
 #include "search/Candidates.h"
@@ -156,6 +157,19 @@ void BM_LoadCodedAndFirstLookup(benchmark::State& state) {
       static_cast<double>(std::filesystem::file_size(coded)) / static_cast<double>(words);
 }
 BENCHMARK(BM_LoadCodedAndFirstLookup)->Unit(benchmark::kMillisecond);
+
+// The lookup structures alone, built anew over a loaded dictionary: what
+// the first lookup costs over the load.
+void BM_BuildLookupIndex(benchmark::State& state) {
+  TDic& dic = LoadedDictionary();
+  if (dic.IndexStale) dic.BuildLetterIndex();
+  for (auto _ : state) {
+    TLookupIndex index;
+    index.Build(dic.Entries, dic.LetterIndex);
+    benchmark::DoNotOptimize(index.Covers('a'));
+  }
+}
+BENCHMARK(BM_BuildLookupIndex)->Unit(benchmark::kMillisecond);
 
 // The floor of a coded load: the file read whole with its known size and
 // every entry decoded into the word it stands for, nothing checked or kept.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 
 #include "UDict/UDict.h"
@@ -136,6 +137,71 @@ TEST(FindWord, GivesExactlyWhatTheWalkGives) {
       ASSERT_EQ(Lookup(fast, target, false, false), Lookup(walk, target, true, false)) << target;
   }
   EXPECT_GT(fastLookups, 1000);  // the rounds did find words
+}
+
+// A list large enough that the lookup structures are built on several
+// threads, letter groups of very different sizes, some of them out of order
+// or holding a zero byte or an outsized word: every lookup still gives what
+// the walk gives.
+TEST(FindWord, GivesWhatTheWalkGivesWhenBuiltOnThreads) {
+  std::mt19937 rng(99);
+  std::vector<std::string> words;
+  for (int i = 0; i < 90000; ++i) {
+    // Skewed first letters, so that a few groups hold most words.
+    std::string w = RandomWord(rng, "abcdefghijklmnopqrstuvwxyz", 14);
+    if (rng() % 3 == 0) w[0] = "sscp"[rng() % 4];
+    words.push_back(w);
+  }
+  for (int i = 0; i < 40; ++i) words.push_back("q" + std::string(250 + rng() % 60, 'u'));  // past 255 letters
+  std::sort(words.begin(), words.end());
+  std::array<std::ptrdiff_t, 26> starts;
+  for (int letter = 0; letter < 26; ++letter)
+    starts[letter] = std::lower_bound(words.begin(), words.end(), std::string(1, 'a' + letter)) - words.begin();
+  // A word out of order in 'm', and a zero byte in 't' (inserted first, so
+  // that the place in 'm' stays); their lookups take the walk.
+  const std::ptrdiff_t outOfOrder = (starts['m' - 'a'] + starts['n' - 'a']) / 2;
+  const std::ptrdiff_t zeroByte = (starts['t' - 'a'] + starts['u' - 'a']) / 2 + 1;
+  words.insert(words.begin() + zeroByte - 1, std::string("tu\0v", 4));
+  words.insert(words.begin() + outOfOrder, "mzzzzz");
+  std::string prev;
+  TDic fast(false, "/nonexistent/");
+  for (const std::string& w : words) {
+    fast.Entries.Add(EncodeEntry(prev, w, rng() % 2, rng() % 2, rng() % 2));
+    prev = w;
+  }
+  fast.BuildLetterIndex();
+  TDic walk = fast;
+
+  // Words drawn at random, and every word near the spoiled places and near
+  // the ends of each group.
+  std::vector<std::size_t> near;
+  const auto addNear = [&](std::ptrdiff_t at, std::ptrdiff_t before, std::ptrdiff_t after) {
+    for (std::ptrdiff_t i = std::max<std::ptrdiff_t>(0, at - before); i < std::min(std::ssize(words), at + after); ++i)
+      near.push_back(static_cast<std::size_t>(i));
+  };
+  addNear(outOfOrder, 40, 400);  // the walk stops at "mzzzzz" for the words of six letters after it
+  addNear(zeroByte, 40, 40);
+  for (const std::ptrdiff_t start : starts) addNear(start, 3, 3);
+  for (int i = 0; i < 1500; ++i) near.push_back(rng() % words.size());
+  std::vector<std::string> targets;
+  for (const std::size_t at : near) {
+    const std::string& w = words[at];
+    targets.push_back(w);
+    std::string changed = w;
+    changed.back() = changed.back() == 'a' ? 'z' : static_cast<char>(changed.back() - 1);
+    targets.push_back(changed);
+    targets.push_back(w + "e");
+    targets.push_back(RandomWord(rng, "abcdefghijklmnopqrstuvwxyz", 14));
+  }
+  int found = 0;
+  for (const std::string& target : targets) {
+    const Snapshot a = Lookup(fast, target, false, false);
+    const Snapshot b = Lookup(walk, target, true, false);
+    ASSERT_EQ(a, b) << target;
+    ASSERT_EQ(fast.Contains(target), b.found) << target;
+    found += a.found;
+  }
+  EXPECT_GT(found, 2000);
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+// Memory and cores, as the system gives them: a block for large arrays that
+// are built once and then read, and the number of cores the process may run
+// on.
+#pragma once
+
+#include <cstddef>
+
+// Zeroed bytes taken straight from the system, aligned to 2 MB and offered
+// to it for 2 MB pages where it has them, so that filling the block costs a
+// few page faults rather than one every 4 KB. Under AddressSanitizer the
+// block comes from the ordinary heap instead, where a read past its end is
+// caught.
+class TLargeBlock {
+ public:
+  TLargeBlock() = default;
+  // Throws std::bad_alloc when the system has no room.
+  explicit TLargeBlock(std::size_t bytes);
+  ~TLargeBlock();
+  TLargeBlock(TLargeBlock&& other) noexcept;
+  TLargeBlock& operator=(TLargeBlock&& other) noexcept;
+  TLargeBlock(const TLargeBlock&) = delete;
+  TLargeBlock& operator=(const TLargeBlock&) = delete;
+
+  std::byte* Data() const { return data_; }
+  std::size_t Size() const { return size_; }
+
+ private:
+  void Release() noexcept;
+
+  std::byte* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t mapped_ = 0;  // bytes mapped at data_; 0 when from the heap
+};
+
+// The cores this process may run on (at least 1).
+unsigned UsableCores();
