@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -34,6 +35,7 @@
 #include "UDict/UDict.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Files.h"
+#include "toolkit/Threads.h"
 
 namespace {
 
@@ -190,7 +192,7 @@ std::size_t WholeLinesEnd(const char* window, std::size_t size, std::size_t carr
 }
 
 // The threads a load may use.
-unsigned Threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads); }
+unsigned Threads() { return std::min(UsableCores(), kMaxThreads); }
 
 // Cuts [0, size) of the window into pieces that end at line feeds.
 std::vector<TPiece> CutIntoPieces(const char* window, std::size_t size) {
@@ -215,24 +217,19 @@ std::vector<TPiece> CutIntoPieces(const char* window, std::size_t size) {
   return pieces;
 }
 
-// Runs work(p) for every piece, side by side on threads when there are
-// several.
+// Runs work(p) for every piece: on the crew, each of its threads taking the
+// next piece as it is free, or on the calling thread alone when there is no
+// crew or one piece.
 template <typename TWork>
-void ForEachPiece(std::size_t pieces, TWork&& work) {
-  // The tests' small pieces go on threads too, however many cores there are.
-  const bool testing = piecesForTesting.load(std::memory_order_relaxed) > 0;
-  const std::size_t workers = std::min<std::size_t>(pieces, testing ? std::max(Threads(), 4u) : Threads());
-  if (workers <= 1) {
+void ForEachPiece(TThreadCrew* crew, std::size_t pieces, TWork&& work) {
+  if (!crew || pieces <= 1) {
     for (std::size_t p = 0; p < pieces; ++p) work(p);
     return;
   }
   std::atomic<std::size_t> next{0};
-  const auto run = [&] {
+  crew->Run([&](unsigned) {
     for (std::size_t p; (p = next++) < pieces;) work(p);
-  };
-  std::vector<std::jthread> threads;
-  for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(run);
-  run();
+  });
 }
 
 // The list so far, and the settling of each next window's pieces.
@@ -245,7 +242,7 @@ class TJoin {
 
   // Makes each piece's waiting checks, in order, and throws at the first
   // damaged line; then places the pieces' entries.
-  void Take(const char* window, std::vector<TPiece>& pieces) {
+  void Take(const char* window, std::vector<TPiece>& pieces, TThreadCrew* crew) {
     std::size_t count = ends_.size(), bytes = bytes_.size();
     for (TPiece& piece : pieces) {
       Check(piece, count - ends_.size());
@@ -258,7 +255,8 @@ class TJoin {
     if (bytes > UINT32_MAX) throw std::length_error("String list too large");
     Grow(bytes_, bytes);
     Grow(ends_, count);
-    ForEachPiece(pieces.size(), [&](std::size_t p) { PlacePiece(window, pieces[p], bytes_.data(), ends_.data()); });
+    ForEachPiece(crew, pieces.size(),
+                 [&](std::size_t p) { PlacePiece(window, pieces[p], bytes_.data(), ends_.data()); });
   }
 
   TStringList Finish() {
@@ -315,8 +313,8 @@ class TJoin {
 
 // Checks the pieces: the first against the word above it, the others on
 // their own.
-void CheckPieces(const char* window, std::vector<TPiece>& pieces, const std::string& above) {
-  ForEachPiece(pieces.size(), [&](std::size_t p) {
+void CheckPieces(const char* window, std::vector<TPiece>& pieces, const std::string& above, TThreadCrew* crew) {
+  ForEachPiece(crew, pieces.size(), [&](std::size_t p) {
     try {
       CheckPiece(window, p == 0 ? &above : nullptr, pieces[p]);
     } catch (...) {
@@ -342,6 +340,8 @@ TCodedLoadPiecesForTesting::~TCodedLoadPiecesForTesting() { piecesForTesting.sto
 
 TStringList LoadCodedEntries(const std::string& name, TFileReader& file, std::vector<char>& buffer, std::size_t got) {
   TJoin join(name);
+  // Threads for the pieces, started at the first window cut into several.
+  std::optional<TThreadCrew> crew;
   // The first window is the piece already read; the next ones are read into
   // room of their own, which is not written before the read fills it.
   TStringList::TBytes room;
@@ -355,8 +355,15 @@ TStringList LoadCodedEntries(const std::string& name, TFileReader& file, std::ve
     const std::size_t whole = ended ? have : WholeLinesEnd(window, have, carried);
     if (whole > 0) {
       std::vector<TPiece> pieces = CutIntoPieces(window, whole);
-      CheckPieces(window, pieces, join.Above());
-      join.Take(window, pieces);
+      if (pieces.size() > 1 && !crew) {
+        // The tests' small pieces go on threads too, however many cores
+        // there are.
+        const unsigned threads = piecesForTesting.load(std::memory_order_relaxed) > 0 ? std::max(Threads(), 4u) : Threads();
+        if (threads > 1) crew.emplace(threads);
+      }
+      TThreadCrew* const onCrew = crew ? &*crew : nullptr;
+      CheckPieces(window, pieces, join.Above(), onCrew);
+      join.Take(window, pieces, onCrew);
     }
     if (ended) break;
     // The windows grow fourfold; the rest of a file of known size comes

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "UDict/EntryFormat.h"
+#include "toolkit/Threads.h"
 
 namespace {
 

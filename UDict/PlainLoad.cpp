@@ -51,6 +51,7 @@
 #include "toolkit/Errors.h"
 #include "toolkit/Files.h"
 #include "toolkit/Text.h"
+#include "toolkit/Threads.h"
 
 namespace {
 
@@ -477,88 +478,10 @@ bool ScanLines(char* p, std::size_t n, bool last, std::string& decoded, std::str
   return false;
 }
 
-// A few threads that run one job at a time, each with its own number; the
-// calling thread is number 0.
-class TCrew {
- public:
-  explicit TCrew(unsigned size) : size_(std::max(size, 1u)) {
-    for (unsigned t = 1; t < size_; ++t) threads_.emplace_back([this, t] { Serve(t); });
-  }
-  ~TCrew() {
-    {
-      const std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    start_.notify_all();
-  }
-  TCrew(const TCrew&) = delete;
-  TCrew& operator=(const TCrew&) = delete;
-
-  unsigned Size() const { return size_; }
-
-  // Runs job(t) for every t below Size() and waits for them all; then
-  // rethrows the first exception that a job threw.
-  void Run(const std::function<void(unsigned)>& job) {
-    {
-      const std::lock_guard lock(mutex_);
-      job_ = &job;
-      pending_ = size_ - 1;
-      ++round_;
-    }
-    start_.notify_all();
-    Do(job, 0);
-    {
-      std::unique_lock lock(mutex_);
-      done_.wait(lock, [this] { return pending_ == 0; });
-      job_ = nullptr;
-    }
-    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-  }
-
- private:
-  const unsigned size_;
-  std::mutex mutex_;
-  std::condition_variable start_, done_;
-  const std::function<void(unsigned)>* job_ = nullptr;
-  unsigned pending_ = 0;
-  uint64_t round_ = 0;
-  bool stop_ = false;
-  std::exception_ptr error_;
-  std::vector<std::jthread> threads_;  // last, so that they end before the rest goes
-
-  void Do(const std::function<void(unsigned)>& job, unsigned t) {
-    try {
-      job(t);
-    } catch (...) {
-      const std::lock_guard lock(mutex_);
-      if (!error_) error_ = std::current_exception();
-    }
-  }
-
-  void Serve(unsigned t) {
-    uint64_t seen = 0;
-    for (;;) {
-      const std::function<void(unsigned)>* job;
-      {
-        std::unique_lock lock(mutex_);
-        start_.wait(lock, [&] { return stop_ || round_ != seen; });
-        if (stop_) return;
-        seen = round_;
-        job = job_;
-      }
-      Do(*job, t);
-      {
-        const std::lock_guard lock(mutex_);
-        if (--pending_ == 0) done_.notify_one();
-      }
-    }
-  }
-};
-
 unsigned ThreadsFor(std::size_t fileSize) {
   if (const unsigned forced = threadsForTesting.load()) return forced;
   if (fileSize < kThreadedFrom) return 1;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+  return std::min(UsableCores(), kMostThreads);
 }
 
 class TPlainLoad {
@@ -583,7 +506,7 @@ class TPlainLoad {
   TFileReader& file_;
   THasher hasher_;
   std::vector<TPlainWordSet> sets_;  // a word goes to the one its hash picks
-  TCrew crew_;
+  TThreadCrew crew_;
 
   // What the threads of a round have: a piece's words dealt out to the sets
   // (each word followed by a blank), and the buffers of its decoding.
@@ -811,10 +734,10 @@ class TPlainLoad {
     // A long list's letters are sorted and coded on a few threads even when
     // it was read on one.
     constexpr std::size_t kParallelFrom = 50000;
-    std::optional<TCrew> finishers;
-    TCrew& crew = crew_.Size() > 1 || total < kParallelFrom
+    std::optional<TThreadCrew> finishers;
+    TThreadCrew& crew = crew_.Size() > 1 || total < kParallelFrom
                       ? crew_
-                      : finishers.emplace(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
+                      : finishers.emplace(std::min(UsableCores(), kMostThreads));
     std::string text;
     std::vector<std::array<std::size_t, 27>> letterAt(setCount);  // a set's words' places in words, by letter
     std::vector<TPlainWord> words(total);

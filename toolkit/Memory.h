@@ -1,6 +1,5 @@
-// Memory and cores, as the system gives them: a block for large arrays that
-// are built once and then read, and the number of cores the process may run
-// on.
+// Memory as the system gives it: a block for large arrays that are built
+// once and then read.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +30,3 @@ class TLargeBlock {
   std::size_t size_ = 0;
   std::size_t mapped_ = 0;  // bytes mapped at data_; 0 when from the heap
 };
-
-// The cores this process may run on (at least 1).
-unsigned UsableCores();
