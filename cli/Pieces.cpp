@@ -35,8 +35,10 @@ constexpr std::size_t kMaxFindPieceBytes = 1 << 20;
 constexpr int kFewWordsFromLength = 5;
 constexpr unsigned kPiecesPerThread = 4;
 
-// The separators of either set as a table, and each byte's UTF-8 form.
+// The separators of either set as a table, each byte's UTF-8 form, and each
+// byte as itself.
 struct TByteTables {
+  std::array<char, 256> Same{};
   std::array<bool, 256> Separator{};
   std::array<bool, 256> Punctuation{};
   std::array<std::array<char, 4>, 256> Utf8{};
@@ -45,6 +47,7 @@ struct TByteTables {
   TByteTables() {
     for (int b = 0; b < 256; ++b) {
       const char c = static_cast<char>(b);
+      Same[b] = c;
       Separator[b] = IsSeparatorIn(TSeparators::Usual, c);
       Punctuation[b] = IsSeparatorIn(TSeparators::AllPunctuation, c);
       const std::string utf8 = AnsiToUtf8(std::string_view(&c, 1));
@@ -130,14 +133,18 @@ class TPieceRunner {
                                                                                       : Tables().Separator;
     const bool where = search_.Map != nullptr;
     const std::size_t length = task.Length;
+    // find looks a run up lower-cased and its accented letters folded one
+    // for one, and writes it so: the bytes are folded as they are cleaned,
+    // once each, and the probe reads them as they stand.
+    const auto& bytes = search_.Probe ? OneForOneFolds() : Tables().Same;
     clean_.clear();
     origin_.clear();
     // The piece's bytes cleaned, from its end back to its start, and then as
     // many letters before it as its last runs read on into.
     const auto take = [&](std::size_t i) {
-      const char c = text[i];
-      if (separator[static_cast<unsigned char>(c)]) return;
-      clean_ += c;
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (separator[c]) return;
+      clean_ += bytes[c];
       if (where) origin_.push_back(i);
     };
     for (std::size_t i = to; i-- > from;) take(i);
@@ -158,14 +165,7 @@ class TPieceRunner {
         for (std::size_t b = 0; b < length; ++b) word[b] = run[length - 1 - b];
         run = word;
       }
-      if (search_.Probe) {
-        if (!search_.Probe->Contains(run, length)) continue;
-        for (std::size_t b = 0; b < length; ++b) {
-          const char c = run[b];
-          word[b] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-        }
-        run = word;
-      }
+      if (search_.Probe && !search_.Probe->Contains(run, length)) continue;
 
       if (options.Forward) out += task.Forward ? "forward\t" : "reverse\t";
       if (options.LengthRange) {

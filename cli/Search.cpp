@@ -72,25 +72,20 @@ TSearchText Prepare(std::string input, bool where, TSeparators separators) {
 
 }  // namespace
 
-void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, const TRunFilter& filter,
-               TOutput& out) {
+void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out) {
   const std::string_view all = input.Bytes();
   const unsigned threads =
       options.Threads > 0 ? options.Threads : all.size() < kThreadsFrom ? 1u : AvailableCores();
 
   // ASCII is its own 8-bit text, searched where it lies. Other text is
   // converted into a text of its own (which, for the positions, keeps where
-  // its characters came from); the probe asks no run of it, since the filter
-  // folds accented letters first.
+  // its characters came from).
   std::string converted;
   std::string_view text = all;
   std::optional<TLineMap> map;
   const bool inPlace = IsAscii(all, threads, input, 0);
   if (inPlace) {
     if (options.Where) map.emplace(all);
-  } else if (probe) {
-    RunSearch(std::string(all), options, filter, out);
-    return;
   } else if (options.Where) {
     map.emplace(TAnsiText::FromTextFile(all));
     text = map->Passage();

@@ -224,16 +224,16 @@ void RunFind(const TCommands& c, TOutput& out) {
     LoadLargeDictionary(dictionary);
   else
     LoadDictionary(dictionary, c.FindArgs.Dict);
-  // The valid-word filter on each run, which it lower-cases and folds; the
-  // run is written as it was looked up. Nothing reads the walk after, so it
-  // is not put back.
-  TValidWordFilter valid(dictionary, TValidWordFilter::TWalk::LeftAsItIs);
-  const TRunFilter isWord = [&valid](std::string& run) {
-    if (!valid.Accepts(run)) return false;
-    run.assign(valid.Word());
-    return true;
-  };
   if (c.Lexicon.NeedLexicon()) {
+    // The valid-word filter on each run, which it lower-cases and folds; the
+    // run is written as it was looked up. Nothing reads the walk after, so
+    // it is not put back.
+    TValidWordFilter valid(dictionary, TValidWordFilter::TWalk::LeftAsItIs);
+    const TRunFilter isWord = [&valid](std::string& run) {
+      if (!valid.Accepts(run)) return false;
+      run.assign(valid.Word());
+      return true;
+    };
     std::string passage = ReadInput(c.FindArgs.File);
     const TSearchOptions options = SearchOptions(c.FindArgs, passage);
     RunLexiconFind(std::move(passage), options, isWord, c.Lexicon, out);
@@ -243,12 +243,12 @@ void RunFind(const TCommands& c, TOutput& out) {
   const TSearchOptions options = SearchOptions(c.FindArgs, passage.Bytes());
   // No runs, no lookups: the probe's tables are made for the first.
   if (passage.Bytes().empty()) return;
-  // The filter's question on a run of ASCII, IsWord of the run lower-cased
-  // (the word check is the lookup's own), answered for every thread by one
-  // probe.
+  // The filter's question, IsWord of the run lower-cased and folded (the
+  // word check is the lookup's own), answered for every thread by one probe;
+  // the search folds the runs as it cleans them.
   const TRunProbe probe(dictionary, static_cast<std::size_t>(options.FirstLength),
                         static_cast<std::size_t>(options.LastLength));
-  RunSearch(std::move(passage), options, &probe, isWord, out);
+  RunSearch(std::move(passage), options, &probe, out);
 }
 
 void RunDic(const TCommands& c, TOutput& out) {
@@ -267,7 +267,7 @@ void RunCommand(const TCommands& c, TCommandLineInterface& ui) {
   if (c.List->parsed()) {
     TInput passage = TInput::Open(c.ListArgs.File);
     const TSearchOptions options = SearchOptions(c.ListArgs, passage.Bytes());
-    RunSearch(std::move(passage), options, nullptr, {}, out);
+    RunSearch(std::move(passage), options, nullptr, out);
   } else if (c.Find->parsed()) {
     RunFind(c, out);
   } else if (c.Define->parsed()) {

@@ -442,6 +442,8 @@ void FoldAccentsInPlace(std::string& s) {
   for (char& c : s) c = kOneForOne[static_cast<unsigned char>(c)];
 }
 
+const std::array<char, 256>& OneForOneFolds() { return kOneForOne; }
+
 void AppendPlainLetters(std::string_view text, std::string& out) {
   out.reserve(out.size() + text.size() + text.size() / 16);
   while (!text.empty()) {

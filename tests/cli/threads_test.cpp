@@ -3,12 +3,15 @@
 // every option, wherever the cuts fall.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include "cli/RunCli.h"
 #include "support/TempDir.h"
+#include "toolkit/Text.h"
 
 namespace {
 
@@ -16,6 +19,15 @@ namespace {
 // are words across the cuts.
 const char* const kWords[] = {"Anemone", "is", "dog", "god", "ox", "Tarn", "wise", "enomena", "stressed",
                               "desserts", "a", "I", "level", "racecar", "pan", "nap", "deliver", "reviled"};
+// Words of the list that a passage writes with accents, and those spellings
+// in UTF-8 (and one in bytes that are not UTF-8), either way round, so that
+// find folds them in both readings.
+const char* const kAccentedWords[] = {"cafe", "naive", "ete", "creme", "noel", "oeuvre", "pilsner"};
+const char* const kAccented[] = {
+    "caf\xC3\xA9",      "\xC3\xA9" "fac",    "CAF\xC3\x89", "na\xC3\xAFve",  "ev\xC3\xAF" "an",
+    "\xC3\xA9t\xC3\xA9", "\xE9t\xE9",     "cr\xC3\xA8me", "em\xC3\xA8rc",  "No\xC3\xABl",
+    "l\xC3\xAB" "oN",   "\xC5\x93uvre",    "P\xC3\xAFLSN\xC3\x88R", "R\xC3\x88NSL\xC3\x8FP",
+    "pi\xC5\x82sner",   "n\xC5\x8D" "el",   "\xC3\x86on",  "\xC3\x9F" "e"};
 
 // Passages whose bytes make the cuts awkward: long stretches of separators
 // (longer than a piece, so that a run reads across several), separators
@@ -34,8 +46,22 @@ std::vector<std::pair<const char*, std::string>> Passages() {
     }
     return text;
   };
+  // Accented words among the plain ones, joined by characters of two, three
+  // and four bytes that are no letters, so that such a character stands
+  // across every cut.
+  const auto accented = [&](std::size_t words) {
+    std::string text;
+    static const char* const kJoins[] = {" ", "\xE2\x80\x94", "\xE2\x80\xA6", "\xC2\xA0", "\xE2\x82\xAC",
+                                         "\xF0\x9F\x98\x80", "\xC2\xAD", "\r\n", "\xC2\xBF", ", "};
+    for (std::size_t i = 0; i < words; ++i) {
+      text += rng() % 2 ? kAccented[rng() % std::size(kAccented)] : kWords[rng() % std::size(kWords)];
+      text += kJoins[rng() % std::size(kJoins)];
+    }
+    return text;
+  };
   return {
       {"ASCII prose", prose(120, false)},
+      {"accented letters and characters of several bytes", accented(150)},
       {"UTF-8 with marks that fold to separators", "\xEF\xBB\xBF" + prose(120, true)},
       {"bytes that are not UTF-8", prose(80, false) + "\xE9t\xE9\x81" + prose(40, false)},
       {"separators at both ends", " ,.\r\n" + prose(50, false) + "- '\r\n\r\n"},
@@ -99,6 +125,64 @@ TEST_P(CliThreads, PiecesGiveTheOneThreadOutputWhereverTheCutsFall) {
   }
   if (passage.size() > 100) {
     EXPECT_GT(lines, 1000u);  // the searches did write lines
+  }
+}
+
+// find writes what list writes for the same passage and options, less the
+// runs that are no word: each run is looked up lower-cased and its accented
+// letters folded one for one, and written so. This holds find to what a
+// filter of list's runs makes of them, wherever the text's bytes came from.
+TEST_P(CliThreads, FindWritesTheListedRunsThatFoldToWords) {
+  const auto [name, passage] = Passages()[GetParam()];
+  SCOPED_TRACE(name);
+  TempDir dir;
+  std::string list;
+  for (const char* word : kWords) list += std::string(word) + "\n";
+  for (const char* word : kAccentedWords) list += std::string(word) + "\n";
+  const std::string words = dir.Path("words.txt");
+  WriteFile(words, list);
+  std::set<std::string> known;
+  for (const std::string& word : Lines(RunOk({"dic", "words", words}).Out)) known.insert(word);
+  const std::string file = dir.Path("passage.txt");
+  WriteFile(file, passage);
+
+  const std::vector<std::vector<std::string>> searches = {
+      {"-n", "2-10", "--forward", "--where"}, {"-n", "4"}, {"-p", "-n", "3-6", "--forward"}};
+  std::size_t found = 0;
+  for (const auto& search : searches) {
+    std::vector<std::string> args = {"list"};
+    args.insert(args.end(), search.begin(), search.end());
+    args.insert(args.end(), {"--threads", "1", file});
+    const bool forward = std::find(search.begin(), search.end(), "--forward") != search.end();
+    const bool range = search[search[0] == "-p" ? 2 : 1].find('-') != std::string::npos;
+    const std::size_t field = (forward ? 1 : 0) + (range ? 1 : 0);
+    std::string expected;
+    for (const std::string& line : Lines(RunOk(args).Out)) {
+      std::vector<std::string> fields;
+      for (std::size_t from = 0;;) {
+        const std::size_t tab = line.find('\t', from);
+        fields.push_back(line.substr(from, tab - from));
+        if (tab == std::string::npos) break;
+        from = tab + 1;
+      }
+      std::string run = Utf8ToAnsi(fields[field]);
+      FoldAccentsInPlace(run);
+      if (!known.count(run)) continue;
+      fields[field] = AnsiToUtf8(run);
+      for (std::size_t f = 0; f < fields.size(); ++f) expected += (f ? "\t" : "") + fields[f];
+      expected += "\n";
+    }
+    found += Lines(expected).size();
+    for (const char* threads : {"1", "3"}) {
+      std::vector<std::string> find = {"find"};
+      find.insert(find.end(), search.begin(), search.end());
+      find.insert(find.end(), {"-d", words, "--threads", threads, "--piece-bytes", "7", file});
+      SCOPED_TRACE(find[1] + " " + find[2] + " on " + threads);
+      EXPECT_EQ(RunOk(find).Out, expected);
+    }
+  }
+  if (passage.size() > 100) {
+    EXPECT_GT(found, 20u);  // words were found
   }
 }
 
