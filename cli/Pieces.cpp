@@ -115,18 +115,29 @@ class TTaskOrder {
   std::size_t pieces_, lengths_, directions_;
 };
 
+// What a task found: its lines, or with Options.Collect its runs.
+struct TFound {
+  std::string Lines;
+  std::vector<TFoundRun> Runs;
+};
+
 // Searches tasks with buffers of its own, reused from task to task.
 class TPieceRunner {
  public:
-  TPieceRunner(const TPieceSearch& search, std::size_t pieceBytes) : search_(search), pieceBytes_(pieceBytes) {}
+  // cleanAfter[p]: how many bytes of the cleaned text stand before piece p's
+  // (the bytes of the passage after it that are no separator); needed only
+  // with Options.Collect, for where each run begins in the cleaned text.
+  TPieceRunner(const TPieceSearch& search, std::size_t pieceBytes, const std::vector<std::size_t>& cleanAfter)
+      : search_(search), pieceBytes_(pieceBytes), cleanAfter_(cleanAfter) {}
 
   std::pair<std::size_t, std::size_t> Bounds(std::size_t piece) const {
     const std::size_t from = piece * pieceBytes_;
     return {from, std::min(search_.Text.size(), from + pieceBytes_)};
   }
 
-  // Appends the task's lines to out.
-  void Run(const TTask& task, std::string& out) {
+  // Appends the task's lines, or its runs, to found.
+  void Run(const TTask& task, TFound& found) {
+    std::string& out = found.Lines;
     const auto [from, to] = Bounds(task.Piece);
     const std::string_view text = search_.Text;
     const auto& separator = search_.Options.Separators == TSeparators::AllPunctuation ? Tables().Punctuation
@@ -166,6 +177,19 @@ class TPieceRunner {
         run = word;
       }
       if (search_.Probe && !search_.Probe->Contains(run, length)) continue;
+      if (options.Collect) {
+        TFoundRun& r = found.Runs.emplace_back();
+        r.Forward = task.Forward;
+        r.Length = length;
+        r.Word.assign(run, length);
+        r.Start = cleanAfter_[task.Piece] + j;
+        if (where) {
+          AppendPosition(r.Place, search_.Map->Locate(origin_[j + length - 1]));
+          r.Place += '-';
+          AppendPosition(r.Place, search_.Map->Locate(origin_[j]));
+        }
+        continue;
+      }
 
       if (options.Forward) out += task.Forward ? "forward\t" : "reverse\t";
       if (options.LengthRange) {
@@ -194,6 +218,7 @@ class TPieceRunner {
  private:
   const TPieceSearch& search_;
   std::size_t pieceBytes_;
+  const std::vector<std::size_t>& cleanAfter_;
   std::string clean_;
   std::vector<std::size_t> origin_;
 };
@@ -222,6 +247,27 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
   const std::size_t pieces = (search.Text.size() + pieceBytes - 1) / pieceBytes;
   const TTaskOrder order(options, pieces);
   const std::size_t tasks = order.Count();
+  std::vector<std::size_t> cleanAfter;
+  if (options.Collect) {
+    const auto& separator =
+        options.Separators == TSeparators::AllPunctuation ? Tables().Punctuation : Tables().Separator;
+    cleanAfter.assign(pieces, 0);
+    std::size_t count = 0;
+    for (std::size_t p = pieces; p-- > 0;) {
+      cleanAfter[p] = count;
+      const std::size_t from = p * pieceBytes, to = std::min(search.Text.size(), from + pieceBytes);
+      for (std::size_t i = from; i < to; ++i) count += !separator[static_cast<unsigned char>(search.Text[i])];
+    }
+  }
+  // The task's lines written, or its runs handed over, in order.
+  const auto deliver = [&](TFound& found) {
+    if (!options.Collect) {
+      out.Write(found.Lines);
+      return;
+    }
+    for (TFoundRun& run : found.Runs) options.Collect(std::move(run));
+    found.Runs.clear();
+  };
   const auto finish = [&](TPieceRunner& runner, const TTask& task) {
     if (task.LastPass && search.Done) {
       const auto [from, to] = runner.Bounds(task.Piece);
@@ -230,14 +276,14 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
   };
 
   if (search.Threads <= 1 || tasks == 1) {
-    TPieceRunner runner(search, pieceBytes);
-    std::string lines;
+    TPieceRunner runner(search, pieceBytes, cleanAfter);
+    TFound found;
     for (std::size_t t = 0; t < tasks; ++t) {
       const TTask task = order.At(t);
-      lines.clear();
-      runner.Run(task, lines);
+      found.Lines.clear();
+      runner.Run(task, found);
       finish(runner, task);
-      out.Write(lines);
+      deliver(found);
     }
     return;
   }
@@ -246,7 +292,7 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
   // one being written; the calling thread writes each task's lines as soon
   // as they and all before them are done.
   struct TSlot {
-    std::string Lines;
+    TFound Found;
     std::exception_ptr Error;
     bool Done = false;
   };
@@ -259,31 +305,31 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
   const std::size_t ahead = std::size_t{search.Threads} * kAheadPerThread;
 
   const auto work = [&] {
-    TPieceRunner runner(search, pieceBytes);
+    TPieceRunner runner(search, pieceBytes, cleanAfter);
     for (;;) {
       std::size_t t;
-      std::string lines;
+      TFound found;
       {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return stop || next >= tasks || next < written + ahead; });
         if (stop || next >= tasks) return;
         t = next++;
         if (!spare.empty()) {
-          lines = std::move(spare.back());
+          found.Lines = std::move(spare.back());
           spare.pop_back();
         }
       }
       std::exception_ptr error;
       try {
         const TTask task = order.At(t);
-        runner.Run(task, lines);
+        runner.Run(task, found);
         finish(runner, task);
       } catch (...) {
         error = std::current_exception();
       }
       {
         std::lock_guard lock(mutex);
-        slots[t].Lines = std::move(lines);
+        slots[t].Found = std::move(found);
         slots[t].Error = error;
         slots[t].Done = true;
       }
@@ -303,21 +349,21 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
   try {
     for (unsigned i = 0; i < search.Threads; ++i) threads.emplace_back(work);
     for (std::size_t t = 0; t < tasks; ++t) {
-      std::string lines;
+      TFound found;
       std::exception_ptr error;
       {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return slots[t].Done; });
-        lines = std::move(slots[t].Lines);
+        found = std::move(slots[t].Found);
         error = slots[t].Error;
       }
       if (error) std::rethrow_exception(error);
-      out.Write(lines);
-      lines.clear();
+      deliver(found);
+      found.Lines.clear();
       {
         std::lock_guard lock(mutex);
         ++written;
-        if (spare.size() < ahead) spare.push_back(std::move(lines));
+        if (spare.size() < ahead) spare.push_back(std::move(found.Lines));
       }
       changed.notify_all();
     }

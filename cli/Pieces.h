@@ -37,8 +37,10 @@ struct TPieceSearch {
   std::function<void(std::size_t from, std::size_t to)> Done;
 };
 
-// Writes every line of the search to out, in the single pass's order.
-// Throws what a piece's search or a write throws, after stopping the threads.
+// Writes every line of the search to out, in the single pass's order; or,
+// with Options.Collect, hands it each run instead, in the same order, on the
+// calling thread. Throws what a piece's search, a write or Collect throws,
+// after stopping the threads.
 void SearchPieces(const TPieceSearch& search, TOutput& out);
 
 // The threads that the process may run on.

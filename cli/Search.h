@@ -41,8 +41,8 @@ struct TSearchOptions {
   std::size_t PieceBytes = 0;
   // What the cleaning takes out: the usual separators, or all punctuation.
   TSeparators Separators = TSeparators::Usual;
-  // When set, each run that passes the filter goes here instead of to the
-  // output (the search with a filter only).
+  // When set, each run that passes the filter (or the probe) goes here, on
+  // the calling thread and in the output's order, instead of to the output.
   std::function<void(TFoundRun&& run)> Collect;
 };
 

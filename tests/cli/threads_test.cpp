@@ -10,6 +10,7 @@
 #include <set>
 
 #include "cli/RunCli.h"
+#include "support/LexiconFixture.h"
 #include "support/TempDir.h"
 #include "toolkit/Text.h"
 
@@ -194,6 +195,45 @@ INSTANTIATE_TEST_SUITE_P(Passages, CliThreads, ::testing::Range<std::size_t>(0, 
                            }
                            return name;
                          });
+
+// find with the lexicon searches on the threads too: the words it keeps, their
+// order, where they stand, and the ranking, which reads where each run
+// begins in the cleaned passage, all as on one thread.
+TEST(CliThreadsLexicon, RankKnownAndDefineGiveTheOneThreadOutput) {
+  TempDir dir;
+  WriteFile(dir.Path("words.txt"), "anemone\ngoose\ntent\ntnet\ndessert\nstressed\nwolf\n");
+  std::filesystem::create_directory(dir.Path("wn"));
+  WriteLexicon(dir.Path("wn"), SmallLexicon());
+  // Each word that scores for anemone stands once, one at the passage's
+  // end, far from the one run of anemone: a run placed wrongly in the
+  // cleaned passage takes that word for one that hides it, and the score
+  // changes.
+  const std::string passage =
+      "Uncover a seven-letter word in reverse, a creature with tentacles: tnet, enomena esoog.\r\n"
+      "Stressed by r\xC3\xAB" "wolf, ESOOG\xC3\xA9 stressed a tent - terrestrial flower";
+  WriteFile(dir.Path("passage.txt"), passage);
+  const std::vector<std::vector<std::string>> searches = {
+      {"-n", "4-8", "--rank"},
+      {"-n", "4-8", "--rank", "--known", "--where", "--define", "--forward"},
+      {"-n", "4-7", "--known", "--forward", "--where"},
+      {"-n", "5-7", "-p", "--define", "--rank"},
+      {"-n", "auto", "--rank"},
+  };
+  for (const auto& search : searches) {
+    std::vector<std::string> args = {"find", "-d", dir.Path("words.txt"), "--lexicon", dir.Path("wn")};
+    args.insert(args.end(), search.begin(), search.end());
+    std::vector<std::string> one = args;
+    one.insert(one.end(), {"--threads", "1", dir.Path("passage.txt")});
+    const std::string expected = RunOk(one).Out;
+    EXPECT_NE(expected, "");
+    for (const auto& [threads, pieceBytes] : {std::pair{"1", "5"}, {"3", "1"}, {"4", "7"}, {"2", "64"}}) {
+      std::vector<std::string> cut = args;
+      cut.insert(cut.end(), {"--threads", threads, "--piece-bytes", pieceBytes, dir.Path("passage.txt")});
+      SCOPED_TRACE(search[1] + " " + search[2] + " in pieces of " + pieceBytes + " on " + threads);
+      EXPECT_EQ(RunOk(cut).Out, expected);
+    }
+  }
+}
 
 // A write that fails stops the threads and is reported as on one thread.
 TEST(CliThreadCount, FailedWriteStopsTheThreads) {
