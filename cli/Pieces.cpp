@@ -132,12 +132,12 @@ class TPieceRunner {
 
   std::pair<std::size_t, std::size_t> Bounds(std::size_t piece) const {
     const std::size_t from = piece * pieceBytes_;
+    if (search_.Decode) return {CharacterAt(from), CharacterAt(from + pieceBytes_)};
     return {from, std::min(search_.Text.size(), from + pieceBytes_)};
   }
 
   // Appends the task's lines, or its runs, to found.
   void Run(const TTask& task, TFound& found) {
-    std::string& out = found.Lines;
     const auto [from, to] = Bounds(task.Piece);
     const std::string_view text = search_.Text;
     const auto& separator = search_.Options.Separators == TSeparators::AllPunctuation ? Tables().Punctuation
@@ -152,15 +152,63 @@ class TPieceRunner {
     origin_.clear();
     // The piece's bytes cleaned, from its end back to its start, and then as
     // many letters before it as its last runs read on into.
-    const auto take = [&](std::size_t i) {
-      const auto c = static_cast<unsigned char>(text[i]);
+    const auto take = [&](std::string_view from, std::size_t i) {
+      const auto c = static_cast<unsigned char>(from[i]);
       if (separator[c]) return;
       clean_ += bytes[c];
       if (where) origin_.push_back(i);
     };
-    for (std::size_t i = to; i-- > from;) take(i);
+    if (!search_.Decode) {
+      for (std::size_t i = to; i-- > from;) take(text, i);
+      const std::size_t own = clean_.size();
+      for (std::size_t i = from; i-- > 0 && clean_.size() < own + length - 1;) take(text, i);
+      Search(task, own, found);
+      return;
+    }
+    if (from == to) return;
+    // The piece's 8-bit text, and then that of as much of the text before it
+    // as gives the letters its last runs read on into: a stretch that begins
+    // at a character of its own (an ASCII byte, or the text's start) and
+    // grows until it holds enough letters or reaches the start.
+    Decode(text.substr(from, to - from), decoded_);
+    for (std::size_t i = decoded_.size(); i-- > 0;) take(decoded_, i);
     const std::size_t own = clean_.size();
-    for (std::size_t i = from; i-- > 0 && clean_.size() < own + length - 1;) take(i);
+    for (std::size_t back = 4 * length + 60; own > 0 && from > 0; back *= 2) {
+      std::size_t start = from > back ? from - back : 0;
+      while (start > 0 && static_cast<unsigned char>(text[start]) >= 0x80) --start;
+      Decode(text.substr(start, from - start), decoded_);
+      clean_.resize(own);
+      for (std::size_t i = decoded_.size(); i-- > 0 && clean_.size() < own + length - 1;) take(decoded_, i);
+      if (clean_.size() == own + length - 1 || start == 0) break;
+    }
+    Search(task, own, found);
+  }
+
+ private:
+  // The bytes that its text brings to 8-bit text, in out.
+  static void Decode(std::string_view bytes, std::string& out) {
+    out.clear();
+    TTextFileDecoder decoder;
+    decoder.Feed(bytes, out);
+    decoder.Finish(out);
+  }
+
+  // The first offset at or after at where a character begins for certain: an
+  // ASCII byte, which no sequence holds, and so where the decoding of the
+  // whole text and that of the text from there agree; or the text's end.
+  std::size_t CharacterAt(std::size_t at) const {
+    const std::string_view text = search_.Text;
+    if (at == 0 || at >= text.size()) return std::min(at, text.size());
+    while (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x80) ++at;
+    return at;
+  }
+
+  // Appends the lines, or the runs, of the task's runs that begin in the
+  // first own bytes of the cleaned piece.
+  void Search(const TTask& task, std::size_t own, TFound& found) {
+    std::string& out = found.Lines;
+    const bool where = search_.Map != nullptr;
+    const std::size_t length = task.Length;
     if (clean_.size() < length) return;
     const std::size_t count = std::min(own, clean_.size() - length + 1);
 
@@ -219,6 +267,7 @@ class TPieceRunner {
   const TPieceSearch& search_;
   std::size_t pieceBytes_;
   const std::vector<std::size_t>& cleanAfter_;
+  std::string decoded_;
   std::string clean_;
   std::vector<std::size_t> origin_;
 };

@@ -20,13 +20,17 @@
 class TRunProbe;
 
 struct TPieceSearch {
-  // The 8-bit passage.
+  // The 8-bit passage; with Decode, the bytes of a text file that
+  // TextFileToAnsi reads as UTF-8 (a byte-order mark of UTF-16 the one
+  // thing it may not begin with), which each piece brings to 8-bit text for
+  // itself.
   std::string_view Text;
+  bool Decode = false;
   TSearchOptions Options;
   // For find: the runs that are words, written lower-cased. Without it
   // every run is written as it stands.
   const TRunProbe* Probe = nullptr;
-  // For --where: the passage's lines and columns.
+  // For --where: the passage's lines and columns (not with Decode).
   const TLineMap* Map = nullptr;
   // Threads to search on; 1 searches on the calling thread alone.
   unsigned Threads = 1;

@@ -77,13 +77,20 @@ void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* pro
   const unsigned threads =
       options.Threads > 0 ? options.Threads : all.size() < kThreadsFrom ? 1u : AvailableCores();
 
-  // ASCII is its own 8-bit text, searched where it lies. Other text is
-  // converted into a text of its own (which, for the positions, keeps where
-  // its characters came from).
+  // ASCII is its own 8-bit text, searched where it lies. Other UTF-8 text
+  // (and bytes that are not UTF-8, each taken as its Windows-1252
+  // character) is searched where it lies too, each piece brought to 8-bit
+  // text by the thread that searches it. Text in UTF-16, and text whose
+  // positions or runs' places in the cleaned text are asked for, is
+  // converted first into a text of its own (which, for the positions, keeps
+  // where its characters came from).
   std::string converted;
   std::string_view text = all;
   std::optional<TLineMap> map;
-  const bool inPlace = IsAscii(all, threads, input, 0);
+  const bool ascii = IsAscii(all, threads, input, 0);
+  const bool utf16 = all.starts_with("\xFF\xFE") || all.starts_with("\xFE\xFF");
+  const bool decode = !ascii && !utf16 && !options.Where && !options.Collect;
+  const bool inPlace = ascii || decode;
   if (inPlace) {
     if (options.Where) map.emplace(all);
   } else if (options.Where) {
@@ -97,6 +104,7 @@ void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* pro
 
   TPieceSearch search;
   search.Text = text;
+  search.Decode = decode;
   search.Options = options;
   search.Probe = probe;
   search.Map = map ? &*map : nullptr;
