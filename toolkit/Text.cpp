@@ -272,6 +272,18 @@ struct TTextFileDecoding {
     TNoPlaces none;
     Run(d, text, true, out, none);
   }
+  // The same, counting the characters' units.
+  static std::size_t Utf8Units(std::string_view text, std::string& out) {
+    TTextFileDecoder d;
+    d.form_ = TTextFileDecoder::TForm::Utf8;
+    struct TCount {
+      std::size_t Units = 0;
+      void Regular(std::size_t n) { Units += n; }
+      void operator()(std::size_t units, std::size_t) { Units += units; }
+    } count;
+    Run(d, text, true, out, count);
+    return count.Units;
+  }
 
  private:
   template <typename Each>
@@ -377,6 +389,11 @@ void TTextFileDecoder::Feed(std::string_view piece, std::string& out) {
 void TTextFileDecoder::Finish(std::string& out) {
   TNoPlaces none;
   TTextFileDecoding::Run(*this, {}, true, out, none);
+}
+
+std::size_t Utf8Characters(std::string_view text) {
+  std::string out;
+  return TTextFileDecoding::Utf8Units(text, out);
 }
 
 TAnsiText TAnsiText::FromUtf16(std::u16string_view text, bool crLf) {

@@ -57,6 +57,11 @@ std::string Utf8ToAnsi(std::string_view text);
 // byte-order mark left out.
 std::string TextFileToAnsi(std::string_view bytes);
 
+// The characters of UTF-8 as Utf8ToAnsi reads it (no byte-order mark looked
+// for), as TAnsiText::FromTextFile counts its places: each character
+// converted or dropped is one.
+std::size_t Utf8Characters(std::string_view text);
+
 class TAnsiTextBuilder;
 
 // TextFileToAnsi a piece of the file at a time.
