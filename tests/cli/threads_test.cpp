@@ -60,8 +60,20 @@ std::vector<std::pair<const char*, std::string>> Passages() {
     }
     return text;
   };
+  // Line breaks of every kind and characters that are dropped, side by side
+  // in any order: a dropped character opening a line, or standing between a
+  // CR and an LF (which are then two line breaks), wherever the cuts fall.
+  const auto breaks = [&](std::size_t tokens) {
+    static const char* const kTokens[] = {"\r", "\n", "\r\n", "\xC2\xAD", "\xE2\x80\x8B", "\xEF\xBB\xBF",
+                                          "\xC3\xA9", "\xE2\x80\xA6", " "};
+    std::string text;
+    for (std::size_t i = 0; i < tokens; ++i)
+      text += rng() % 3 ? kTokens[rng() % std::size(kTokens)] : kWords[rng() % std::size(kWords)];
+    return text;
+  };
   return {
       {"ASCII prose", prose(120, false)},
+      {"line breaks and dropped characters", breaks(400)},
       {"accented letters and characters of several bytes", accented(150)},
       {"UTF-8 with marks that fold to separators", "\xEF\xBB\xBF" + prose(120, true)},
       {"bytes that are not UTF-8", prose(80, false) + "\xE9t\xE9\x81" + prose(40, false)},
