@@ -71,8 +71,22 @@ std::vector<std::pair<const char*, std::string>> Passages() {
       text += rng() % 3 ? kTokens[rng() % std::size(kTokens)] : kWords[rng() % std::size(kWords)];
     return text;
   };
+  // Lines longer than the stretch that a piece reads on into before it, each
+  // opened by a character that is dropped (one that would be a byte-order
+  // mark at the text's start among them), so that the letters a piece's
+  // last runs read on into stand on a line that begins before them.
+  const auto longLines = [&] {
+    std::string text = "xxxxxxxxxx\n";
+    for (const char* open : {"\xEF\xBB\xBF", "\xEF\xBB\xBF", "\xC2\xAD", "\xEF\xBB\xBF"}) {
+      text += open;
+      for (int k = 0; k < 40; ++k) text += std::string(kWords[k % 8]) + " ";
+      text += "\n";
+    }
+    return text;
+  };
   return {
       {"ASCII prose", prose(120, false)},
+      {"long lines opened by dropped characters", longLines()},
       {"line breaks and dropped characters", breaks(400)},
       {"accented letters and characters of several bytes", accented(150)},
       {"UTF-8 with marks that fold to separators", "\xEF\xBB\xBF" + prose(120, true)},
@@ -119,10 +133,11 @@ TEST_P(CliThreads, PiecesGiveTheOneThreadOutputWhereverTheCutsFall) {
       args.push_back(file);
       const std::string expected = RunOk(args).Out;
       lines += Lines(expected).size();
-      // Pieces of one byte up to more than a run, on one thread and on
-      // several, read from the file and from standard input.
-      const std::pair<const char*, const char*> cuts[] = {{"1", "1"}, {"5", "1"}, {"5", "2"}, {"1", "6"},
-                                                          {"5", "7"}, {"4", "10"}, {"5", "64"}};
+      // Pieces of one byte up to more than a run, and up to more than a
+      // line, on one thread and on several, read from the file and from
+      // standard input.
+      const std::pair<const char*, const char*> cuts[] = {{"1", "1"},  {"5", "1"},  {"5", "2"},  {"1", "6"}, {"5", "7"},
+                                                          {"4", "10"}, {"5", "64"}, {"3", "150"}, {"2", "300"}};
       for (const auto& [threads, pieceBytes] : cuts) {
         SCOPED_TRACE(args[0] + " " + args[2] + " in pieces of " + pieceBytes + " on " + threads);
         std::vector<std::string> cut = search;
