@@ -60,6 +60,8 @@ void RunSearch(std::string input, const TSearchOptions& options, const TRunFilte
 // probe only the runs that, lower-cased and their accented letters folded
 // one for one, it takes for words, written so; the output is byte for byte
 // the one above with find's filter (TValidWordFilter). The passage is held
-// once: ASCII is searched where it lies in the input, and each thread cleans
-// only the piece it searches.
+// once: ASCII, and UTF-8 that is not, are searched where they lie in the
+// input, and each thread converts and cleans only the piece it searches
+// (text in UTF-16, and the runs handed to options.Collect, are converted
+// whole first).
 void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out);
