@@ -60,12 +60,16 @@ std::vector<std::pair<const char*, std::string>> Passages() {
     }
     return text;
   };
-  // Line breaks of every kind and characters that are dropped, side by side
-  // in any order: a dropped character opening a line, or standing between a
-  // CR and an LF (which are then two line breaks), wherever the cuts fall.
+  // Line breaks of every kind, characters that are dropped and bytes that
+  // are not UTF-8, side by side in any order: a dropped character opening a
+  // line, or standing between a CR and an LF (which are then two line
+  // breaks), wherever the cuts fall.
   const auto breaks = [&](std::size_t tokens) {
-    static const char* const kTokens[] = {"\r", "\n", "\r\n", "\xC2\xAD", "\xE2\x80\x8B", "\xEF\xBB\xBF",
-                                          "\xC3\xA9", "\xE2\x80\xA6", " "};
+    static const char* const kTokens[] = {
+        "\r",       "\n",       "\r\n", "\xC2\xAD", "\xE2\x80\x8B", "\xEF\xBB\xBF", "\xC3\xA9", "\xE2\x80\xA6", " ",
+        // Bytes that are no part of a sequence, a sequence cut short, and
+        // characters of four bytes and outside Windows-1252.
+        "\xFF",     "\xE2\x82", "\xE9t\xE9", "\xF0\x9F\x98\x80", "\xC4\x80"};
     std::string text;
     for (std::size_t i = 0; i < tokens; ++i)
       text += rng() % 3 ? kTokens[rng() % std::size(kTokens)] : kWords[rng() % std::size(kWords)];
