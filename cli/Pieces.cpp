@@ -180,8 +180,9 @@ std::size_t CountLineBreaks(std::string_view text, std::size_t from, std::size_t
 }
 
 // The facts of the pieces that Decode and --where ask for, each piece
-// counted on one of threads threads.
-void CountLines(std::string_view text, const TCuts& cuts, std::size_t pieces, unsigned threads, TPieceFacts& facts) {
+// counted on one of threads threads, and its bytes then handed to done.
+void CountLines(std::string_view text, const TCuts& cuts, std::size_t pieces, unsigned threads,
+                const std::function<void(std::size_t, std::size_t)>& done, TPieceFacts& facts) {
   // For each piece: its line breaks, and its characters after the last of
   // them, or all of them, when it has none.
   std::vector<std::size_t> breaks(pieces), after(pieces);
@@ -201,6 +202,7 @@ void CountLines(std::string_view text, const TCuts& cuts, std::size_t pieces, un
       // A byte-order mark at the text's start counts none.
       if (start == 0 && text.starts_with("\xEF\xBB\xBF")) start = std::min<std::size_t>(3, to);
       after[p] = Utf8Characters(text.substr(start, to - start));
+      if (done) done(from, to);
     }
   };
   {
@@ -451,7 +453,7 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
       for (std::size_t i = from; i < to; ++i) count += !separator[static_cast<unsigned char>(search.Text[i])];
     }
   }
-  if (search.Decode && options.Where) CountLines(search.Text, cuts, pieces, search.Threads, facts);
+  if (search.Decode && options.Where) CountLines(search.Text, cuts, pieces, search.Threads, search.Done, facts);
   // The task's lines written, or its runs handed over, in order.
   const auto deliver = [&](TFound& found) {
     if (!options.Collect) {

@@ -36,8 +36,9 @@ struct TPieceSearch {
   unsigned Threads = 1;
   // Bytes a piece; 0 chooses from the passage's size and the threads.
   std::size_t PieceBytes = 0;
-  // Told, during the last pass, of stretches of Text [from, to) that no
-  // piece still to come needs; a mapped passage gives their pages back.
+  // Told of stretches of Text [from, to) that nothing reads for a while
+  // (during the last pass, that no piece still to come needs); a mapped
+  // passage gives their pages back.
   std::function<void(std::size_t from, std::size_t to)> Done;
 };
 
