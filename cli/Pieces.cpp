@@ -179,18 +179,33 @@ std::size_t CountLineBreaks(std::string_view text, std::size_t from, std::size_t
   return n;
 }
 
-// The facts of the pieces that Decode and --where ask for, each piece
-// counted on one of threads threads, and its bytes then handed to done.
-void CountLines(std::string_view text, const TCuts& cuts, std::size_t pieces, unsigned threads,
-                const std::function<void(std::size_t, std::size_t)>& done, TPieceFacts& facts) {
+// The facts of the pieces of a text that each piece converts for itself:
+// with lines, those of --where; with separator, CleanAfter by that rule.
+// Each piece is counted on one of threads threads, and its bytes then
+// handed to done.
+void CountPieces(std::string_view text, const TCuts& cuts, std::size_t pieces, unsigned threads,
+                 const std::function<void(std::size_t, std::size_t)>& done, bool lines,
+                 const std::array<bool, 256>* separator, TPieceFacts& facts) {
   // For each piece: its line breaks, and its characters after the last of
-  // them, or all of them, when it has none.
-  std::vector<std::size_t> breaks(pieces), after(pieces);
+  // them, or all of them, when it has none; its bytes of the cleaned text.
+  std::vector<std::size_t> breaks(pieces), after(pieces), clean(pieces);
   std::vector<char> anyBreak(pieces);
   std::atomic<std::size_t> next{0};
   const auto count = [&] {
+    std::string decoded;
     for (std::size_t p; (p = next++) < pieces;) {
       auto [from, to] = cuts.Bounds(p);
+      if (separator) {
+        decoded.clear();
+        TTextFileDecoder decoder;
+        decoder.Feed(text.substr(from, to - from), decoded);
+        decoder.Finish(decoded);
+        for (const char c : decoded) clean[p] += !(*separator)[static_cast<unsigned char>(c)];
+      }
+      if (!lines) {
+        if (done) done(from, to);
+        continue;
+      }
       breaks[p] = CountLineBreaks(text, from, to);
       std::size_t start = from;
       for (std::size_t i = to; i-- > from;)
@@ -210,6 +225,11 @@ void CountLines(std::string_view text, const TCuts& cuts, std::size_t pieces, un
     for (unsigned t = 1; t < threads; ++t) workers.emplace_back(count);
     count();
   }
+  if (separator) {
+    facts.CleanAfter.assign(pieces, 0);
+    for (std::size_t p = pieces - 1; p-- > 0;) facts.CleanAfter[p] = facts.CleanAfter[p + 1] + clean[p + 1];
+  }
+  if (!lines) return;
   facts.LinesBefore.assign(pieces, 0);
   facts.ColumnsBefore.assign(pieces, 0);
   for (std::size_t p = 1; p < pieces; ++p) {
@@ -442,9 +462,12 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
   const std::size_t tasks = order.Count();
   const TCuts cuts(search.Text, pieceBytes, search.Decode);
   TPieceFacts facts;
-  if (options.Collect) {
-    const auto& separator =
-        options.Separators == TSeparators::AllPunctuation ? Tables().Punctuation : Tables().Separator;
+  const auto& separator =
+      options.Separators == TSeparators::AllPunctuation ? Tables().Punctuation : Tables().Separator;
+  if (search.Decode && (options.Where || options.Collect)) {
+    CountPieces(search.Text, cuts, pieces, search.Threads, search.Done, options.Where,
+                options.Collect ? &separator : nullptr, facts);
+  } else if (options.Collect) {
     facts.CleanAfter.assign(pieces, 0);
     std::size_t count = 0;
     for (std::size_t p = pieces; p-- > 0;) {
@@ -453,7 +476,6 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
       for (std::size_t i = from; i < to; ++i) count += !separator[static_cast<unsigned char>(search.Text[i])];
     }
   }
-  if (search.Decode && options.Where) CountLines(search.Text, cuts, pieces, search.Threads, search.Done, facts);
   // The task's lines written, or its runs handed over, in order.
   const auto deliver = [&](TFound& found) {
     if (!options.Collect) {

@@ -81,15 +81,14 @@ void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* pro
   // (and bytes that are not UTF-8, each taken as its Windows-1252
   // character) is searched where it lies too, each piece brought to 8-bit
   // text, with its places for the positions, by the thread that searches
-  // it. Text in UTF-16, and text whose runs' places in the cleaned text are
-  // asked for (the ranking's), is converted first into a text of its own
-  // (which, for the positions, keeps where its characters came from).
+  // it. Text in UTF-16 is converted first into a text of its own (which,
+  // for the positions, keeps where its characters came from).
   std::string converted;
   std::string_view text = all;
   std::optional<TLineMap> map;
   const bool ascii = IsAscii(all, threads, input, 0);
   const bool utf16 = all.starts_with("\xFF\xFE") || all.starts_with("\xFE\xFF");
-  const bool decode = !ascii && !utf16 && !options.Collect;
+  const bool decode = !ascii && !utf16;
   const bool inPlace = ascii || decode;
   if (ascii) {
     if (options.Where) map.emplace(all);
