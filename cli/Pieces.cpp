@@ -167,8 +167,8 @@ class TCuts {
   bool decode_;
 };
 
-// The line breaks of UTF-8 bytes: LF, CR LF, a lone CR. At, the end of the
-// first at or after at, or npos; Count, how many end in [from, to).
+// Whether the byte at i of UTF-8 bytes ends a line break (LF, CR LF, a lone
+// CR); and how many line breaks end in [from, to).
 bool EndsLineBreak(std::string_view text, std::size_t i) {
   return text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
 }
