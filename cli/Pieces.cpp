@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -35,8 +37,10 @@ constexpr std::size_t kMaxFindPieceBytes = 1 << 20;
 constexpr int kFewWordsFromLength = 5;
 constexpr unsigned kPiecesPerThread = 4;
 
-// The separators of either set as a table, and each byte's UTF-8 form.
+// The separators of either set as a table, each byte's UTF-8 form, and each
+// byte as itself.
 struct TByteTables {
+  std::array<char, 256> Same{};
   std::array<bool, 256> Separator{};
   std::array<bool, 256> Punctuation{};
   std::array<std::array<char, 4>, 256> Utf8{};
@@ -45,6 +49,7 @@ struct TByteTables {
   TByteTables() {
     for (int b = 0; b < 256; ++b) {
       const char c = static_cast<char>(b);
+      Same[b] = c;
       Separator[b] = IsSeparatorIn(TSeparators::Usual, c);
       Punctuation[b] = IsSeparatorIn(TSeparators::AllPunctuation, c);
       const std::string utf8 = AnsiToUtf8(std::string_view(&c, 1));
@@ -112,37 +117,261 @@ class TTaskOrder {
   std::size_t pieces_, lengths_, directions_;
 };
 
-// Searches tasks with buffers of its own, reused from task to task.
-class TPieceRunner {
+// What a task found: its lines, or with Options.Collect its runs.
+struct TFound {
+  std::string Lines;
+  std::vector<TFoundRun> Runs;
+};
+
+// What the pieces need to know of the text before them, worked out before
+// the search.
+struct TPieceFacts {
+  // How many bytes of the cleaned text stand before piece p's (the bytes of
+  // the passage after it that are no separator); with Options.Collect, for
+  // where each run begins in the cleaned text.
+  std::vector<std::size_t> CleanAfter;
+  // With Decode and --where: the line breaks before piece p, and the
+  // characters between the last of them (or the text's start) and the
+  // piece.
+  std::vector<std::size_t> LinesBefore;
+  std::vector<std::size_t> ColumnsBefore;
+};
+
+// Where the pieces of a passage begin and end: every pieceBytes bytes, or
+// with decode at the first byte from there that begins a character for
+// certain (an ASCII byte, which no sequence holds, so that the decoding of
+// the whole text and that of the text from there agree), never between a
+// CR and the LF after it; the first piece at the text's start.
+class TCuts {
  public:
-  TPieceRunner(const TPieceSearch& search, std::size_t pieceBytes) : search_(search), pieceBytes_(pieceBytes) {}
+  TCuts(std::string_view text, std::size_t pieceBytes, bool decode)
+      : text_(text), pieceBytes_(pieceBytes), decode_(decode) {}
 
   std::pair<std::size_t, std::size_t> Bounds(std::size_t piece) const {
     const std::size_t from = piece * pieceBytes_;
-    return {from, std::min(search_.Text.size(), from + pieceBytes_)};
+    if (decode_) return {CutAt(from), CutAt(from + pieceBytes_)};
+    return {from, std::min(text_.size(), from + pieceBytes_)};
   }
 
-  // Appends the task's lines to out.
-  void Run(const TTask& task, std::string& out) {
+ private:
+  std::size_t CutAt(std::size_t at) const {
+    if (at == 0 || at >= text_.size()) return std::min(at, text_.size());
+    while (at < text_.size() &&
+           (static_cast<unsigned char>(text_[at]) >= 0x80 || (text_[at] == '\n' && text_[at - 1] == '\r')))
+      ++at;
+    return at;
+  }
+
+  std::string_view text_;
+  std::size_t pieceBytes_;
+  bool decode_;
+};
+
+// Whether the byte at i of UTF-8 bytes ends a line break (LF, CR LF, a lone
+// CR); and how many line breaks end in [from, to).
+bool EndsLineBreak(std::string_view text, std::size_t i) {
+  return text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+}
+
+std::size_t CountLineBreaks(std::string_view text, std::size_t from, std::size_t to) {
+  std::size_t n = 0;
+  for (std::size_t i = from; i < to; ++i) n += EndsLineBreak(text, i);
+  return n;
+}
+
+// The facts of the pieces of a text that each piece converts for itself:
+// with lines, those of --where; with separator, CleanAfter by that rule.
+// Each piece is counted on one of threads threads, and its bytes then
+// handed to done.
+void CountPieces(std::string_view text, const TCuts& cuts, std::size_t pieces, unsigned threads,
+                 const std::function<void(std::size_t, std::size_t)>& done, bool lines,
+                 const std::array<bool, 256>* separator, TPieceFacts& facts) {
+  // For each piece: its line breaks, and its characters after the last of
+  // them, or all of them, when it has none; its bytes of the cleaned text.
+  std::vector<std::size_t> breaks(pieces), after(pieces), clean(pieces);
+  std::vector<char> anyBreak(pieces);
+  std::atomic<std::size_t> next{0};
+  const auto count = [&] {
+    std::string decoded;
+    for (std::size_t p; (p = next++) < pieces;) {
+      auto [from, to] = cuts.Bounds(p);
+      if (separator) {
+        decoded.clear();
+        TTextFileDecoder decoder;
+        decoder.Feed(text.substr(from, to - from), decoded);
+        decoder.Finish(decoded);
+        for (const char c : decoded) clean[p] += !(*separator)[static_cast<unsigned char>(c)];
+      }
+      if (!lines) {
+        if (done) done(from, to);
+        continue;
+      }
+      breaks[p] = CountLineBreaks(text, from, to);
+      std::size_t start = from;
+      for (std::size_t i = to; i-- > from;)
+        if (EndsLineBreak(text, i)) {
+          start = i + 1;
+          break;
+        }
+      anyBreak[p] = breaks[p] > 0;
+      // A byte-order mark at the text's start counts none.
+      if (start == 0 && text.starts_with("\xEF\xBB\xBF")) start = std::min<std::size_t>(3, to);
+      after[p] = Utf8Characters(text.substr(start, to - start));
+      if (done) done(from, to);
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    for (unsigned t = 1; t < threads; ++t) workers.emplace_back(count);
+    count();
+  }
+  if (separator) {
+    facts.CleanAfter.assign(pieces, 0);
+    for (std::size_t p = pieces - 1; p-- > 0;) facts.CleanAfter[p] = facts.CleanAfter[p + 1] + clean[p + 1];
+  }
+  if (!lines) return;
+  facts.LinesBefore.assign(pieces, 0);
+  facts.ColumnsBefore.assign(pieces, 0);
+  for (std::size_t p = 1; p < pieces; ++p) {
+    facts.LinesBefore[p] = facts.LinesBefore[p - 1] + breaks[p - 1];
+    facts.ColumnsBefore[p] = (anyBreak[p - 1] ? 0 : facts.ColumnsBefore[p - 1]) + after[p - 1];
+  }
+}
+
+// A stretch of the text brought to 8-bit text with the places of its bytes,
+// and where it stands: the line breaks before it and the characters since
+// the last of them.
+struct TStretch {
+  std::optional<TLineMap> Map;
+  std::size_t Lines = 0;
+  std::size_t Columns = 0;
+
+  TTextPosition Locate(std::size_t offset) const {
+    TTextPosition p = Map->Locate(offset);
+    if (p.Line == 1) p.Column += Columns;
+    p.Line += Lines;
+    return p;
+  }
+};
+
+// Searches tasks with buffers of its own, reused from task to task.
+class TPieceRunner {
+ public:
+  TPieceRunner(const TPieceSearch& search, const TCuts& cuts, const TPieceFacts& facts)
+      : search_(search), cuts_(cuts), facts_(facts) {}
+
+  std::pair<std::size_t, std::size_t> Bounds(std::size_t piece) const { return cuts_.Bounds(piece); }
+
+  // Appends the task's lines, or its runs, to found.
+  void Run(const TTask& task, TFound& found) {
     const auto [from, to] = Bounds(task.Piece);
     const std::string_view text = search_.Text;
     const auto& separator = search_.Options.Separators == TSeparators::AllPunctuation ? Tables().Punctuation
                                                                                       : Tables().Separator;
-    const bool where = search_.Map != nullptr;
+    const bool where = search_.Options.Where;
     const std::size_t length = task.Length;
+    // find looks a run up lower-cased and its accented letters folded one
+    // for one, and writes it so: the bytes are folded as they are cleaned,
+    // once each, and the probe reads them as they stand.
+    const auto& bytes = search_.Probe ? OneForOneFolds() : Tables().Same;
     clean_.clear();
     origin_.clear();
     // The piece's bytes cleaned, from its end back to its start, and then as
     // many letters before it as its last runs read on into.
-    const auto take = [&](std::size_t i) {
-      const char c = text[i];
-      if (separator[static_cast<unsigned char>(c)]) return;
-      clean_ += c;
-      if (where) origin_.push_back(i);
+    const auto take = [&](std::string_view from, std::size_t i, std::size_t mark = 0) {
+      const auto c = static_cast<unsigned char>(from[i]);
+      if (separator[c]) return;
+      clean_ += bytes[c];
+      if (where) origin_.push_back(i | mark);
     };
-    for (std::size_t i = to; i-- > from;) take(i);
+    if (!search_.Decode) {
+      for (std::size_t i = to; i-- > from;) take(text, i);
+      const std::size_t own = clean_.size();
+      for (std::size_t i = from; i-- > 0 && clean_.size() < own + length - 1;) take(text, i);
+      Search(task, own, found);
+      return;
+    }
+    if (from == to) return;
+    // The piece's 8-bit text, and then that of as much of the text before it
+    // as gives the letters its last runs read on into: a stretch that begins
+    // at a character of its own (an ASCII byte, or the text's start) and
+    // grows until it holds enough letters or reaches the start. With the
+    // positions, the stretch begins where a line does, or where a piece
+    // does, so that its place in the lines is known.
+    std::string_view decoded;
+    if (where) {
+      own_.Map.emplace(TAnsiText::FromTextFile(text.substr(from, to - from)));
+      own_.Lines = facts_.LinesBefore[task.Piece];
+      own_.Columns = facts_.ColumnsBefore[task.Piece];
+      decoded = own_.Map->Passage();
+    } else {
+      Decode(text.substr(from, to - from), decoded_);
+      decoded = decoded_;
+    }
+    for (std::size_t i = decoded.size(); i-- > 0;) take(decoded, i);
     const std::size_t own = clean_.size();
-    for (std::size_t i = from; i-- > 0 && clean_.size() < own + length - 1;) take(i);
+    for (std::size_t back = 4 * length + 60; own > 0 && from > 0 && length > 1; back *= 2) {
+      std::size_t start = from > back ? from - back : 0;
+      while (start > 0 && static_cast<unsigned char>(text[start]) >= 0x80) --start;
+      if (where) {
+        StartBack(task.Piece, from, start);
+        decoded = back_.Map->Passage();
+      } else {
+        Decode(text.substr(start, from - start), decoded_);
+        decoded = decoded_;
+      }
+      clean_.resize(own);
+      if (where) origin_.resize(own);
+      for (std::size_t i = decoded.size(); i-- > 0 && clean_.size() < own + length - 1;) take(decoded, i, kBack);
+      if (clean_.size() == own + length - 1 || start == 0) break;
+    }
+    Search(task, own, found);
+  }
+
+ private:
+  // Marks an origin in the stretch before the piece.
+  static constexpr std::size_t kBack = std::size_t{1} << (sizeof(std::size_t) * 8 - 1);
+
+  // The stretch before the piece that begins at or before start and ends at
+  // the piece's start, from: moved back to where a line begins (after a
+  // line break, at an ASCII byte) or a piece does.
+  void StartBack(std::size_t piece, std::size_t from, std::size_t& start) {
+    const std::string_view text = search_.Text;
+    std::size_t q = piece;
+    while (q > 0 && cuts_.Bounds(q).first > start) --q;
+    const std::size_t pieceStart = cuts_.Bounds(q).first;
+    std::size_t at = start;
+    while (at > pieceStart && !(EndsLineBreak(text, at - 1) && static_cast<unsigned char>(text[at]) < 0x80)) --at;
+    start = at;
+    back_.Map.emplace(TAnsiText::FromTextFile(text.substr(start, from - start)));
+    if (start == pieceStart) {
+      back_.Lines = facts_.LinesBefore[q];
+      back_.Columns = facts_.ColumnsBefore[q];
+    } else {
+      back_.Lines = facts_.LinesBefore[piece] - CountLineBreaks(text, start, from);
+      back_.Columns = 0;
+    }
+  }
+
+  TTextPosition Locate(std::size_t origin) const {
+    if (!search_.Decode) return search_.Map->Locate(origin);
+    return origin & kBack ? back_.Locate(origin & ~kBack) : own_.Locate(origin);
+  }
+
+  // The bytes that its text brings to 8-bit text, in out.
+  static void Decode(std::string_view bytes, std::string& out) {
+    out.clear();
+    TTextFileDecoder decoder;
+    decoder.Feed(bytes, out);
+    decoder.Finish(out);
+  }
+
+  // Appends the lines, or the runs, of the task's runs that begin in the
+  // first own bytes of the cleaned piece.
+  void Search(const TTask& task, std::size_t own, TFound& found) {
+    std::string& out = found.Lines;
+    const bool where = search_.Options.Where;
+    const std::size_t length = task.Length;
     if (clean_.size() < length) return;
     const std::size_t count = std::min(own, clean_.size() - length + 1);
 
@@ -158,13 +387,19 @@ class TPieceRunner {
         for (std::size_t b = 0; b < length; ++b) word[b] = run[length - 1 - b];
         run = word;
       }
-      if (search_.Probe) {
-        if (!search_.Probe->Contains(run, length)) continue;
-        for (std::size_t b = 0; b < length; ++b) {
-          const char c = run[b];
-          word[b] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+      if (search_.Probe && !search_.Probe->Contains(run, length)) continue;
+      if (options.Collect) {
+        TFoundRun& r = found.Runs.emplace_back();
+        r.Forward = task.Forward;
+        r.Length = length;
+        r.Word.assign(run, length);
+        r.Start = facts_.CleanAfter[task.Piece] + j;
+        if (where) {
+          AppendPosition(r.Place, Locate(origin_[j + length - 1]));
+          r.Place += '-';
+          AppendPosition(r.Place, Locate(origin_[j]));
         }
-        run = word;
+        continue;
       }
 
       if (options.Forward) out += task.Forward ? "forward\t" : "reverse\t";
@@ -183,9 +418,9 @@ class TPieceRunner {
         // The cleaned text is reversed: its later bytes stand earlier in the
         // passage.
         out += '\t';
-        AppendPosition(out, search_.Map->Locate(origin_[j + length - 1]));
+        AppendPosition(out, Locate(origin_[j + length - 1]));
         out += '-';
-        AppendPosition(out, search_.Map->Locate(origin_[j]));
+        AppendPosition(out, Locate(origin_[j]));
       }
       out += '\n';
     }
@@ -193,7 +428,10 @@ class TPieceRunner {
 
  private:
   const TPieceSearch& search_;
-  std::size_t pieceBytes_;
+  const TCuts& cuts_;
+  const TPieceFacts& facts_;
+  TStretch own_, back_;
+  std::string decoded_;
   std::string clean_;
   std::vector<std::size_t> origin_;
 };
@@ -222,6 +460,31 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
   const std::size_t pieces = (search.Text.size() + pieceBytes - 1) / pieceBytes;
   const TTaskOrder order(options, pieces);
   const std::size_t tasks = order.Count();
+  const TCuts cuts(search.Text, pieceBytes, search.Decode);
+  TPieceFacts facts;
+  const auto& separator =
+      options.Separators == TSeparators::AllPunctuation ? Tables().Punctuation : Tables().Separator;
+  if (search.Decode && (options.Where || options.Collect)) {
+    CountPieces(search.Text, cuts, pieces, search.Threads, search.Done, options.Where,
+                options.Collect ? &separator : nullptr, facts);
+  } else if (options.Collect) {
+    facts.CleanAfter.assign(pieces, 0);
+    std::size_t count = 0;
+    for (std::size_t p = pieces; p-- > 0;) {
+      facts.CleanAfter[p] = count;
+      const auto [from, to] = cuts.Bounds(p);
+      for (std::size_t i = from; i < to; ++i) count += !separator[static_cast<unsigned char>(search.Text[i])];
+    }
+  }
+  // The task's lines written, or its runs handed over, in order.
+  const auto deliver = [&](TFound& found) {
+    if (!options.Collect) {
+      out.Write(found.Lines);
+      return;
+    }
+    for (TFoundRun& run : found.Runs) options.Collect(std::move(run));
+    found.Runs.clear();
+  };
   const auto finish = [&](TPieceRunner& runner, const TTask& task) {
     if (task.LastPass && search.Done) {
       const auto [from, to] = runner.Bounds(task.Piece);
@@ -230,14 +493,14 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
   };
 
   if (search.Threads <= 1 || tasks == 1) {
-    TPieceRunner runner(search, pieceBytes);
-    std::string lines;
+    TPieceRunner runner(search, cuts, facts);
+    TFound found;
     for (std::size_t t = 0; t < tasks; ++t) {
       const TTask task = order.At(t);
-      lines.clear();
-      runner.Run(task, lines);
+      found.Lines.clear();
+      runner.Run(task, found);
       finish(runner, task);
-      out.Write(lines);
+      deliver(found);
     }
     return;
   }
@@ -246,7 +509,7 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
   // one being written; the calling thread writes each task's lines as soon
   // as they and all before them are done.
   struct TSlot {
-    std::string Lines;
+    TFound Found;
     std::exception_ptr Error;
     bool Done = false;
   };
@@ -259,31 +522,31 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
   const std::size_t ahead = std::size_t{search.Threads} * kAheadPerThread;
 
   const auto work = [&] {
-    TPieceRunner runner(search, pieceBytes);
+    TPieceRunner runner(search, cuts, facts);
     for (;;) {
       std::size_t t;
-      std::string lines;
+      TFound found;
       {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return stop || next >= tasks || next < written + ahead; });
         if (stop || next >= tasks) return;
         t = next++;
         if (!spare.empty()) {
-          lines = std::move(spare.back());
+          found.Lines = std::move(spare.back());
           spare.pop_back();
         }
       }
       std::exception_ptr error;
       try {
         const TTask task = order.At(t);
-        runner.Run(task, lines);
+        runner.Run(task, found);
         finish(runner, task);
       } catch (...) {
         error = std::current_exception();
       }
       {
         std::lock_guard lock(mutex);
-        slots[t].Lines = std::move(lines);
+        slots[t].Found = std::move(found);
         slots[t].Error = error;
         slots[t].Done = true;
       }
@@ -303,21 +566,21 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
   try {
     for (unsigned i = 0; i < search.Threads; ++i) threads.emplace_back(work);
     for (std::size_t t = 0; t < tasks; ++t) {
-      std::string lines;
+      TFound found;
       std::exception_ptr error;
       {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return slots[t].Done; });
-        lines = std::move(slots[t].Lines);
+        found = std::move(slots[t].Found);
         error = slots[t].Error;
       }
       if (error) std::rethrow_exception(error);
-      out.Write(lines);
-      lines.clear();
+      deliver(found);
+      found.Lines.clear();
       {
         std::lock_guard lock(mutex);
         ++written;
-        if (spare.size() < ahead) spare.push_back(std::move(lines));
+        if (spare.size() < ahead) spare.push_back(std::move(found.Lines));
       }
       changed.notify_all();
     }

@@ -20,25 +20,32 @@
 class TRunProbe;
 
 struct TPieceSearch {
-  // The 8-bit passage.
+  // The 8-bit passage; with Decode, the bytes of a text file that
+  // TextFileToAnsi reads as UTF-8 (a byte-order mark of UTF-16 the one
+  // thing it may not begin with), which each piece brings to 8-bit text for
+  // itself.
   std::string_view Text;
+  bool Decode = false;
   TSearchOptions Options;
   // For find: the runs that are words, written lower-cased. Without it
   // every run is written as it stands.
   const TRunProbe* Probe = nullptr;
-  // For --where: the passage's lines and columns.
+  // For --where: the passage's lines and columns (not with Decode).
   const TLineMap* Map = nullptr;
   // Threads to search on; 1 searches on the calling thread alone.
   unsigned Threads = 1;
   // Bytes a piece; 0 chooses from the passage's size and the threads.
   std::size_t PieceBytes = 0;
-  // Told, during the last pass, of stretches of Text [from, to) that no
-  // piece still to come needs; a mapped passage gives their pages back.
+  // Told of stretches of Text [from, to) that nothing reads for a while
+  // (during the last pass, that no piece still to come needs); a mapped
+  // passage gives their pages back.
   std::function<void(std::size_t from, std::size_t to)> Done;
 };
 
-// Writes every line of the search to out, in the single pass's order.
-// Throws what a piece's search or a write throws, after stopping the threads.
+// Writes every line of the search to out, in the single pass's order; or,
+// with Options.Collect, hands it each run instead, in the same order, on the
+// calling thread. Throws what a piece's search, a write or Collect throws,
+// after stopping the threads.
 void SearchPieces(const TPieceSearch& search, TOutput& out);
 
 // The threads that the process may run on.

@@ -82,22 +82,21 @@ void PutScore(TOutput& out, double score) {
 
 }  // namespace
 
-void RunLexiconFind(std::string input, TSearchOptions options, const TRunFilter& isWord,
+void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe,
                     const TLexiconOptions& lexiconOptions, TOutput& out) {
   std::unique_ptr<TLexicon> lexicon = OpenLexicon(lexiconOptions.Dir);
   std::string passage;
-  if (lexiconOptions.Rank) passage = TextFileToAnsi(input);
+  if (lexiconOptions.Rank) passage = TextFileToAnsi(input.Bytes());
   std::vector<TFoundRun> runs;
-  // With --rank, each word once: its first run.
+  // With --rank, each word once: its first run. The lexicon is asked here,
+  // on this thread, of the words the threads found, in their order.
   std::unordered_set<std::string> seen;
   options.Collect = [&](TFoundRun&& run) {
+    if (lexiconOptions.Known && !lexicon->Knows(run.Word)) return;
     if (lexiconOptions.Rank && !seen.insert(run.Word).second) return;
     runs.push_back(std::move(run));
   };
-  const TRunFilter filter = [&](std::string& run) {
-    return isWord(run) && (!lexiconOptions.Known || lexicon->Knows(run));
-  };
-  RunSearch(std::move(input), options, filter, out);
+  RunSearch(std::move(input), options, probe, out);
 
   std::vector<TRankedWord> ranked;
   if (lexiconOptions.Rank) {

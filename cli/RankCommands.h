@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Output.h"
+#include "cli/Passage.h"
 #include "cli/Search.h"
 #include "lexicon/Lexicon.h"
 #include "search/Ranking.h"
@@ -44,10 +45,11 @@ std::unique_ptr<TLexicon> OpenLexicon(const std::string& dir);
 // names none.
 int NamedLength(std::string_view passage);
 
-// find with the lexicon: the search as RunSearch makes it, with the runs
-// filtered by isWord (and the lexicon, with Known), then ranked or defined
-// as the options say.
-void RunLexiconFind(std::string input, TSearchOptions options, const TRunFilter& isWord,
+// find with the lexicon: the search as RunSearch makes it with the probe
+// (empty only for an empty passage), on its threads, with the runs then
+// filtered by the lexicon (with Known), and ranked or defined as the options
+// say.
+void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe,
                     const TLexiconOptions& lexiconOptions, TOutput& out);
 
 // define: every sense of each word, "WORD<TAB>POS<TAB>GLOSS". A word the

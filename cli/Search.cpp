@@ -72,25 +72,27 @@ TSearchText Prepare(std::string input, bool where, TSeparators separators) {
 
 }  // namespace
 
-void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, const TRunFilter& filter,
-               TOutput& out) {
+void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out) {
   const std::string_view all = input.Bytes();
   const unsigned threads =
       options.Threads > 0 ? options.Threads : all.size() < kThreadsFrom ? 1u : AvailableCores();
 
-  // ASCII is its own 8-bit text, searched where it lies. Other text is
-  // converted into a text of its own (which, for the positions, keeps where
-  // its characters came from); the probe asks no run of it, since the filter
-  // folds accented letters first.
+  // ASCII is its own 8-bit text, searched where it lies. Other UTF-8 text
+  // (and bytes that are not UTF-8, each taken as its Windows-1252
+  // character) is searched where it lies too, each piece brought to 8-bit
+  // text, with its places for the positions, by the thread that searches
+  // it. Text in UTF-16 is converted first into a text of its own (which,
+  // for the positions, keeps where its characters came from).
   std::string converted;
   std::string_view text = all;
   std::optional<TLineMap> map;
-  const bool inPlace = IsAscii(all, threads, input, 0);
-  if (inPlace) {
+  const bool ascii = IsAscii(all, threads, input, 0);
+  const bool utf16 = all.starts_with("\xFF\xFE") || all.starts_with("\xFE\xFF");
+  const bool decode = !ascii && !utf16;
+  const bool inPlace = ascii || decode;
+  if (ascii) {
     if (options.Where) map.emplace(all);
-  } else if (probe) {
-    RunSearch(std::string(all), options, filter, out);
-    return;
+  } else if (decode) {
   } else if (options.Where) {
     map.emplace(TAnsiText::FromTextFile(all));
     text = map->Passage();
@@ -102,6 +104,7 @@ void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* pro
 
   TPieceSearch search;
   search.Text = text;
+  search.Decode = decode;
   search.Options = options;
   search.Probe = probe;
   search.Map = map ? &*map : nullptr;

@@ -41,8 +41,8 @@ struct TSearchOptions {
   std::size_t PieceBytes = 0;
   // What the cleaning takes out: the usual separators, or all punctuation.
   TSeparators Separators = TSeparators::Usual;
-  // When set, each run that passes the filter goes here instead of to the
-  // output (the search with a filter only).
+  // When set, each run that passes the filter (or the probe) goes here, on
+  // the calling thread and in the output's order, instead of to the output.
   std::function<void(TFoundRun&& run)> Collect;
 };
 
@@ -57,10 +57,11 @@ using TRunFilter = std::function<bool(std::string& run)>;
 void RunSearch(std::string input, const TSearchOptions& options, const TRunFilter& filter, TOutput& out);
 
 // The same search on options.Threads threads, writing every run, or with a
-// probe only the runs it takes for words, lower-cased; the output is byte
-// for byte the one above. The passage is held once: ASCII is searched where
-// it lies in the input, and each thread cleans only the piece it searches.
-// With a probe, a passage that is not ASCII (whose runs the filter folds)
-// is searched as above with the filter instead.
-void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, const TRunFilter& filter,
-               TOutput& out);
+// probe only the runs that, lower-cased and their accented letters folded
+// one for one, it takes for words, written so; the output is byte for byte
+// the one above with find's filter (TValidWordFilter). The passage is held
+// once: ASCII, and UTF-8 that is not, are searched where they lie in the
+// input, and each thread converts and cleans only the piece it searches
+// (text in UTF-16, and the runs handed to options.Collect, are converted
+// whole first).
+void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out);

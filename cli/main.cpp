@@ -13,6 +13,7 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,6 @@
 #include "cli/RankCommands.h"
 #include "cli/Search.h"
 #include "cli/Usage.h"
-#include "search/ValidWords.h"
 #include "toolkit/AtomicFile.h"
 #include "toolkit/Text.h"
 
@@ -101,7 +101,7 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
                    "last character in the input");
   command.add_option("--threads", args.Threads,
                      "Threads to search on; without it, the cores the program may use, or one for a passage "
-                     "under 256 KiB (find with the lexicon searches on one)")
+                     "under 256 KiB")
       ->check(CLI::Range(1u, 1024u))
       ->type_name("N");
   // Cuts the passage into pieces of this many bytes, for the tests of the
@@ -224,31 +224,22 @@ void RunFind(const TCommands& c, TOutput& out) {
     LoadLargeDictionary(dictionary);
   else
     LoadDictionary(dictionary, c.FindArgs.Dict);
-  // The valid-word filter on each run, which it lower-cases and folds; the
-  // run is written as it was looked up. Nothing reads the walk after, so it
-  // is not put back.
-  TValidWordFilter valid(dictionary, TValidWordFilter::TWalk::LeftAsItIs);
-  const TRunFilter isWord = [&valid](std::string& run) {
-    if (!valid.Accepts(run)) return false;
-    run.assign(valid.Word());
-    return true;
-  };
-  if (c.Lexicon.NeedLexicon()) {
-    std::string passage = ReadInput(c.FindArgs.File);
-    const TSearchOptions options = SearchOptions(c.FindArgs, passage);
-    RunLexiconFind(std::move(passage), options, isWord, c.Lexicon, out);
-    return;
-  }
   TInput passage = TInput::Open(c.FindArgs.File);
   const TSearchOptions options = SearchOptions(c.FindArgs, passage.Bytes());
-  // No runs, no lookups: the probe's tables are made for the first.
-  if (passage.Bytes().empty()) return;
-  // The filter's question on a run of ASCII, IsWord of the run lower-cased
-  // (the word check is the lookup's own), answered for every thread by one
-  // probe.
-  const TRunProbe probe(dictionary, static_cast<std::size_t>(options.FirstLength),
-                        static_cast<std::size_t>(options.LastLength));
-  RunSearch(std::move(passage), options, &probe, isWord, out);
+  // The valid-word filter's question, IsWord of the run lower-cased and its
+  // accented letters folded one for one (the word check is the lookup's
+  // own), answered for every thread by one probe; the search folds the runs
+  // as it cleans them, and writes them so. No runs, no lookups: the probe's
+  // tables are made for the first.
+  std::optional<TRunProbe> probe;
+  if (!passage.Bytes().empty())
+    probe.emplace(dictionary, static_cast<std::size_t>(options.FirstLength),
+                  static_cast<std::size_t>(options.LastLength));
+  const TRunProbe* const asked = probe ? &*probe : nullptr;
+  if (c.Lexicon.NeedLexicon())
+    RunLexiconFind(std::move(passage), options, asked, c.Lexicon, out);
+  else if (asked)
+    RunSearch(std::move(passage), options, asked, out);
 }
 
 void RunDic(const TCommands& c, TOutput& out) {
@@ -267,7 +258,7 @@ void RunCommand(const TCommands& c, TCommandLineInterface& ui) {
   if (c.List->parsed()) {
     TInput passage = TInput::Open(c.ListArgs.File);
     const TSearchOptions options = SearchOptions(c.ListArgs, passage.Bytes());
-    RunSearch(std::move(passage), options, nullptr, {}, out);
+    RunSearch(std::move(passage), options, nullptr, out);
   } else if (c.Find->parsed()) {
     RunFind(c, out);
   } else if (c.Define->parsed()) {

@@ -272,6 +272,18 @@ struct TTextFileDecoding {
     TNoPlaces none;
     Run(d, text, true, out, none);
   }
+  // The same, counting the characters' units.
+  static std::size_t Utf8Units(std::string_view text, std::string& out) {
+    TTextFileDecoder d;
+    d.form_ = TTextFileDecoder::TForm::Utf8;
+    struct TCount {
+      std::size_t Units = 0;
+      void Regular(std::size_t n) { Units += n; }
+      void operator()(std::size_t units, std::size_t) { Units += units; }
+    } count;
+    Run(d, text, true, out, count);
+    return count.Units;
+  }
 
  private:
   template <typename Each>
@@ -379,6 +391,11 @@ void TTextFileDecoder::Finish(std::string& out) {
   TTextFileDecoding::Run(*this, {}, true, out, none);
 }
 
+std::size_t Utf8Characters(std::string_view text) {
+  std::string out;
+  return TTextFileDecoding::Utf8Units(text, out);
+}
+
 TAnsiText TAnsiText::FromUtf16(std::u16string_view text, bool crLf) {
   TAnsiText result;
   ConvertUtf16(text, crLf, result.bytes_, TAnsiTextBuilder(result));
@@ -441,6 +458,8 @@ std::string AnsiLowerCase(std::string s) {
 void FoldAccentsInPlace(std::string& s) {
   for (char& c : s) c = kOneForOne[static_cast<unsigned char>(c)];
 }
+
+const std::array<char, 256>& OneForOneFolds() { return kOneForOne; }
 
 void AppendPlainLetters(std::string_view text, std::string& out) {
   out.reserve(out.size() + text.size() + text.size() / 16);

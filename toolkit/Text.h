@@ -4,6 +4,7 @@
 // work on.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -24,6 +25,8 @@ std::string AnsiLowerCase(std::string s);
 // þ and every other byte stay, so the text keeps its length. The form in
 // which a run is looked up.
 void FoldAccentsInPlace(std::string& s);
+// What FoldAccentsInPlace makes of each byte, as a table.
+const std::array<char, 256>& OneForOneFolds();
 // The accented letters and ligatures of 8-bit text, capital or small, made
 // the plain small letters a to z: each accented letter its letter, each
 // ligature its two (æ becomes ae, œ oe, ß ss, þ th). ASCII and every other
@@ -53,6 +56,11 @@ std::string Utf8ToAnsi(std::string_view text);
 // byte-order mark; otherwise UTF-8 as Utf8ToAnsi takes it, a UTF-8
 // byte-order mark left out.
 std::string TextFileToAnsi(std::string_view bytes);
+
+// The characters of UTF-8 as Utf8ToAnsi reads it (no byte-order mark looked
+// for), as TAnsiText::FromTextFile counts its places: each character
+// converted or dropped is one.
+std::size_t Utf8Characters(std::string_view text);
 
 class TAnsiTextBuilder;
 

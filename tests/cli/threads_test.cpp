@@ -3,12 +3,16 @@
 // every option, wherever the cuts fall.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include "cli/RunCli.h"
+#include "support/LexiconFixture.h"
 #include "support/TempDir.h"
+#include "toolkit/Text.h"
 
 namespace {
 
@@ -16,6 +20,15 @@ namespace {
 // are words across the cuts.
 const char* const kWords[] = {"Anemone", "is", "dog", "god", "ox", "Tarn", "wise", "enomena", "stressed",
                               "desserts", "a", "I", "level", "racecar", "pan", "nap", "deliver", "reviled"};
+// Words of the list that a passage writes with accents, and those spellings
+// in UTF-8 (and one in bytes that are not UTF-8), either way round, so that
+// find folds them in both readings.
+const char* const kAccentedWords[] = {"cafe", "naive", "ete", "creme", "noel", "oeuvre", "pilsner"};
+const char* const kAccented[] = {
+    "caf\xC3\xA9",      "\xC3\xA9" "fac",    "CAF\xC3\x89", "na\xC3\xAFve",  "ev\xC3\xAF" "an",
+    "\xC3\xA9t\xC3\xA9", "\xE9t\xE9",     "cr\xC3\xA8me", "em\xC3\xA8rc",  "No\xC3\xABl",
+    "l\xC3\xAB" "oN",   "\xC5\x93uvre",    "P\xC3\xAFLSN\xC3\x88R", "R\xC3\x88NSL\xC3\x8FP",
+    "pi\xC5\x82sner",   "n\xC5\x8D" "el",   "\xC3\x86on",  "\xC3\x9F" "e"};
 
 // Passages whose bytes make the cuts awkward: long stretches of separators
 // (longer than a piece, so that a run reads across several), separators
@@ -34,8 +47,52 @@ std::vector<std::pair<const char*, std::string>> Passages() {
     }
     return text;
   };
+  // Accented words among the plain ones, joined by characters of two, three
+  // and four bytes that are no letters, so that such a character stands
+  // across every cut.
+  const auto accented = [&](std::size_t words) {
+    std::string text;
+    static const char* const kJoins[] = {" ", "\xE2\x80\x94", "\xE2\x80\xA6", "\xC2\xA0", "\xE2\x82\xAC",
+                                         "\xF0\x9F\x98\x80", "\xC2\xAD", "\r\n", "\xC2\xBF", ", "};
+    for (std::size_t i = 0; i < words; ++i) {
+      text += rng() % 2 ? kAccented[rng() % std::size(kAccented)] : kWords[rng() % std::size(kWords)];
+      text += kJoins[rng() % std::size(kJoins)];
+    }
+    return text;
+  };
+  // Line breaks of every kind, characters that are dropped and bytes that
+  // are not UTF-8, side by side in any order: a dropped character opening a
+  // line, or standing between a CR and an LF (which are then two line
+  // breaks), wherever the cuts fall.
+  const auto breaks = [&](std::size_t tokens) {
+    static const char* const kTokens[] = {
+        "\r",       "\n",       "\r\n", "\xC2\xAD", "\xE2\x80\x8B", "\xEF\xBB\xBF", "\xC3\xA9", "\xE2\x80\xA6", " ",
+        // Bytes that are no part of a sequence, a sequence cut short, and
+        // characters of four bytes and outside Windows-1252.
+        "\xFF",     "\xE2\x82", "\xE9t\xE9", "\xF0\x9F\x98\x80", "\xC4\x80"};
+    std::string text;
+    for (std::size_t i = 0; i < tokens; ++i)
+      text += rng() % 3 ? kTokens[rng() % std::size(kTokens)] : kWords[rng() % std::size(kWords)];
+    return text;
+  };
+  // Lines longer than the stretch that a piece reads on into before it, each
+  // opened by a character that is dropped (one that would be a byte-order
+  // mark at the text's start among them), so that the letters a piece's
+  // last runs read on into stand on a line that begins before them.
+  const auto longLines = [&] {
+    std::string text = "xxxxxxxxxx\n";
+    for (const char* open : {"\xEF\xBB\xBF", "\xEF\xBB\xBF", "\xC2\xAD", "\xEF\xBB\xBF"}) {
+      text += open;
+      for (int k = 0; k < 40; ++k) text += std::string(kWords[k % 8]) + " ";
+      text += "\n";
+    }
+    return text;
+  };
   return {
       {"ASCII prose", prose(120, false)},
+      {"long lines opened by dropped characters", longLines()},
+      {"line breaks and dropped characters", breaks(400)},
+      {"accented letters and characters of several bytes", accented(150)},
       {"UTF-8 with marks that fold to separators", "\xEF\xBB\xBF" + prose(120, true)},
       {"bytes that are not UTF-8", prose(80, false) + "\xE9t\xE9\x81" + prose(40, false)},
       {"separators at both ends", " ,.\r\n" + prose(50, false) + "- '\r\n\r\n"},
@@ -80,10 +137,11 @@ TEST_P(CliThreads, PiecesGiveTheOneThreadOutputWhereverTheCutsFall) {
       args.push_back(file);
       const std::string expected = RunOk(args).Out;
       lines += Lines(expected).size();
-      // Pieces of one byte up to more than a run, on one thread and on
-      // several, read from the file and from standard input.
-      const std::pair<const char*, const char*> cuts[] = {{"1", "1"}, {"5", "1"}, {"5", "2"}, {"1", "6"},
-                                                          {"5", "7"}, {"4", "10"}, {"5", "64"}};
+      // Pieces of one byte up to more than a run, and up to more than a
+      // line, on one thread and on several, read from the file and from
+      // standard input.
+      const std::pair<const char*, const char*> cuts[] = {{"1", "1"},  {"5", "1"},  {"5", "2"},  {"1", "6"}, {"5", "7"},
+                                                          {"4", "10"}, {"5", "64"}, {"3", "150"}, {"2", "300"}};
       for (const auto& [threads, pieceBytes] : cuts) {
         SCOPED_TRACE(args[0] + " " + args[2] + " in pieces of " + pieceBytes + " on " + threads);
         std::vector<std::string> cut = search;
@@ -102,6 +160,64 @@ TEST_P(CliThreads, PiecesGiveTheOneThreadOutputWhereverTheCutsFall) {
   }
 }
 
+// find writes what list writes for the same passage and options, less the
+// runs that are no word: each run is looked up lower-cased and its accented
+// letters folded one for one, and written so. This holds find to what a
+// filter of list's runs makes of them, wherever the text's bytes came from.
+TEST_P(CliThreads, FindWritesTheListedRunsThatFoldToWords) {
+  const auto [name, passage] = Passages()[GetParam()];
+  SCOPED_TRACE(name);
+  TempDir dir;
+  std::string list;
+  for (const char* word : kWords) list += std::string(word) + "\n";
+  for (const char* word : kAccentedWords) list += std::string(word) + "\n";
+  const std::string words = dir.Path("words.txt");
+  WriteFile(words, list);
+  std::set<std::string> known;
+  for (const std::string& word : Lines(RunOk({"dic", "words", words}).Out)) known.insert(word);
+  const std::string file = dir.Path("passage.txt");
+  WriteFile(file, passage);
+
+  const std::vector<std::vector<std::string>> searches = {
+      {"-n", "2-10", "--forward", "--where"}, {"-n", "4"}, {"-p", "-n", "3-6", "--forward"}};
+  std::size_t found = 0;
+  for (const auto& search : searches) {
+    std::vector<std::string> args = {"list"};
+    args.insert(args.end(), search.begin(), search.end());
+    args.insert(args.end(), {"--threads", "1", file});
+    const bool forward = std::find(search.begin(), search.end(), "--forward") != search.end();
+    const bool range = search[search[0] == "-p" ? 2 : 1].find('-') != std::string::npos;
+    const std::size_t field = (forward ? 1 : 0) + (range ? 1 : 0);
+    std::string expected;
+    for (const std::string& line : Lines(RunOk(args).Out)) {
+      std::vector<std::string> fields;
+      for (std::size_t from = 0;;) {
+        const std::size_t tab = line.find('\t', from);
+        fields.push_back(line.substr(from, tab - from));
+        if (tab == std::string::npos) break;
+        from = tab + 1;
+      }
+      std::string run = Utf8ToAnsi(fields[field]);
+      FoldAccentsInPlace(run);
+      if (!known.count(run)) continue;
+      fields[field] = AnsiToUtf8(run);
+      for (std::size_t f = 0; f < fields.size(); ++f) expected += (f ? "\t" : "") + fields[f];
+      expected += "\n";
+    }
+    found += Lines(expected).size();
+    for (const char* threads : {"1", "3"}) {
+      std::vector<std::string> find = {"find"};
+      find.insert(find.end(), search.begin(), search.end());
+      find.insert(find.end(), {"-d", words, "--threads", threads, "--piece-bytes", "7", file});
+      SCOPED_TRACE(find[1] + " " + find[2] + " on " + threads);
+      EXPECT_EQ(RunOk(find).Out, expected);
+    }
+  }
+  if (passage.size() > 100) {
+    EXPECT_GT(found, 20u);  // words were found
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Passages, CliThreads, ::testing::Range<std::size_t>(0, Passages().size()),
                          [](const auto& info) {
                            std::string name = Passages()[info.param].first;
@@ -110,6 +226,45 @@ INSTANTIATE_TEST_SUITE_P(Passages, CliThreads, ::testing::Range<std::size_t>(0, 
                            }
                            return name;
                          });
+
+// find with the lexicon searches on the threads too: the words it keeps, their
+// order, where they stand, and the ranking, which reads where each run
+// begins in the cleaned passage, all as on one thread.
+TEST(CliThreadsLexicon, RankKnownAndDefineGiveTheOneThreadOutput) {
+  TempDir dir;
+  WriteFile(dir.Path("words.txt"), "anemone\ngoose\ntent\ntnet\ndessert\nstressed\nwolf\n");
+  std::filesystem::create_directory(dir.Path("wn"));
+  WriteLexicon(dir.Path("wn"), SmallLexicon());
+  // Each word that scores for anemone stands once, one at the passage's
+  // end, far from the one run of anemone: a run placed wrongly in the
+  // cleaned passage takes that word for one that hides it, and the score
+  // changes.
+  const std::string passage =
+      "Uncover a seven-letter word in reverse, a creature with tentacles: tnet, enomena esoog.\r\n"
+      "Stressed by r\xC3\xAB" "wolf, ESOOG\xC3\xA9 stressed a tent - terrestrial flower";
+  WriteFile(dir.Path("passage.txt"), passage);
+  const std::vector<std::vector<std::string>> searches = {
+      {"-n", "4-8", "--rank"},
+      {"-n", "4-8", "--rank", "--known", "--where", "--define", "--forward"},
+      {"-n", "4-7", "--known", "--forward", "--where"},
+      {"-n", "5-7", "-p", "--define", "--rank"},
+      {"-n", "auto", "--rank"},
+  };
+  for (const auto& search : searches) {
+    std::vector<std::string> args = {"find", "-d", dir.Path("words.txt"), "--lexicon", dir.Path("wn")};
+    args.insert(args.end(), search.begin(), search.end());
+    std::vector<std::string> one = args;
+    one.insert(one.end(), {"--threads", "1", dir.Path("passage.txt")});
+    const std::string expected = RunOk(one).Out;
+    EXPECT_NE(expected, "");
+    for (const auto& [threads, pieceBytes] : {std::pair{"1", "5"}, {"3", "1"}, {"4", "7"}, {"2", "64"}}) {
+      std::vector<std::string> cut = args;
+      cut.insert(cut.end(), {"--threads", threads, "--piece-bytes", pieceBytes, dir.Path("passage.txt")});
+      SCOPED_TRACE(search[1] + " " + search[2] + " in pieces of " + pieceBytes + " on " + threads);
+      EXPECT_EQ(RunOk(cut).Out, expected);
+    }
+  }
+}
 
 // A write that fails stops the threads and is reported as on one thread.
 TEST(CliThreadCount, FailedWriteStopsTheThreads) {
