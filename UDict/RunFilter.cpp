@@ -4,12 +4,12 @@
 #include <atomic>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 #include <unordered_set>
 
 #include "UDict/EntryFormat.h"
 #include "UDict/LookupIndex.h"
 #include "UDict/UDict.h"
+#include "toolkit/Threads.h"
 
 namespace {
 
@@ -134,13 +134,9 @@ void TRunProbe::DecodeWords(const TDic& dic, std::vector<std::vector<uint64_t>>&
   const auto work = [&] {
     for (int letter; (letter = nextLetter++) < 26;) decode(letter);
   };
-  {
-    constexpr int32_t kParallelFrom = 50000;
-    std::vector<std::jthread> threads;
-    const unsigned workers = count < kParallelFrom ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    for (unsigned t = 1; t < workers; ++t) threads.emplace_back(work);
-    work();
-  }
+  constexpr int32_t kParallelFrom = 50000;
+  TThreadCrew crew(count < kParallelFrom ? 1u : std::min(UsableCores(), 26u));
+  crew.Run([&](unsigned) { work(); });
   for (const auto& found : byLetter)
     for (std::size_t n = 0; n < found.size(); ++n) numbers[n].insert(numbers[n].end(), found[n].begin(), found[n].end());
 }

@@ -1,7 +1,5 @@
 #include "cli/Pieces.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -445,13 +443,6 @@ std::size_t PieceBytes(const TPieceSearch& search) {
 }
 
 }  // namespace
-
-unsigned AvailableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 void SearchPieces(const TPieceSearch& search, TOutput& out) {
   const TSearchOptions& options = search.Options;

@@ -47,6 +47,3 @@ struct TPieceSearch {
 // calling thread. Throws what a piece's search, a write or Collect throws,
 // after stopping the threads.
 void SearchPieces(const TPieceSearch& search, TOutput& out);
-
-// The threads that the process may run on.
-unsigned AvailableCores();

@@ -13,6 +13,7 @@
 #include "cli/Pieces.h"
 #include "search/Candidates.h"
 #include "toolkit/Text.h"
+#include "toolkit/Threads.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TSearchText Prepare(std::string input, bool where, TSeparators separators) {
 void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out) {
   const std::string_view all = input.Bytes();
   const unsigned threads =
-      options.Threads > 0 ? options.Threads : all.size() < kThreadsFrom ? 1u : AvailableCores();
+      options.Threads > 0 ? options.Threads : all.size() < kThreadsFrom ? 1u : UsableCores();
 
   // ASCII is its own 8-bit text, searched where it lies. Other UTF-8 text
   // (and bytes that are not UTF-8, each taken as its Windows-1252
