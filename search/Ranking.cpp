@@ -389,8 +389,13 @@ const TRanking::TSynsetEntry& TRanking::Synset(const TSynsetRef& ref) {
       }
     }
     addForms(e.Synset.Gloss);
-    std::sort(e.GlossForms.begin(), e.GlossForms.end());
-    e.GlossForms.erase(std::unique(e.GlossForms.begin(), e.GlossForms.end()), e.GlossForms.end());
+    // In the forms' own order, not their addresses', which change from run
+    // to run: the order decides between relations of equal weight, and so
+    // what a line of the ranking says.
+    const auto less = [](const std::string* a, const std::string* b) { return *a < *b; };
+    const auto same = [](const std::string* a, const std::string* b) { return *a == *b; };
+    std::sort(e.GlossForms.begin(), e.GlossForms.end(), less);
+    e.GlossForms.erase(std::unique(e.GlossForms.begin(), e.GlossForms.end(), same), e.GlossForms.end());
     e.Prepared = true;
   }
   return e;

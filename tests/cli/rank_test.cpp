@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "cli/RunCli.h"
 #include "support/LexiconFixture.h"
+#include "support/Sanitized.h"
 #include "support/TempDir.h"
 
 using ::testing::ElementsAre;
@@ -330,6 +332,39 @@ TEST_F(CliRankClues, EachSignalDecidesAFew) {
     EXPECT_GE(stated + range, 1u) << s.name;
   }
   std::cout << table.str();
+}
+
+}  // namespace
+
+namespace {
+
+// The same passage ranked as the heap lays its memory out in three ways:
+// the lines are the same, the relation each names included. Every seventh
+// word of the list, 600,000 bytes of them, holds enough ties between
+// relations of equal weight for an order that followed the memory's to show.
+// (The list's words of ASCII only, as a passage generator would take them.)
+TEST_F(CliRankClues, TheRankingDoesNotFollowWhereMemoryLies) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's allocator takes no layout settings";
+  std::string passage;
+  std::size_t n = 0;
+  for (const std::string& word : Lines(ReadFile(kWordList))) {
+    if (!std::all_of(word.begin(), word.end(), [](unsigned char c) { return c < 128; }) || ++n % 7 != 0) continue;
+    passage += word + ' ';
+    if (passage.size() >= 600'000) break;
+  }
+  std::string first;
+  for (const char* layout : {"", "glibc.malloc.mmap_threshold=4096", "glibc.malloc.tcache_count=0"}) {
+    SCOPED_TRACE(layout);
+    TCliCall call;
+    call.Args = {"find", "-n", "3-5", "--forward", "--rank", "-d", dic_};
+    call.Input = passage;
+    call.Env = {std::string("GLIBC_TUNABLES=") + layout};
+    const TCliRun run = RunCli(call);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    ASSERT_FALSE(run.Out.empty());
+    if (first.empty()) first = run.Out;
+    EXPECT_TRUE(run.Out == first) << "the lines differ from those of the first layout";
+  }
 }
 
 }  // namespace
