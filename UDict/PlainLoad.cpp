@@ -495,7 +495,7 @@ class TPlainLoad {
   TStringList Run(std::vector<char>& buffer, std::size_t got, bool textFirst) {
     TPlainStream stream(name_, TTextFileDecoder(), textFirst);
     if (crew_.Size() == 1)
-      ReadInOnePass(stream, std::string_view(buffer.data(), got), buffer);
+      ReadInOnePass(stream, std::string_view(buffer.data(), got), got > 0, buffer);
     else
       ReadInRounds(stream, std::string_view(buffer.data(), got));
     return Entries();
@@ -542,10 +542,13 @@ class TPlainLoad {
     if (static_cast<int64_t>(count) > TStringList::MaxCount()) TooManyEntries(name_);
   }
 
-  void ReadInOnePass(TPlainStream& stream, std::string_view first, std::vector<char>& buffer) {
+  // Reads on in one pass: the bytes at hand, then the file a piece at a
+  // time, until the file or the text ends. more: whether the file may go
+  // on after the bytes at hand (false only when a first read found none).
+  void ReadInOnePass(TPlainStream& stream, std::string_view atHand, bool more, std::vector<char>& buffer) {
     const auto add = [this](const char* text, const std::vector<TSpan>& spans) { AddNow(text, spans); };
-    std::size_t got = first.size();
-    if (got > 0) stream.Feed(first, add);
+    if (!atHand.empty()) stream.Feed(atHand, add);
+    std::size_t got = more ? 1 : 0;
     for (;;) {
       CheckLimits();
       if (stream.Ended()) return;
@@ -591,7 +594,8 @@ class TPlainLoad {
         if (lf) {
           if (!line->AtUtf8LineStart()) {
             // UTF-16: the rest in one pass too.
-            ReadRestInOnePass(*line, std::string_view(round).substr(from));
+            std::vector<char> pieces;
+            ReadInOnePass(*line, std::string_view(round).substr(from), true, pieces);
             return;
           }
           line = nullptr;
@@ -646,26 +650,6 @@ class TPlainLoad {
     }
   }
 
-  // The rest of a file that a stream reads in one pass: the bytes of a round
-  // not yet read, then pieces as they come.
-  void ReadRestInOnePass(TPlainStream& stream, std::string_view left) {
-    std::vector<char> buffer(kReadChunk);
-    const auto add = [this](const char* text, const std::vector<TSpan>& spans) { AddNow(text, spans); };
-    stream.Feed(left, add);
-    std::size_t got = 1;
-    for (;;) {
-      CheckLimits();
-      if (stream.Ended()) return;
-      if (got == 0) {
-        stream.Finish(add);
-        CheckLimits();
-        return;
-      }
-      if (const int error = file_.Read(buffer.data(), kReadChunk, got))
-        throw EInOutError("I/O error " + std::to_string(error));
-      stream.Feed(std::string_view(buffer.data(), got), add);
-    }
-  }
 
   // Reads the whole lines p[0, n) of a UTF-8 file (the last perhaps cut by
   // the file's end, when atEnd), a piece a thread, and adds their words to
