@@ -295,10 +295,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const bool readWhole = how & 0x80;
   options.PieceBytes = 1 + in.Below(63);
 
+  // At most a few hundred pieces: each is a task on every pass, and a
+  // passage of tiny pieces is cut everywhere long before its end.
+  const std::size_t most = std::min<std::size_t>(1200, options.PieceBytes * 256);
   std::string input;
   if (flags & 8) {
     // Characters of the table, now and then a byte as it stands.
-    for (int k = 0; k < 600 && !in.Empty(); ++k) {
+    for (int k = 0; k < 600 && !in.Empty() && input.size() < most; ++k) {
       const uint8_t b = in.Byte();
       if (b >= 0xF8)
         input += static_cast<char>(in.Byte());
@@ -306,7 +309,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         input += kPieces[b % std::size(kPieces)];
     }
   } else {
-    input = in.Rest().substr(0, 1200);
+    input = in.Rest().substr(0, most);
   }
   // UTF-16 after its byte-order mark is the window's and the loaders' concern
   // here: the model counts UTF-8 and bytes.
