@@ -46,20 +46,12 @@ struct TSearchOptions {
   std::function<void(TFoundRun&& run)> Collect;
 };
 
-// Says whether a run is written, and may change it first (find lower-cases
-// it and folds its accented letters). An empty filter writes every run.
-using TRunFilter = std::function<bool(std::string& run)>;
-
 // Searches the input's passage (a text file's bytes brought to 8-bit text as
-// TextFileToAnsi brings them) and writes one line a run, or hands it to
-// options.Collect, on the calling thread. Memory stays a few times the
-// passage's length: each run is made only when it is looked at.
-void RunSearch(std::string input, const TSearchOptions& options, const TRunFilter& filter, TOutput& out);
-
-// The same search on options.Threads threads, writing every run, or with a
-// probe only the runs that, lower-cased and their accented letters folded
-// one for one, it takes for words, written so; the output is byte for byte
-// the one above with find's filter (TValidWordFilter). The passage is held
+// TextFileToAnsi brings them) on options.Threads threads and writes one line
+// a run, or hands it to options.Collect, on the calling thread: every run,
+// or with a probe only the runs that, lower-cased and their accented letters
+// folded one for one, it takes for words, written so (the answers of find's
+// filter, TValidWordFilter, asked of the same dictionary). The passage is held
 // once: ASCII, and UTF-8 that is not, are searched where they lie in the
 // input, and each thread converts and cleans only the piece it searches
 // (text in UTF-16, and the runs handed to options.Collect, are converted

@@ -1,26 +1,38 @@
-// tarnwise-cli's search (list, and find's filter) on passages of any bytes, or
-// of UTF-8 made from characters that the conversion treats apart (letters
-// of two and three bytes, the ellipsis, curly quotes, dashes, no-break
-// spaces, characters outside Windows-1252, line breaks of every kind, a
-// byte-order mark), with --where, --forward, ranges of lengths and either
-// cleaning rule (the usual separators, or all punctuation); the runs written,
-// or handed over one by one as the ranking takes them.
+// tarnwise-cli's search (list, and find with its probe) as the commands run
+// it: the passage opened from a file, mapped or read whole as standard input
+// is, and cut into pieces of a few bytes searched on one to three threads.
+// Passages of any bytes, or of UTF-8 made from characters that the
+// conversion treats apart (letters of two and three bytes, the ellipsis,
+// curly quotes, dashes, no-break spaces, characters outside Windows-1252,
+// line breaks of every kind, a byte-order mark), with --where, --forward,
+// ranges of lengths and either cleaning rule (the usual separators, or all
+// punctuation); the runs written, or handed over one by one as the ranking
+// takes them. find looks the runs up in a small word list of its own.
 //
 // Property (UTF-16 after its byte-order mark left out): the output is, line by line, what a model of the search gives:
-// every run of each length in each reading, in order, each with its
-// direction and length when asked for; and each position read back from the
-// input (the characters from L1:C1 to L2:C2, converted, without separators,
-// in the reading's order) gives the run's bytes.
+// every run of each length in each reading, in order (with find only those
+// whose lower-cased, accent-folded form is in the word list, written in that
+// form), each with its direction and length when asked for; a run handed
+// over says where it begins in the cleaned text; and each position read
+// back from the input (the characters from L1:C1 to L2:C2, converted,
+// without separators, in the reading's order) gives the run's bytes.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "UDict/UDict.h"
 #include "cli/Output.h"
+#include "cli/Passage.h"
 #include "cli/Search.h"
 #include "fuzz/FuzzSupport.h"
+#include "support/TempDir.h"
 #include "toolkit/Text.h"
 
 namespace {
@@ -94,16 +106,63 @@ std::vector<TChar> Characters(std::string_view input) {
 
 std::string Position(const TChar& c) { return std::to_string(c.Line) + ":" + std::to_string(c.Column); }
 
-// The run's bytes as the filter of find leaves them: lower-cased, and kept
-// or not by the filter's rule.
-bool Keep(std::string& run, unsigned mode) {
-  if (mode == 0) return true;
-  AsciiLowerCaseInPlace(run);
-  return (static_cast<unsigned char>(run[0]) + run.size()) % (mode + 1) != 0;
+// The words of find's list: every word of one or two letters a to z, and
+// of three or four of the letters the table's pieces use, that a fixed rule
+// keeps (about two in three).
+const std::unordered_set<std::string>& Words() {
+  static const std::unordered_set<std::string> words = [] {
+    std::unordered_set<std::string> w;
+    const auto keep = [&w](const std::string& word) {
+      unsigned sum = 0;
+      for (std::size_t i = 0; i < word.size(); ++i) sum += static_cast<unsigned char>(word[i]) * (i + 2);
+      if (sum % 3 != 0) w.insert(word);
+    };
+    const auto all = [&](const std::string& letters, std::size_t length, const auto& self, std::string word) {
+      if (word.size() == length) return keep(word);
+      for (const char c : letters) self(letters, length, self, word + c);
+    };
+    for (std::size_t n = 1; n <= 2; ++n) all("abcdefghijklmnopqrstuvwxyz", n, all, "");
+    for (std::size_t n = 3; n <= 4; ++n) all("abemnorz", n, all, "");
+    return w;
+  }();
+  return words;
 }
 
-// What the search should write.
-std::string Model(std::string_view input, const TSearchOptions& options, unsigned filter) {
+// The folder of the passage and the word list, for the process's life.
+const TempDir& Folder() {
+  static const TempDir dir(ScratchParent());
+  return dir;
+}
+
+// The word list loaded, as find loads its dictionary.
+TDic& Dictionary() {
+  static TDic* const dic = [] {
+    std::string list;
+    for (const std::string& w : Words()) list += w + "\n";
+    WriteFile(Folder().Path("words.txt"), list);
+    auto* d = new TDic(false, Folder().Path(""));
+    d->LoadDicFile(Folder().Path("words.txt"));
+    FUZZ_CHECK(d->Loaded);
+    // The model's list is the dictionary's, word for word.
+    std::size_t count = 0;
+    d->ForEachPlainWord([&count](std::string_view w) { count += Words().contains(std::string(w)); });
+    FUZZ_CHECK(count == Words().size());
+    return d;
+  }();
+  return *dic;
+}
+
+// The run as find writes it: lower-cased and its accented letters folded one
+// for one; whether it is a word of the list.
+bool Keep(std::string& run, bool find) {
+  if (!find) return true;
+  FoldAccentsInPlace(run);
+  return Words().contains(run);
+}
+
+// What the search should write; with collect, each line also ends with where
+// the run begins in the cleaned text.
+std::string Model(std::string_view input, const TSearchOptions& options, bool find, bool collect) {
   if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);
   const std::vector<TChar> chars = Characters(input);
   // The cleaned text, reversed, and for each of its bytes the character it
@@ -125,7 +184,7 @@ std::string Model(std::string_view input, const TSearchOptions& options, unsigne
         const std::size_t start = forward ? clean.size() - length - i : i;
         std::string run = clean.substr(start, length);
         if (forward) std::reverse(run.begin(), run.end());
-        if (!Keep(run, filter)) continue;
+        if (!Keep(run, find)) continue;
         if (options.Forward) out += forward ? "forward\t" : "reverse\t";
         if (options.LengthRange) out += std::to_string(length) + "\t";
         out += AnsiToUtf8(run);
@@ -140,9 +199,10 @@ std::string Model(std::string_view input, const TSearchOptions& options, unsigne
             for (const char b : chars[c].Ansi)
               if (!IsSeparatorByte(b)) back += b;
           if (!forward) std::reverse(back.begin(), back.end());
-          if (filter) AsciiLowerCaseInPlace(back);
+          if (find) FoldAccentsInPlace(back);
           FUZZ_CHECK(back == run);
         }
+        if (collect) out += "\t@" + std::to_string(start);
         out += "\n";
       }
     }
@@ -150,10 +210,38 @@ std::string Model(std::string_view input, const TSearchOptions& options, unsigne
   return out;
 }
 
+// The passage as tarnwise-cli opens it: the file mapped, or, as standard
+// input, read whole.
+TInput Open(const std::string& input, bool readWhole) {
+  const std::string path = Folder().Path("passage.txt");
+  WriteFile(path, input);
+  if (!readWhole) {
+    TInput passage = TInput::Open(path);
+    FUZZ_CHECK(passage.IsMapped() || input.empty());
+    return passage;
+  }
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  FUZZ_CHECK(file >= 0);
+  const int saved = ::dup(0);
+  FUZZ_CHECK(::dup2(file, 0) == 0);
+  ::close(file);
+  TInput passage = TInput::Open("-");
+  if (saved >= 0) {
+    ::dup2(saved, 0);
+    ::close(saved);
+  } else {
+    ::close(0);
+  }
+  FUZZ_CHECK(!passage.IsMapped());
+  return passage;
+}
+
 // The search as tarnwise-cli runs it, its output caught in memory; with
 // collect, the runs handed over instead (as the ranking takes them), written
 // out here as the output would have them.
-std::string Search(const std::string& input, TSearchOptions options, unsigned filter, bool collect) {
+std::string Search(const std::string& input, TSearchOptions options, bool find, bool collect, bool readWhole) {
+  TInput passage = Open(input, readWhole);
+  FUZZ_CHECK(passage.Bytes() == input);
   const int fd = ::memfd_create("search", MFD_CLOEXEC);
   FUZZ_CHECK(fd >= 0);
   std::string collected;
@@ -165,14 +253,16 @@ std::string Search(const std::string& input, TSearchOptions options, unsigned fi
       collected += AnsiToUtf8(run.Word);
       FUZZ_CHECK(run.Place.empty() != options.Where);
       if (options.Where) collected += "\t" + run.Place;
-      collected += "\n";
+      collected += "\t@" + std::to_string(run.Start) + "\n";
     };
   }
   {
     TOutput out(fd);
-    TRunFilter keep;
-    if (filter) keep = [filter](std::string& run) { return Keep(run, filter); };
-    RunSearch(input, options, keep, out);
+    std::unique_ptr<TRunProbe> probe;
+    if (find)
+      probe = std::make_unique<TRunProbe>(Dictionary(), static_cast<std::size_t>(options.FirstLength),
+                                          static_cast<std::size_t>(options.LastLength));
+    RunSearch(std::move(passage), options, probe.get(), out);
     out.Flush();
   }
   const std::string bytes = ReadBackAndClose(fd);
@@ -194,15 +284,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   options.FirstLength = 1 + static_cast<int>(in.Below(11));
   options.LastLength = options.FirstLength + static_cast<int>(in.Below(3));
   options.LengthRange = (flags & 4) || options.LastLength != options.FirstLength;
-  const unsigned filter = (flags >> 4) & 3;
+  const bool find = flags & 0x30;
   rule = (flags & 0x40) ? TSeparators::AllPunctuation : TSeparators::Usual;
   options.Separators = rule;
   const bool collect = flags & 0x80;
+  // Pieces of a few bytes, so that the cuts fall everywhere, on one to three
+  // threads.
+  const uint8_t how = in.Byte();
+  options.Threads = 1 + how % 3;
+  const bool readWhole = how & 0x80;
+  options.PieceBytes = 1 + in.Below(63);
 
+  // At most a few hundred pieces: each is a task on every pass, and a
+  // passage of tiny pieces is cut everywhere long before its end.
+  const std::size_t most = std::min<std::size_t>(1200, options.PieceBytes * 256);
   std::string input;
   if (flags & 8) {
     // Characters of the table, now and then a byte as it stands.
-    for (int k = 0; k < 600 && !in.Empty(); ++k) {
+    for (int k = 0; k < 600 && !in.Empty() && input.size() < most; ++k) {
       const uint8_t b = in.Byte();
       if (b >= 0xF8)
         input += static_cast<char>(in.Byte());
@@ -210,12 +309,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         input += kPieces[b % std::size(kPieces)];
     }
   } else {
-    input = in.Rest().substr(0, 1200);
+    input = in.Rest().substr(0, most);
   }
   // UTF-16 after its byte-order mark is the window's and the loaders' concern
   // here: the model counts UTF-8 and bytes.
   if (input.starts_with("\xFF\xFE") || input.starts_with("\xFE\xFF")) return 0;
-  const std::string expected = Model(input, options, filter);
-  FUZZ_CHECK(Search(input, options, filter, collect) == expected);
+  const std::string expected = Model(input, options, find, collect);
+  FUZZ_CHECK(Search(input, options, find, collect, readWhole) == expected);
   return 0;
 }
