@@ -26,9 +26,7 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
-#include <optional>
 #include <string_view>
-#include <thread>
 
 #include "UDict/EntryFormat.h"
 #include "UDict/LoadSupport.h"
@@ -217,21 +215,6 @@ std::vector<TPiece> CutIntoPieces(const char* window, std::size_t size) {
   return pieces;
 }
 
-// Runs work(p) for every piece: on the crew, each of its threads taking the
-// next piece as it is free, or on the calling thread alone when there is no
-// crew or one piece.
-template <typename TWork>
-void ForEachPiece(TThreadCrew* crew, std::size_t pieces, TWork&& work) {
-  if (!crew || pieces <= 1) {
-    for (std::size_t p = 0; p < pieces; ++p) work(p);
-    return;
-  }
-  std::atomic<std::size_t> next{0};
-  crew->Run([&](unsigned) {
-    for (std::size_t p; (p = next++) < pieces;) work(p);
-  });
-}
-
 // The list so far, and the settling of each next window's pieces.
 class TJoin {
  public:
@@ -242,7 +225,7 @@ class TJoin {
 
   // Makes each piece's waiting checks, in order, and throws at the first
   // damaged line; then places the pieces' entries.
-  void Take(const char* window, std::vector<TPiece>& pieces, TThreadCrew* crew) {
+  void Take(const char* window, std::vector<TPiece>& pieces, TThreadCrew& crew) {
     std::size_t count = ends_.size(), bytes = bytes_.size();
     for (TPiece& piece : pieces) {
       Check(piece, count - ends_.size());
@@ -255,8 +238,7 @@ class TJoin {
     if (bytes > UINT32_MAX) throw std::length_error("String list too large");
     Grow(bytes_, bytes);
     Grow(ends_, count);
-    ForEachPiece(crew, pieces.size(),
-                 [&](std::size_t p) { PlacePiece(window, pieces[p], bytes_.data(), ends_.data()); });
+    crew.ForEach(pieces.size(), [&](std::size_t p) { PlacePiece(window, pieces[p], bytes_.data(), ends_.data()); });
   }
 
   TStringList Finish() {
@@ -313,8 +295,8 @@ class TJoin {
 
 // Checks the pieces: the first against the word above it, the others on
 // their own.
-void CheckPieces(const char* window, std::vector<TPiece>& pieces, const std::string& above, TThreadCrew* crew) {
-  ForEachPiece(crew, pieces.size(), [&](std::size_t p) {
+void CheckPieces(const char* window, std::vector<TPiece>& pieces, const std::string& above, TThreadCrew& crew) {
+  crew.ForEach(pieces.size(), [&](std::size_t p) {
     try {
       CheckPiece(window, p == 0 ? &above : nullptr, pieces[p]);
     } catch (...) {
@@ -340,8 +322,11 @@ TCodedLoadPiecesForTesting::~TCodedLoadPiecesForTesting() { piecesForTesting.sto
 
 TStringList LoadCodedEntries(const std::string& name, TFileReader& file, std::vector<char>& buffer, std::size_t got) {
   TJoin join(name);
-  // Threads for the pieces, started at the first window cut into several.
-  std::optional<TThreadCrew> crew;
+  // Threads for the pieces: none beside this one for a file too small to be
+  // cut; the tests' small pieces go on threads too, however many cores
+  // there are.
+  const bool testing = piecesForTesting.load(std::memory_order_relaxed) > 0;
+  TThreadCrew crew(testing ? std::max(Threads(), 4u) : file.SizeHint() >= 2 * kPieceMin ? Threads() : 1);
   // The first window is the piece already read; the next ones are read into
   // room of their own, which is not written before the read fills it.
   TStringList::TBytes room;
@@ -355,15 +340,8 @@ TStringList LoadCodedEntries(const std::string& name, TFileReader& file, std::ve
     const std::size_t whole = ended ? have : WholeLinesEnd(window, have, carried);
     if (whole > 0) {
       std::vector<TPiece> pieces = CutIntoPieces(window, whole);
-      if (pieces.size() > 1 && !crew) {
-        // The tests' small pieces go on threads too, however many cores
-        // there are.
-        const unsigned threads = piecesForTesting.load(std::memory_order_relaxed) > 0 ? std::max(Threads(), 4u) : Threads();
-        if (threads > 1) crew.emplace(threads);
-      }
-      TThreadCrew* const onCrew = crew ? &*crew : nullptr;
-      CheckPieces(window, pieces, join.Above(), onCrew);
-      join.Take(window, pieces, onCrew);
+      CheckPieces(window, pieces, join.Above(), crew);
+      join.Take(window, pieces, crew);
     }
     if (ended) break;
     // The windows grow fourfold; the rest of a file of known size comes

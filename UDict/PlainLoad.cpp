@@ -775,44 +775,38 @@ class TPlainLoad {
     };
     std::array<std::string, 26> letterBytes;
     std::array<std::vector<uint32_t>, 26> letterEnds;
-    std::atomic<std::size_t> nextLetter{0};
-    crew.Run([&](unsigned) {
-      for (std::size_t l; (l = nextLetter++) < 26;) {
-        const auto begin = words.begin() + static_cast<std::ptrdiff_t>(letterStart[l]);
-        const auto end = words.begin() + static_cast<std::ptrdiff_t>(letterStart[l + 1]);
-        SortMostlySorted(begin, end, less);
-        // An entry is never longer than its word and the blank after it.
-        std::size_t room = 0;
-        for (auto w = begin; w != end; ++w) room += WordAt(all, w->Begin).size() + 1;
-        std::string& bytes = letterBytes[l];
-        bytes.resize(room);
-        std::vector<uint32_t>& ends = letterEnds[l];
-        ends.resize(static_cast<std::size_t>(end - begin));
-        char* out = bytes.data();
-        std::string_view prevWord;
-        for (auto w = begin; w != end; ++w) {
-          const std::string_view word = WordAt(all, w->Begin);
-          out = WriteEntry(prevWord, word, false, false, false, out);
-          ends[static_cast<std::size_t>(w - begin)] = static_cast<uint32_t>(out - bytes.data());
-          prevWord = word;
-        }
-        bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+    crew.ForEach(26, [&](std::size_t l) {
+      const auto begin = words.begin() + static_cast<std::ptrdiff_t>(letterStart[l]);
+      const auto end = words.begin() + static_cast<std::ptrdiff_t>(letterStart[l + 1]);
+      SortMostlySorted(begin, end, less);
+      // An entry is never longer than its word and the blank after it.
+      std::size_t room = 0;
+      for (auto w = begin; w != end; ++w) room += WordAt(all, w->Begin).size() + 1;
+      std::string& bytes = letterBytes[l];
+      bytes.resize(room);
+      std::vector<uint32_t>& ends = letterEnds[l];
+      ends.resize(static_cast<std::size_t>(end - begin));
+      char* out = bytes.data();
+      std::string_view prevWord;
+      for (auto w = begin; w != end; ++w) {
+        const std::string_view word = WordAt(all, w->Begin);
+        out = WriteEntry(prevWord, word, false, false, false, out);
+        ends[static_cast<std::size_t>(w - begin)] = static_cast<uint32_t>(out - bytes.data());
+        prevWord = word;
       }
+      bytes.resize(static_cast<std::size_t>(out - bytes.data()));
     });
     std::array<std::size_t, 27> bytesAt{};
     for (std::size_t l = 0; l < 26; ++l) bytesAt[l + 1] = bytesAt[l] + letterBytes[l].size();
     TStringList::TBytes bytes(bytesAt[26]);
     TStringList::TEnds ends(total);
-    nextLetter = 0;
-    crew.Run([&](unsigned) {
-      for (std::size_t l; (l = nextLetter++) < 26;) {
-        if (!letterBytes[l].empty())
-          std::memcpy(bytes.data() + bytesAt[l], letterBytes[l].data(), letterBytes[l].size());
-        std::string().swap(letterBytes[l]);
-        const auto base = static_cast<uint32_t>(bytesAt[l]);
-        uint32_t* to = ends.data() + letterStart[l];
-        for (const uint32_t e : letterEnds[l]) *to++ = base + e;
-      }
+    crew.ForEach(26, [&](std::size_t l) {
+      if (!letterBytes[l].empty())
+        std::memcpy(bytes.data() + bytesAt[l], letterBytes[l].data(), letterBytes[l].size());
+      std::string().swap(letterBytes[l]);
+      const auto base = static_cast<uint32_t>(bytesAt[l]);
+      uint32_t* to = ends.data() + letterStart[l];
+      for (const uint32_t e : letterEnds[l]) *to++ = base + e;
     });
     TStringList entries;
     entries.Adopt(std::move(bytes), std::move(ends));

@@ -130,13 +130,9 @@ void TRunProbe::DecodeWords(const TDic& dic, std::vector<std::vector<uint64_t>>&
     covered[letter] = true;
     byLetter[letter] = std::move(found);
   };
-  std::atomic<int> nextLetter{0};
-  const auto work = [&] {
-    for (int letter; (letter = nextLetter++) < 26;) decode(letter);
-  };
   constexpr int32_t kParallelFrom = 50000;
   TThreadCrew crew(count < kParallelFrom ? 1u : std::min(UsableCores(), 26u));
-  crew.Run([&](unsigned) { work(); });
+  crew.ForEach(26, [&](std::size_t letter) { decode(static_cast<int>(letter)); });
   for (const auto& found : byLetter)
     for (std::size_t n = 0; n < found.size(); ++n) numbers[n].insert(numbers[n].end(), found[n].begin(), found[n].end());
 }

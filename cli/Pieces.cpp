@@ -17,6 +17,7 @@
 #include "UDict/UDict.h"
 #include "search/Candidates.h"
 #include "toolkit/Text.h"
+#include "toolkit/Threads.h"
 
 namespace {
 
@@ -188,22 +189,15 @@ void CountPieces(std::string_view text, const TCuts& cuts, std::size_t pieces, u
   // them, or all of them, when it has none; its bytes of the cleaned text.
   std::vector<std::size_t> breaks(pieces), after(pieces), clean(pieces);
   std::vector<char> anyBreak(pieces);
-  std::atomic<std::size_t> next{0};
-  const auto count = [&] {
-    std::string decoded;
-    for (std::size_t p; (p = next++) < pieces;) {
-      auto [from, to] = cuts.Bounds(p);
-      if (separator) {
-        decoded.clear();
-        TTextFileDecoder decoder;
-        decoder.Feed(text.substr(from, to - from), decoded);
-        decoder.Finish(decoded);
-        for (const char c : decoded) clean[p] += !(*separator)[static_cast<unsigned char>(c)];
-      }
-      if (!lines) {
-        if (done) done(from, to);
-        continue;
-      }
+  TThreadCrew crew(threads);
+  crew.ForEach(pieces, [&](std::size_t p) {
+    auto [from, to] = cuts.Bounds(p);
+    if (separator) {
+      std::string decoded;
+      TextFileToAnsi(text.substr(from, to - from), decoded);
+      for (const char c : decoded) clean[p] += !(*separator)[static_cast<unsigned char>(c)];
+    }
+    if (lines) {
       breaks[p] = CountLineBreaks(text, from, to);
       std::size_t start = from;
       for (std::size_t i = to; i-- > from;)
@@ -215,14 +209,9 @@ void CountPieces(std::string_view text, const TCuts& cuts, std::size_t pieces, u
       // A byte-order mark at the text's start counts none.
       if (start == 0 && text.starts_with("\xEF\xBB\xBF")) start = std::min<std::size_t>(3, to);
       after[p] = Utf8Characters(text.substr(start, to - start));
-      if (done) done(from, to);
     }
-  };
-  {
-    std::vector<std::jthread> workers;
-    for (unsigned t = 1; t < threads; ++t) workers.emplace_back(count);
-    count();
-  }
+    if (done) done(from, to);
+  });
   if (separator) {
     facts.CleanAfter.assign(pieces, 0);
     for (std::size_t p = pieces - 1; p-- > 0;) facts.CleanAfter[p] = facts.CleanAfter[p + 1] + clean[p + 1];
@@ -303,7 +292,7 @@ class TPieceRunner {
       own_.Columns = facts_.ColumnsBefore[task.Piece];
       decoded = own_.Map->Passage();
     } else {
-      Decode(text.substr(from, to - from), decoded_);
+      TextFileToAnsi(text.substr(from, to - from), decoded_);
       decoded = decoded_;
     }
     for (std::size_t i = decoded.size(); i-- > 0;) take(decoded, i);
@@ -315,7 +304,7 @@ class TPieceRunner {
         StartBack(task.Piece, from, start);
         decoded = back_.Map->Passage();
       } else {
-        Decode(text.substr(start, from - start), decoded_);
+        TextFileToAnsi(text.substr(start, from - start), decoded_);
         decoded = decoded_;
       }
       clean_.resize(own);
@@ -354,14 +343,6 @@ class TPieceRunner {
   TTextPosition Locate(std::size_t origin) const {
     if (!search_.Decode) return search_.Map->Locate(origin);
     return origin & kBack ? back_.Locate(origin & ~kBack) : own_.Locate(origin);
-  }
-
-  // The bytes that its text brings to 8-bit text, in out.
-  static void Decode(std::string_view bytes, std::string& out) {
-    out.clear();
-    TTextFileDecoder decoder;
-    decoder.Feed(bytes, out);
-    decoder.Finish(out);
   }
 
   // Appends the lines, or the runs, of the task's runs that begin in the

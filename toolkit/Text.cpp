@@ -503,10 +503,15 @@ std::string Utf8ToAnsi(std::string_view text) {
 std::string TextFileToAnsi(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
+  TextFileToAnsi(bytes, out);
+  return out;
+}
+
+void TextFileToAnsi(std::string_view bytes, std::string& out) {
+  out.clear();
   TTextFileDecoder decoder;
   decoder.Feed(bytes, out);
   decoder.Finish(out);
-  return out;
 }
 
 std::u16string AnsiToUnicode(std::string_view text) {

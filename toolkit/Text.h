@@ -56,6 +56,9 @@ std::string Utf8ToAnsi(std::string_view text);
 // byte-order mark; otherwise UTF-8 as Utf8ToAnsi takes it, a UTF-8
 // byte-order mark left out.
 std::string TextFileToAnsi(std::string_view bytes);
+// The same into out, which it replaces, so that a caller converting piece
+// after piece keeps one buffer.
+void TextFileToAnsi(std::string_view bytes, std::string& out);
 
 // The characters of UTF-8 as Utf8ToAnsi reads it (no byte-order mark looked
 // for), as TAnsiText::FromTextFile counts its places: each character

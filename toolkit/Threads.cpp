@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 unsigned UsableCores() {
@@ -41,6 +42,13 @@ void TThreadCrew::Run(const std::function<void(unsigned)>& job) {
     job_ = nullptr;
   }
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+}
+
+void TThreadCrew::ForEach(std::size_t count, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  Run([&](unsigned) {
+    for (std::size_t i; (i = next++) < count;) work(i);
+  });
 }
 
 void TThreadCrew::Do(const std::function<void(unsigned)>& job, unsigned t) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -28,6 +29,9 @@ class TThreadCrew {
   // Runs job(t) for every t below Size() and waits for them all; then
   // rethrows the first exception that a job threw.
   void Run(const std::function<void(unsigned)>& job);
+  // Runs work(i) for every i below count, each thread taking the next i as
+  // it comes free; waits and rethrows as Run does.
+  void ForEach(std::size_t count, const std::function<void(std::size_t)>& work);
 
  private:
   const unsigned size_;
