@@ -82,9 +82,8 @@ void PutScore(TOutput& out, double score) {
 
 }  // namespace
 
-void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe,
+void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe, TLexicon& lexicon,
                     const TLexiconOptions& lexiconOptions, TOutput& out) {
-  std::unique_ptr<TLexicon> lexicon = OpenLexicon(lexiconOptions.Dir);
   std::string passage;
   if (lexiconOptions.Rank) passage = TextFileToAnsi(input.Bytes());
   std::vector<TFoundRun> runs;
@@ -92,7 +91,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
   // on this thread, of the words the threads found, in their order.
   std::unordered_set<std::string> seen;
   options.Collect = [&](TFoundRun&& run) {
-    if (lexiconOptions.Known && !lexicon->Knows(run.Word)) return;
+    if (lexiconOptions.Known && !lexicon.Knows(run.Word)) return;
     if (lexiconOptions.Rank && !seen.insert(run.Word).second) return;
     runs.push_back(std::move(run));
   };
@@ -108,7 +107,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
       words.push_back(run.Word);
       starts.push_back(run.Start);
     }
-    TRanking ranking(*lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName));
+    TRanking ranking(lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName));
     TRankOptions rankOptions = lexiconOptions.RankOptions;
     rankOptions.Separators = options.Separators;
     ranked = ranking.Rank(passage, words, starts, rankOptions);
@@ -133,7 +132,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
     if (options.Where) out.Put('\t').Put(run.Place);
     if (lexiconOptions.Define) {
       out.Put('\t');
-      const std::vector<TSense> senses = lexicon->Lookup(run.Word);
+      const std::vector<TSense> senses = lexicon.Lookup(run.Word);
       if (!senses.empty()) out.Put(senses.front().Gloss);
     }
     out.Put('\n');

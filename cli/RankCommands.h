@@ -45,11 +45,11 @@ std::unique_ptr<TLexicon> OpenLexicon(const std::string& dir);
 // names none.
 int NamedLength(std::string_view passage);
 
-// find with the lexicon: the search as RunSearch makes it with the probe
-// (empty only for an empty passage), on its threads, with the runs then
-// filtered by the lexicon (with Known), and ranked or defined as the options
-// say.
-void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe,
+// find with the lexicon, opened by the caller: the search as RunSearch makes
+// it with the probe (empty only for an empty passage), on its threads, with
+// the runs then filtered by the lexicon (with Known), and ranked or defined as
+// the options say.
+void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe, TLexicon& lexicon,
                     const TLexiconOptions& lexiconOptions, TOutput& out);
 
 // define: every sense of each word, "WORD<TAB>POS<TAB>GLOSS". A word the

@@ -218,7 +218,8 @@ void RunFind(const TCommands& c, TOutput& out) {
   // The lexicon and the dictionary first: a missing or damaged one is
   // reported at once, not after all of standard input has been read; the
   // lexicon before the dictionary, which takes longer to load.
-  if (c.Lexicon.NeedLexicon()) OpenLexicon(c.Lexicon.Dir);
+  std::unique_ptr<TLexicon> lexicon;
+  if (c.Lexicon.NeedLexicon()) lexicon = OpenLexicon(c.Lexicon.Dir);
   TDic dictionary(false);
   if (c.DictOption->count() == 0)
     LoadLargeDictionary(dictionary);
@@ -236,8 +237,8 @@ void RunFind(const TCommands& c, TOutput& out) {
     probe.emplace(dictionary, static_cast<std::size_t>(options.FirstLength),
                   static_cast<std::size_t>(options.LastLength));
   const TRunProbe* const asked = probe ? &*probe : nullptr;
-  if (c.Lexicon.NeedLexicon())
-    RunLexiconFind(std::move(passage), options, asked, c.Lexicon, out);
+  if (lexicon)
+    RunLexiconFind(std::move(passage), options, asked, *lexicon, c.Lexicon, out);
   else if (asked)
     RunSearch(std::move(passage), options, asked, out);
 }
