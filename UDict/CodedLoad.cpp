@@ -50,8 +50,6 @@ constexpr std::size_t kWindowMax = std::size_t{16} << 20;
 
 std::atomic<std::size_t> piecesForTesting{0};
 
-bool IsLetter(char c) { return static_cast<unsigned char>(c - 'a') < 26; }
-
 // Whether suffix, which follows the first prefix bytes of above, sorts
 // before above: the two share those bytes, so what follows them decides,
 // and in a sorted file nearly always its first byte. (A loop: these are a
@@ -306,15 +304,6 @@ void CheckPieces(const char* window, std::vector<TPiece>& pieces, const std::str
 }
 
 }  // namespace
-
-[[noreturn]] void Damaged(const std::string& name, int64_t line) {
-  throw EDicFileDamaged("Dictionary file " + name + " is damaged at line " + std::to_string(line));
-}
-
-[[noreturn]] void TooManyEntries(const std::string& name) {
-  throw EDicFileTooLarge("Dictionary file " + name + " holds more than " + std::to_string(TStringList::MaxCount()) +
-                         " entries");
-}
 
 TCodedLoadPiecesForTesting::TCodedLoadPiecesForTesting(std::size_t pieceBytes)
     : previous_(piecesForTesting.exchange(pieceBytes)) {}

@@ -21,8 +21,6 @@
 
 namespace {
 
-bool IsLetter(char c) { return static_cast<unsigned char>(c - 'a') < 26; }
-
 // What the format test makes of a file's first bytes.
 enum class TDicFormat {
   Coded,
@@ -47,6 +45,15 @@ TDicFormat FormatOf(std::string_view head) {
 }
 
 }  // namespace
+
+[[noreturn]] void Damaged(const std::string& name, int64_t line) {
+  throw EDicFileDamaged("Dictionary file " + name + " is damaged at line " + std::to_string(line));
+}
+
+[[noreturn]] void TooManyEntries(const std::string& name) {
+  throw EDicFileTooLarge("Dictionary file " + name + " holds more than " + std::to_string(TStringList::MaxCount()) +
+                         " entries");
+}
 
 void TDic::LoadDicFile(const std::string& fileName) {
   if (Loaded && Modified && QuerySave() == TModalResult::Cancel) return;

@@ -36,14 +36,10 @@
 #include <atomic>
 #include <cstdint>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <random>
-#include <thread>
 #include <utility>
 
 #include "UDict/EntryFormat.h"
@@ -73,8 +69,6 @@ constexpr unsigned kMostThreads = 8;
 
 std::atomic<std::size_t> roundBytesForTesting{0};
 std::atomic<unsigned> threadsForTesting{0};
-
-bool IsLetter(char c) { return static_cast<unsigned char>(c - 'a') < 26; }
 
 // A word of a plain file: where it starts in the text of distinct words (it
 // runs on to the next byte that is no letter), and its first eight bytes as
@@ -649,7 +643,6 @@ class TPlainLoad {
       atEnd = got < roundBytes;
     }
   }
-
 
   // Reads the whole lines p[0, n) of a UTF-8 file (the last perhaps cut by
   // the file's end, when atEnd), a piece a thread, and adds their words to

@@ -1,7 +1,6 @@
 // Runs asked in place: a table a length that stays in the cache, in front of
 // the lookup structures.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_set>
