@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "UDict/UDict.h"
+
 void FuzzCheckFailed(const char* condition, const char* file, int line) {
   std::fprintf(stderr, "%s:%d: property broken: %s\n", file, line, condition);
   std::abort();
@@ -53,4 +55,13 @@ std::string ReadBackAndClose(int fd) {
   for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
   ::close(fd);
   return bytes;
+}
+
+void CheckCursorsAlike(const TDic& a, const TDic& b) {
+  FUZZ_CHECK(a.CurIndex == b.CurIndex);
+  FUZZ_CHECK(a.CurWord == b.CurWord);
+  FUZZ_CHECK(a.PrevWord == b.PrevWord);
+  FUZZ_CHECK(a.RangeFirst == b.RangeFirst && a.RangeLast == b.RangeLast);
+  FUZZ_CHECK(a.RangeMinLen == b.RangeMinLen && a.RangeMaxLen == b.RangeMaxLen);
+  FUZZ_CHECK(a.SavedRange == b.SavedRange);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+class TDic;
+
 // Reports the failed property and aborts, so that the fuzzer keeps the input.
 [[noreturn]] void FuzzCheckFailed(const char* condition, const char* file, int line);
 #define FUZZ_CHECK(condition) \
@@ -40,3 +42,7 @@ std::string ScratchParent();
 
 // Everything written to the file open as fd, read from its start; closes it.
 std::string ReadBackAndClose(int fd);
+
+// Checks that two dictionaries' walks stand alike: the cursor (CurIndex,
+// CurWord, PrevWord), the range and the saved range.
+void CheckCursorsAlike(const TDic& a, const TDic& b);

@@ -15,12 +15,7 @@
 namespace {
 
 void CheckAlike(const TDic& a, const TDic& b) {
-  FUZZ_CHECK(a.CurIndex == b.CurIndex);
-  FUZZ_CHECK(a.CurWord == b.CurWord);
-  FUZZ_CHECK(a.PrevWord == b.PrevWord);
-  FUZZ_CHECK(a.RangeFirst == b.RangeFirst && a.RangeLast == b.RangeLast);
-  FUZZ_CHECK(a.RangeMinLen == b.RangeMinLen && a.RangeMaxLen == b.RangeMaxLen);
-  FUZZ_CHECK(a.SavedRange == b.SavedRange);
+  CheckCursorsAlike(a, b);
   FUZZ_CHECK(a.StartLetter == b.StartLetter && a.StartMinLen == b.StartMinLen);
   FUZZ_CHECK(a.LetterIndex == b.LetterIndex && a.IndexStale == b.IndexStale);
   FUZZ_CHECK(a.MaxWordLen == b.MaxWordLen);

@@ -23,15 +23,6 @@
 
 namespace {
 
-void CheckAlike(const TDic& a, const TDic& b) {
-  FUZZ_CHECK(a.CurIndex == b.CurIndex);
-  FUZZ_CHECK(a.CurWord == b.CurWord);
-  FUZZ_CHECK(a.PrevWord == b.PrevWord);
-  FUZZ_CHECK(a.RangeFirst == b.RangeFirst && a.RangeLast == b.RangeLast);
-  FUZZ_CHECK(a.RangeMinLen == b.RangeMinLen && a.RangeMaxLen == b.RangeMaxLen);
-  FUZZ_CHECK(a.SavedRange == b.SavedRange);
-}
-
 // Bytes from a part of the input while it lasts, then from a generator
 // seeded by the whole input.
 class TSource {
@@ -142,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto endRun = [&] {
     if (askedLast) {
       FUZZ_CHECK(fast.IsWord(*askedLast) == lastAnswer);
-      CheckAlike(fast, walk);
+      CheckCursorsAlike(fast, walk);
       askedLast.reset();
     }
     fast.CurIndex = walk.CurIndex;
@@ -180,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       const bool found = fast.FindWord(target, a40, a20, a10);
       FUZZ_CHECK(found == walk.FindWordByWalk(target, b40, b20, b10));
       FUZZ_CHECK(a40 == b40 && a20 == b20 && a10 == b10);
-      CheckAlike(fast, walk);
+      CheckCursorsAlike(fast, walk);
     } else if (read) {
       bool m = false;
       lastAnswer = walk.FindWordByWalk(target, m, m, m);
