@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db bash-completion
   xvfb xauth openbox x11-xserver-utils
+  nlohmann-json3-dev zlib1g-dev clang-format dict-gcide libaiksaurus-1.2-data
 )
 packages+=("$@")
 
