@@ -4,6 +4,7 @@
 
 #include "lexicon/Lexicon.h"
 #include "search/Ranking.h"
+#include "search/Reasons.h"
 #include "support/LexiconFixture.h"
 #include "support/Expect.h"
 #include "support/TempDir.h"
@@ -194,6 +195,8 @@ TEST(Ranking, RelationsFurtherOutAndFromTheCluesWords) {
   EXPECT_THAT(Why(ranking.Rank("joyous", {"happy"})[0]), ElementsAre("joyous: similar"));
   EXPECT_THAT(Why(ranking.Rank("one who bakes", {"baker"})[0]), ElementsAre("bakes: derived"));
   EXPECT_EQ(RelationInWords({TRelation::Hypernym, 2, false}, "bird"), "it is a kind of \u201cbird\u201d, 2 levels up");
+  EXPECT_EQ(ReasonInWords({"flower", {TRelation::Hypernym, 1, false}, 1}),
+            "flower: it is a kind of \u201cflower\u201d, one level up");
 
   // Without the signals: one level of hypernyms alone, no hyponyms, no
   // phrases, no neighbours.
@@ -243,3 +246,19 @@ TEST(Lexicon, PointersOfEveryKindTheRankingUses) {
                                 std::to_string(bakeRef.Offset));
   EXPECT_THROW(damaged.ReadLinked({TPartOfSpeech::Noun, 99999999}), ELexiconDamaged);
 }
+
+namespace {
+
+// The reasons shown: the best three, highest score first, equal scores in
+// the passage's order; all of them when asked.
+TEST(Reasons, TheBestThreeHighestFirst) {
+  const TRelation gloss{TRelation::Synonym, 0, true};
+  const std::vector<TMatch> why = {{"a", gloss, 1}, {"b", gloss, 3}, {"c", gloss, 2}, {"d", gloss, 3}, {"e", gloss, 0.5}};
+  std::vector<std::string> words;
+  for (const TMatch& m : BestReasons(why)) words.push_back(m.Word);
+  EXPECT_THAT(words, ::testing::ElementsAre("b", "d", "c"));
+  EXPECT_EQ(BestReasons(why, 0).size(), 5u);
+  EXPECT_EQ(BestReasons({}).size(), 0u);
+}
+
+}  // namespace
