@@ -102,7 +102,14 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
   command.add_option("--threads", args.Threads,
                      "Threads to search on; without it, the cores the program may use, or one for a passage "
                      "under 256 KiB")
-      ->check(CLI::Range(1u, 1024u))
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            unsigned n = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+            const bool number = !text.empty() && error == std::errc() && end == text.data() + text.size();
+            return number && n >= 1 && n <= 1024 ? std::string() : text + " is not a number from 1 to 1024";
+          },
+          "", "threads"))
       ->type_name("N");
   // Cuts the passage into pieces of this many bytes, for the tests of the
   // cuts; not shown in the help.
@@ -154,8 +161,8 @@ void InstallSignalCleanup() {
   }
 }
 
-std::string UsageFailure(const CLI::App*, const CLI::Error& e) {
-  return std::string(kProgramPrefix) + e.what() + "\nRun with --help for more information.\n";
+std::string UsageFailure(const CLI::App* app, const CLI::Error& e) {
+  return std::string(kProgramPrefix) + UsageMessage(*app, e) + "\nRun with --help for more information.\n";
 }
 
 // The subcommands and what they were given.
@@ -314,7 +321,7 @@ int main(int argc, char** argv) {
   TCommands commands;
   AddSearchCommands(app, commands);
   AddDicCommands(app, commands);
-  if (const std::string unknown = UnknownCommand(app, std::vector<std::string>(argv + 1, argv + argc));
+  if (const std::string unknown = UsageSlip(app, std::vector<std::string>(argv + 1, argv + argc));
       !unknown.empty()) {
     std::cerr << kProgramPrefix << unknown << "\nRun with --help for more information.\n";
     return 2;

@@ -168,7 +168,7 @@ TEST(CliSave, OutThroughALinkReplacesTheFileItNames) {
   fs::create_symlink("null", dir.Path("null.dic"));
   run = RunCli({"dic", "convert", dir.Path("in.txt"), dir.Path("null.dic"), "--force"});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "tarnwise-cli: Cannot create file \"" + dir.Path("null.dic") + "\". Invalid argument\n");
+  EXPECT_EQ(run.Err, "tarnwise-cli: " + dir.Path("null.dic") + ": is not a regular file\n");
   EXPECT_FALSE(fs::is_regular_file(device));
 }
 
