@@ -11,8 +11,12 @@
 
 namespace {
 
-// Edits that turn a into b: a letter added, dropped or changed, or two
-// neighbours swapped.
+std::vector<const CLI::App*> Commands(const CLI::App& app) {
+  return app.get_subcommands([](const CLI::App*) { return true; });
+}
+
+}  // namespace
+
 std::size_t EditDistance(const std::string& a, const std::string& b) {
   const std::size_t n = a.size(), m = b.size();
   std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1));
@@ -27,12 +31,6 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
     }
   return d[n][m];
 }
-
-std::vector<const CLI::App*> Commands(const CLI::App& app) {
-  return app.get_subcommands([](const CLI::App*) { return true; });
-}
-
-}  // namespace
 
 std::string NearestName(const std::string& word, const std::vector<std::string>& names) {
   if (word.empty()) return {};

@@ -17,6 +17,10 @@
 // no command; did you mean 'find -n 5'?"). Empty when there is none.
 std::string UsageSlip(const CLI::App& app, const std::vector<std::string>& args);
 
+// Edits that turn a into b: a letter added, dropped or changed, or two
+// neighbours swapped.
+std::size_t EditDistance(const std::string& a, const std::string& b);
+
 // Of the names, the one nearest to word (letters added, dropped, changed or
 // swapped with a neighbour), if it is near enough to be a slip; else empty.
 std::string NearestName(const std::string& word, const std::vector<std::string>& names);

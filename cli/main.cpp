@@ -78,6 +78,10 @@ struct TSearchArgs {
   unsigned Threads = 0;
   std::size_t PieceBytes = 0;
   bool AllPunctuation = false;
+  // JSON Lines.
+  bool Json = false;
+  // Nothing on standard error of the length that -n auto took.
+  bool Quiet = false;
 };
 
 void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
@@ -117,6 +121,10 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
   command.add_flag("-p,--all-punctuation", args.AllPunctuation,
                    "Skip all punctuation: only letters and digits stay, and every other character (TAB "
                    "included) is taken out as spaces and line breaks are");
+  command.add_flag("--json", args.Json,
+                   "JSON Lines: one object a result, its fields named (word, length, reading, and as the options "
+                   "ask where, score, known, why, gloss)");
+  command.add_flag("-q,--quiet", args.Quiet, "Say nothing on standard error of the length that -n auto took");
   command.add_option("FILE", args.File, "The passage; standard input when absent or -")->type_name("");
 }
 
@@ -124,8 +132,12 @@ TSearchOptions SearchOptions(const TSearchArgs& args, std::string_view passage) 
   TSearchOptions options;
   if (args.Lengths == "auto") {
     // The passage's words as text, whatever its encoding.
-    const int named = NamedLength(TextFileToAnsi(passage));
+    std::string phrase;
+    const int named = NamedLength(TextFileToAnsi(passage), &phrase);
     ParseLengths(named ? std::to_string(named) : "4-10", options);
+    if (!args.Quiet)
+      ReportError(named ? "length " + std::to_string(named) + ", from \"" + AnsiToUtf8(phrase) + "\""
+                        : std::string("lengths 4-10, as the passage names no length"));
   } else {
     ParseLengths(args.Lengths, options);  // checked while parsing
   }
@@ -176,6 +188,7 @@ struct TCommands {
   TLexiconOptions Lexicon;
   std::vector<std::string> DefineWords;
   std::string DefineDir;
+  bool DefineJson = false;
 
   CLI::App* List = nullptr;
   CLI::App* Find = nullptr;
@@ -197,7 +210,7 @@ void AddSearchCommands(CLI::App& app, TCommands& c) {
                                     TARNWISE_SETTINGS_PLACE)
                      ->type_name("DICT");
   AddLexiconOptions(*c.Find, c.Lexicon);
-  c.Define = AddDefineCommand(app, c.DefineWords, c.DefineDir);
+  c.Define = AddDefineCommand(app, c.DefineWords, c.DefineDir, c.DefineJson);
 }
 
 void AddDicCommands(CLI::App& app, TCommands& c) {
@@ -244,10 +257,13 @@ void RunFind(const TCommands& c, TOutput& out) {
     probe.emplace(dictionary, static_cast<std::size_t>(options.FirstLength),
                   static_cast<std::size_t>(options.LastLength));
   const TRunProbe* const asked = probe ? &*probe : nullptr;
-  if (lexicon)
-    RunLexiconFind(std::move(passage), options, asked, *lexicon, c.Lexicon, out);
-  else if (asked)
+  if (lexicon || c.FindArgs.Json) {
+    TLexiconOptions lexiconOptions = c.Lexicon;
+    lexiconOptions.Json = c.FindArgs.Json;
+    if (asked) RunLexiconFind(std::move(passage), options, asked, lexicon.get(), lexiconOptions, out);
+  } else if (asked) {
     RunSearch(std::move(passage), options, asked, out);
+  }
 }
 
 void RunDic(const TCommands& c, TOutput& out) {
@@ -266,11 +282,17 @@ void RunCommand(const TCommands& c, TCommandLineInterface& ui) {
   if (c.List->parsed()) {
     TInput passage = TInput::Open(c.ListArgs.File);
     const TSearchOptions options = SearchOptions(c.ListArgs, passage.Bytes());
-    RunSearch(std::move(passage), options, nullptr, out);
+    if (c.ListArgs.Json) {
+      TLexiconOptions json;
+      json.Json = true;
+      RunLexiconFind(std::move(passage), options, nullptr, nullptr, json, out);
+    } else {
+      RunSearch(std::move(passage), options, nullptr, out);
+    }
   } else if (c.Find->parsed()) {
     RunFind(c, out);
   } else if (c.Define->parsed()) {
-    if (!WriteDefinitions(c.DefineWords, c.DefineDir, out)) {
+    if (!WriteDefinitions(c.DefineWords, c.DefineDir, c.DefineJson, out)) {
       out.Flush();
       throw EAlreadyReported();
     }

@@ -242,6 +242,18 @@ void TLexicon::LoadIndex(TPart& part) {
   part.IndexLoaded = true;
 }
 
+void TLexicon::ForEachLemma(const std::function<void(std::string_view lemma, TPartOfSpeech pos)>& f) {
+  for (int p = 0; p < 4; ++p) {
+    TPart& part = Part(static_cast<TPartOfSpeech>(p));
+    LoadIndex(part);
+    const std::string_view text(part.IndexText);
+    for (const auto& line : part.Lines) {
+      const std::string_view rest = text.substr(line.first);
+      f(rest.substr(0, rest.find(' ')), part.Pos);
+    }
+  }
+}
+
 void TLexicon::LoadExceptions(TPart& part) {
   if (part.ExceptionsLoaded) return;
   part.ExceptionsLoaded = true;

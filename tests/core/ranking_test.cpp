@@ -249,14 +249,18 @@ TEST(Lexicon, PointersOfEveryKindTheRankingUses) {
 
 namespace {
 
-// The reasons shown: the best three, highest score first, equal scores in
-// the passage's order; all of them when asked.
+// The reasons shown: the best three (of equal scores the earlier), in the
+// passage's order; all of them when asked.
 TEST(Reasons, TheBestThreeHighestFirst) {
   const TRelation gloss{TRelation::Synonym, 0, true};
   const std::vector<TMatch> why = {{"a", gloss, 1}, {"b", gloss, 3}, {"c", gloss, 2}, {"d", gloss, 3}, {"e", gloss, 0.5}};
   std::vector<std::string> words;
   for (const TMatch& m : BestReasons(why)) words.push_back(m.Word);
-  EXPECT_THAT(words, ::testing::ElementsAre("b", "d", "c"));
+  EXPECT_THAT(words, ::testing::ElementsAre("b", "c", "d"));
+  words.clear();
+  for (const TMatch& m : BestReasons({{"x", gloss, 2}, {"y", gloss, 2}, {"z", gloss, 2}, {"w", gloss, 2}}))
+    words.push_back(m.Word);
+  EXPECT_THAT(words, ::testing::ElementsAre("x", "y", "z"));
   EXPECT_EQ(BestReasons(why, 0).size(), 5u);
   EXPECT_EQ(BestReasons({}).size(), 0u);
 }

@@ -1,0 +1,130 @@
+// --json: every line of list, find (with every option) and define is an
+// object that a JSON parser reads, and its fields say what the same
+// command's lines say.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "cli/RunCli.h"
+#include "support/LexiconFixture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kPuzzle =
+    "uncover a seven-letter word in reverse that may be defined as a terrestrial flower\n"
+    "or a creature armed with tentacles: tnet, enomena esoog \xC3\xA9t\xC3\xA9 \xE2\x80\x9Cyzzz\xE2\x80\x9D";
+
+bool Has(const std::vector<std::string>& args, const std::string& option) {
+  return std::find(args.begin(), args.end(), option) != args.end();
+}
+
+// The line that find or list writes for the object, as the options make it.
+std::string LineOf(const json& o, const std::vector<std::string>& args) {
+  std::string line;
+  if (Has(args, "--forward")) line += o.at("reading").get<std::string>() + "\t";
+  const bool range = std::any_of(args.begin(), args.end(), [](const std::string& a) {
+    return a.find('-') != std::string::npos && a[0] >= '0' && a[0] <= '9';
+  });
+  if (range) line += std::to_string(o.at("length").get<int>()) + "\t";
+  line += o.at("word").get<std::string>();
+  if (Has(args, "--rank")) {
+    if (o.at("score").is_null()) {
+      EXPECT_FALSE(o.at("known").get<bool>());
+      line += "\tunknown";
+    } else if (o.at("score").get<double>() == 0) {
+      line += "\t0";
+    } else {
+      char score[32];
+      std::snprintf(score, sizeof score, "%.2f", o.at("score").get<double>());
+      line += std::string("\t") + score;
+    }
+    line += "\t";
+    const json& why = o.at("why");
+    if (why.empty()) line += "-";
+    for (std::size_t i = 0; i < why.size(); ++i) {
+      EXPECT_EQ(why[i].at("source"), "wordnet");
+      line += (i ? "," : "") + why[i].at("word").get<std::string>() + ": " + why[i].at("relation").get<std::string>();
+    }
+  } else if (Has(args, "--known")) {
+    EXPECT_TRUE(o.at("known").get<bool>());
+  }
+  if (Has(args, "--where")) {
+    const json& where = o.at("where");
+    line += "\t" + std::to_string(where.at("from")[0].get<int>()) + ":" + std::to_string(where.at("from")[1].get<int>()) +
+            "-" + std::to_string(where.at("to")[0].get<int>()) + ":" + std::to_string(where.at("to")[1].get<int>());
+  }
+  if (Has(args, "--define")) line += "\t" + (o.at("gloss").is_null() ? "" : o.at("gloss").get<std::string>());
+  return line;
+}
+
+TEST(CliJson, EveryLineParsesAndSaysWhatTheLineSays) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.Path("wn"));
+  WriteLexicon(dir.Path("wn"), SmallLexicon());
+  WriteFile(dir.Path("words.txt"), "anemone\r\ngoose\r\ntent\r\ntnet\r\nete\r\nzzzy\r\n");
+  WriteFile(dir.Path("passage.txt"), kPuzzle);
+  const std::vector<std::string> find = {"find", "-d", dir.Path("words.txt"), "--lexicon", dir.Path("wn")};
+  const std::vector<std::vector<std::string>> searches = {
+      {"list", "-n", "3"},
+      {"list", "-n", "2-4", "--forward", "--where", "-p"},
+      {"list", "-n", "auto", "-q", "--threads", "3", "--piece-bytes", "7"},
+      {"find", "-n", "4-7"},
+      {"find", "-n", "4-7", "--forward", "--where", "-p", "--threads", "2"},
+      {"find", "-n", "3-7", "--known", "--define"},
+      {"find", "-n", "3-7", "--rank"},
+      {"find", "-n", "3-7", "--rank", "--all-reasons", "--known", "--where", "--define", "--forward"},
+      {"find", "-n", "auto", "-q", "--rank", "--define", "-p"},
+  };
+  for (const auto& search : searches) {
+    SCOPED_TRACE(::testing::PrintToString(search));
+    std::vector<std::string> args = search[0] == "find" ? find : std::vector<std::string>{"list"};
+    args.insert(args.end(), search.begin() + 1, search.end());
+    args.push_back(dir.Path("passage.txt"));
+    const TCliRun text = RunCli(args);
+    ASSERT_EQ(text.Status, 0) << text.Err;
+    args.push_back("--json");
+    const TCliRun run = RunCli(args);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    const std::vector<std::string> lines = Lines(run.Out), expected = Lines(text.Out);
+    ASSERT_EQ(lines.size(), expected.size());
+    EXPECT_FALSE(lines.empty());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const json o = json::parse(lines[i]);
+      ASSERT_TRUE(o.is_object()) << lines[i];
+      // The length in characters: UTF-8's bytes that begin one.
+      const std::string word = o.at("word").get<std::string>();
+      EXPECT_EQ(o.at("length").get<std::size_t>(),
+                std::count_if(word.begin(), word.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+      EXPECT_THAT(o.at("reading").get<std::string>(), ::testing::AnyOf("reverse", "forward"));
+      EXPECT_EQ(LineOf(o, args), expected[i]) << lines[i];
+    }
+  }
+}
+
+TEST(CliJson, DefineGivesOneObjectASense) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.Path("wn"));
+  WriteLexicon(dir.Path("wn"), SmallLexicon());
+  const TCliRun run = RunCli({"define", "--json", "--lexicon", dir.Path("wn"), "anemones", "zzz", "ran"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "tarnwise-cli: zzz: not in the lexicon\n");
+  const std::vector<std::string> lines = Lines(run.Out);
+  ASSERT_EQ(lines.size(), 3u);
+  const json first = json::parse(lines[0]), second = json::parse(lines[1]), third = json::parse(lines[2]);
+  EXPECT_EQ(first, json::parse(R"({"word": "anemones", "lemma": "anemone", "pos": "n.", "sense": 1,
+                                   "gloss": "any woodland plant grown for its beautiful flowers", "source": "wordnet"})"));
+  EXPECT_EQ(second.at("sense"), 2);
+  EXPECT_EQ(third.at("lemma"), "run");
+  EXPECT_EQ(third.at("pos"), "v.");
+  EXPECT_EQ(third.at("sense"), 1);
+}
+
+}  // namespace
