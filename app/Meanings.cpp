@@ -24,7 +24,7 @@ TLexicon* TMeanings::Lexicon() {
     if (TLexicon::Present(dir)) {
       lexicon_ = std::make_unique<TLexicon>(dir);
       ranking_ = std::make_unique<TRanking>(
-          *lexicon_, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName));
+          *lexicon_, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName), RarityCacheDir());
     }
   }
   return lexicon_.get();

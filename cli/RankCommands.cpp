@@ -107,7 +107,8 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
       words.push_back(run.Word);
       starts.push_back(run.Start);
     }
-    TRanking ranking(lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName));
+    TRanking ranking(lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName),
+                     RarityCacheDir());
     TRankOptions rankOptions = lexiconOptions.RankOptions;
     rankOptions.Separators = options.Separators;
     ranked = ranking.Rank(passage, words, starts, rankOptions);

@@ -105,7 +105,7 @@ const std::vector<std::string>& TRanking::Bases(const std::string& token) {
 
 void TRanking::LoadRarities() {
   if (rarityLoaded_) return;
-  rarity_.Load(lexicon_, rarityFile_);
+  rarity_.Load(lexicon_, rarityFile_, rarityCacheDir_);
   rarityLoaded_ = true;
 }
 
@@ -330,8 +330,11 @@ struct TRanking::TMeaningsOf {
   }
 };
 
-TRanking::TRanking(TLexicon& lexicon, std::string rarityFile)
-    : lexicon_(lexicon), rarityFile_(std::move(rarityFile)), synsets_(std::make_unique<TSynsetCache>()) {}
+TRanking::TRanking(TLexicon& lexicon, std::string rarityFile, std::string rarityCacheDir)
+    : lexicon_(lexicon),
+      rarityFile_(std::move(rarityFile)),
+      rarityCacheDir_(std::move(rarityCacheDir)),
+      synsets_(std::make_unique<TSynsetCache>()) {}
 
 TRanking::~TRanking() = default;
 

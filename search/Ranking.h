@@ -105,9 +105,11 @@ std::vector<std::string> PassageContentWords(std::string_view passage, bool reve
 class TRanking {
  public:
   // rarityFile, when given, is a table made by MakeRarityTable: it is used
-  // when it exists and was made from a database of the lexicon's signature;
-  // otherwise the table is made on first need.
-  explicit TRanking(TLexicon& lexicon, std::string rarityFile = {});
+  // when it is whole and was made from a database of the lexicon's
+  // signature; otherwise the table kept in rarityCacheDir (when given) for
+  // that signature, or, failing that, the table is made on first need and
+  // kept there (see TRarityTable::Load).
+  explicit TRanking(TLexicon& lexicon, std::string rarityFile = {}, std::string rarityCacheDir = {});
   ~TRanking();
   TRanking(const TRanking&) = delete;
   TRanking& operator=(const TRanking&) = delete;
@@ -144,6 +146,7 @@ class TRanking {
 
   TLexicon& lexicon_;
   std::string rarityFile_;
+  std::string rarityCacheDir_;
   std::unordered_map<std::string, std::vector<std::string>> bases_;
   std::unordered_map<std::string, int> senseCounts_;
   std::unique_ptr<TSynsetCache> synsets_;

@@ -1,18 +1,21 @@
 #include "search/RarityTable.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <unordered_map>
 #include <vector>
 
 #include "lexicon/Lexicon.h"
+#include "toolkit/AtomicFile.h"
+#include "toolkit/Files.h"
 #include "toolkit/Paths.h"
 
 namespace {
 
-constexpr std::string_view kRarityHeader = "tarnwise rarity 1";
-
+constexpr std::string_view kRarityHeader = "tarnwise rarity 2";
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Calls f with each run of ASCII letters of text, lower-cased: the words of
@@ -33,33 +36,42 @@ void ForEachToken(std::string_view text, F&& f) {
 // The form of a table line: the bytes before its space.
 std::string_view FormOf(std::string_view line) { return line.substr(0, line.find(' ')); }
 
-// Whether the table's lines are what MakeRarityTable writes for signature;
-// the gloss count in glosses.
-bool CheckTable(const TStringList& table, const std::string& signature, double& glosses) {
-  if (table.Count() < 3 || table[0] != kRarityHeader || signature.empty() ||
-      table[1] != "signature " + signature || table[2].substr(0, 8) != "glosses ")
-    return false;
-  auto number = [](std::string_view text, double& value) {
-    if (text.empty() || text.size() > 9) return false;
-    value = 0;
-    for (const char c : text) {
-      if (c < '0' || c > '9') return false;
-      value = value * 10 + (c - '0');
-    }
-    return true;
+// The hash that a table's last line gives, of lines [0, end).
+std::uint64_t HashOf(const TStringList& lines, std::int64_t end) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  auto add = [&](char c) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3u;
   };
-  if (!number(table[2].substr(8), glosses)) return false;
-  std::string_view previous;
-  for (int i = 3; i < table.Count(); ++i) {
-    const std::string_view line = table[i];
-    const std::size_t space = line.find(' ');
-    double count = 0;
-    if (space == 0 || space == std::string_view::npos || !number(line.substr(space + 1), count) ||
-        (i > 3 && line.substr(0, space) <= previous))
-      return false;
-    previous = line.substr(0, space);
+  for (std::int64_t i = 0; i < end; ++i) {
+    for (const char c : lines[i]) add(c);
+    add('\n');
+  }
+  return hash;
+}
+
+std::string Hex16(std::uint64_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (int i = 15; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 15];
+  return text;
+}
+
+// A decimal number of one to nine digits, without a leading zero, all of
+// text.
+bool ParseCount(std::string_view text, std::uint64_t& value) {
+  if (text.empty() || text.size() > 9 || (text[0] == '0' && text.size() > 1)) return false;
+  value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
   }
   return true;
+}
+
+// The number after prefix in line, when line is prefix and a number.
+bool ParseField(std::string_view line, std::string_view prefix, std::uint64_t& value) {
+  return line.substr(0, prefix.size()) == prefix && ParseCount(line.substr(prefix.size()), value);
 }
 
 }  // namespace
@@ -92,33 +104,92 @@ TStringList MakeRarityTable(TLexicon& lexicon) {
   table.Add(kRarityHeader);
   table.Add("signature " + lexicon.Signature());
   table.Add("glosses " + std::to_string(glosses));
+  table.Add("forms " + std::to_string(rows.size()));
   for (const auto& [form, count] : rows) table.Add(std::string(form) + ' ' + std::to_string(count));
+  table.Add("check " + Hex16(HashOf(table, table.Count())));
   return table;
 }
 
-void TRarityTable::Load(TLexicon& lexicon, const std::string& file) {
-  const std::string signature = lexicon.Signature();
-  TStringList table;
-  if (!file.empty() && RegularFileExists(file)) {
-    try {
-      table.LoadFromFile(file);
-    } catch (const std::exception&) {
-      table.Clear();
-    }
-  }
-  // A table of another database, or a damaged one, is made afresh: the
-  // ranking comes out the same, only later.
-  if (!CheckTable(table, signature, glosses_)) {
-    table = MakeRarityTable(lexicon);
-    glosses_ = 0;
-    for (const char c : table[2].substr(8)) glosses_ = glosses_ * 10 + (c - '0');
-  }
-  lines_ = std::move(table);
-  firstForm_ = 3;
+std::string RarityCacheDir() { return UserCacheDir() + "tarnwise" + PathDelim; }
+
+std::string RarityCacheFile(const std::string& cacheDir, const std::string& signature) {
+  std::string key = signature;
+  std::replace(key.begin(), key.end(), ' ', '-');
+  return IncludeTrailingPathDelimiter(cacheDir) + "Lexicon-" + key + ".rarity";
 }
 
+int SaveRarityTable(const TStringList& table, const std::string& path) {
+  TAtomicFile file(path);
+  TAtomicFile::TCommitStep step = TAtomicFile::TCommitStep::None;
+  if (const int error = file.Create()) return error;
+  if (const int error = file.Write(table.Text())) return error;
+  return file.Commit(step);
+}
+
+void TRarityTable::Load(TLexicon& lexicon, const std::string& file, const std::string& cacheDir) {
+  const std::string signature = lexicon.Signature();
+  if (!file.empty() && Read(file, signature)) return;
+  // No signature, no key: such a database (a data file missing) has its
+  // table made each time.
+  const std::string cached = cacheDir.empty() || signature.empty() ? std::string() : RarityCacheFile(cacheDir, signature);
+  if (!cached.empty() && Read(cached, signature)) return;
+  // A table of another database, or a damaged one, is made afresh: the
+  // ranking comes out the same, only later.
+  TStringList table = MakeRarityTable(lexicon);
+  if (!cached.empty() && ForceDirectories(cacheDir)) SaveRarityTable(table, cached);
+  // Its own signature: the data files may have changed since Signature()
+  // above, and the counts are those of what was read.
+  const std::string made(table[1].substr(std::string_view("signature ").size()));
+  if (!Take(std::move(table), made)) {
+    glosses_ = 0;
+    lines_.Clear();
+    firstForm_ = 0;
+  }
+}
+
+bool TRarityTable::Read(const std::string& path, const std::string& signature) {
+  if (signature.empty()) return false;
+  TFileReader reader;
+  if (reader.Open(path, TFileReader::TKind::RegularOnly) != 0 || reader.SizeHint() > kMaxRarityFile) return false;
+  // One byte more than the file held when it was opened tells a file that
+  // grew since.
+  std::string text(reader.SizeHint() + 1, '\0');
+  std::size_t got = 0;
+  if (reader.Read(text.data(), text.size(), got) != 0 || got != reader.SizeHint()) return false;
+  text.resize(got);
+  // A string list would end the text at a NUL and take the rest for absent.
+  if (text.find('\0') != std::string::npos) return false;
+  TStringList lines;
+  lines.SetText(text);
+  return Take(std::move(lines), signature);
+}
+
+bool TRarityTable::Take(TStringList lines, const std::string& signature) {
+  const std::int64_t count = lines.Count();
+  std::uint64_t glosses = 0, forms = 0, value = 0;
+  if (count < 5 || lines[0] != kRarityHeader || lines[1] != "signature " + signature ||
+      !ParseField(lines[2], "glosses ", glosses) || glosses == 0 || !ParseField(lines[3], "forms ", forms) ||
+      forms != static_cast<std::uint64_t>(count - 5) || lines[count - 1] != "check " + Hex16(HashOf(lines, count - 1)))
+    return false;
+  std::string_view previous;
+  for (std::int64_t i = 4; i < count - 1; ++i) {
+    const std::string_view line = lines[i];
+    const std::size_t space = line.find(' ');
+    if (space == 0 || space == std::string_view::npos || !ParseCount(line.substr(space + 1), value) || value == 0 ||
+        value > glosses || (i > 4 && line.substr(0, space) <= previous))
+      return false;
+    previous = line.substr(0, space);
+  }
+  glosses_ = static_cast<double>(glosses);
+  lines_ = std::move(lines);
+  firstForm_ = 4;
+  return true;
+}
+
+int TRarityTable::Forms() const { return lines_.Count() == 0 ? 0 : static_cast<int>(lines_.Count()) - firstForm_ - 1; }
+
 double TRarityTable::Rarity(std::string_view base) const {
-  int low = firstForm_, high = static_cast<int>(lines_.Count());
+  int low = firstForm_, high = std::max(firstForm_, static_cast<int>(lines_.Count()) - 1);
   double count = 0;
   while (low < high) {
     const int mid = low + (high - low) / 2;
