@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cli/CommandLineInterface.h"
@@ -114,6 +115,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
     ranked = ranking.Rank(passage, words, starts, rankOptions);
   }
   const std::size_t count = lexiconOptions.Rank ? ranked.size() : runs.size();
+  std::unordered_map<std::string, std::string> glosses;
   for (std::size_t i = 0; i < count; ++i) {
     const TFoundRun& run = lexiconOptions.Rank ? runs[ranked[i].FirstPlace] : runs[i];
     if (options.Forward) out.Put(run.Forward ? "forward\t" : "reverse\t");
@@ -133,8 +135,14 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
     if (options.Where) out.Put('\t').Put(run.Place);
     if (lexiconOptions.Define) {
       out.Put('\t');
-      const std::vector<TSense> senses = lexicon.Lookup(run.Word);
-      if (!senses.empty()) out.Put(senses.front().Gloss);
+      // Each distinct word looked up once: a long passage holds its runs
+      // many times over.
+      const auto [gloss, isNew] = glosses.try_emplace(run.Word);
+      if (isNew) {
+        const std::vector<TSense> senses = lexicon.Lookup(run.Word);
+        if (!senses.empty()) gloss->second = senses.front().Gloss;
+      }
+      out.Put(gloss->second);
     }
     out.Put('\n');
   }
