@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "UDict/Testing.h"
 #include "UDict/UDict.h"
 #include "support/DicHelpers.h"
 #include "support/FakeUserInterface.h"
