@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lexicon/Lexicon.h"
+#include "search/Tokens.h"
 #include "toolkit/AtomicFile.h"
 #include "toolkit/Files.h"
 #include "toolkit/Paths.h"
@@ -16,23 +17,6 @@
 namespace {
 
 constexpr std::string_view kRarityHeader = "tarnwise rarity 2";
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Calls f with each run of ASCII letters of text, lower-cased: the words of
-// a gloss as the ranking splits them.
-template <typename F>
-void ForEachToken(std::string_view text, F&& f) {
-  std::string token;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && IsAsciiLetter(text[i])) {
-      token.push_back(static_cast<char>(text[i] | 0x20));
-    } else if (!token.empty()) {
-      f(token);
-      token.clear();
-    }
-  }
-}
-
 // The form of a table line: the bytes before its space.
 std::string_view FormOf(std::string_view line) { return line.substr(0, line.find(' ')); }
 
@@ -84,7 +68,7 @@ TStringList MakeRarityTable(TLexicon& lexicon) {
   lexicon.ForEachGloss([&](std::string_view gloss) {
     ++glosses;
     inGloss.clear();
-    ForEachToken(gloss, [&](const std::string& token) {
+    ForEachToken(gloss, [&](const std::string& token, std::size_t, std::size_t) {
       auto it = bases.find(token);
       if (it == bases.end()) {
         std::vector<std::string> forms = lexicon.BaseForms(token);
