@@ -90,8 +90,12 @@ TStringList MakeRarityTable(TLexicon& lexicon) {
   table.Add("glosses " + std::to_string(glosses));
   table.Add("forms " + std::to_string(rows.size()));
   for (const auto& [form, count] : rows) table.Add(std::string(form) + ' ' + std::to_string(count));
-  table.Add("check " + Hex16(HashOf(table, table.Count())));
+  table.Add(RarityCheckLine(table, table.Count()));
   return table;
+}
+
+std::string RarityCheckLine(const TStringList& lines, std::int64_t end) {
+  return "check " + Hex16(HashOf(lines, end));
 }
 
 std::string RarityCacheDir() { return UserCacheDir() + "tarnwise" + PathDelim; }
@@ -153,7 +157,7 @@ bool TRarityTable::Take(TStringList lines, const std::string& signature) {
   std::uint64_t glosses = 0, forms = 0, value = 0;
   if (count < 5 || lines[0] != kRarityHeader || lines[1] != "signature " + signature ||
       !ParseField(lines[2], "glosses ", glosses) || glosses == 0 || !ParseField(lines[3], "forms ", forms) ||
-      forms != static_cast<std::uint64_t>(count - 5) || lines[count - 1] != "check " + Hex16(HashOf(lines, count - 1)))
+      forms != static_cast<std::uint64_t>(count - 5) || lines[count - 1] != RarityCheckLine(lines, count - 1))
     return false;
   std::string_view previous;
   for (std::int64_t i = 4; i < count - 1; ++i) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ inline constexpr std::size_t kMaxRarityFile = 8u << 20;
 //                      line before this one, each followed by a line feed
 // Reads every data file of the lexicon.
 TStringList MakeRarityTable(TLexicon& lexicon);
+
+// The last line that a table whose lines before it are lines [0, end)
+// ends with: "check H".
+std::string RarityCheckLine(const TStringList& lines, std::int64_t end);
 
 // The folder of the user's cached rarity tables: "tarnwise/" in
 // UserCacheDir().
