@@ -329,7 +329,8 @@ void TDictdDatabase::OpenData() {
   // The text fills every chunk but the last, and some of that: its size
   // modulo 2^32 is the trailer's.
   const std::uint64_t most = std::uint64_t{data->ChunkLength} * sizes.size();
-  const std::uint64_t least = most - data->ChunkLength + 1;
+  // One chunk may hold nothing at all: an empty text.
+  const std::uint64_t least = sizes.size() == 1 ? 0 : most - data->ChunkLength + 1;
   std::uint64_t text = (least & ~std::uint64_t{0xFFFFFFFF}) | sizeMod32;
   if (text < least) text += std::uint64_t{1} << 32;
   if (text > most) throw EDictionaryDamaged(Damaged(dataPath_, size - 4));

@@ -191,7 +191,13 @@ std::string CleanBlock(std::string_view block) {
 // The parts of speech and such that follow a heading: "n.", "v. i.",
 // "a. & n.", "imp. of"...
 std::string_view DropPartOfSpeech(std::string_view text) {
-  for (;;) {
+  for (const std::string_view before = text;;) {
+    // "imp. of {Run}": the label is the sense.
+    if (text.substr(0, 4) == " of " && text.data() != before.data()) {
+      std::size_t back = static_cast<std::size_t>(text.data() - before.data());
+      while (back > 0 && before[back - 1] != ' ' && before[back - 1] != '\n') --back;
+      return before.substr(back);
+    }
     std::size_t at = 0;
     while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == ',' || text[at] == '&')) ++at;
     std::size_t end = at;
