@@ -7,6 +7,7 @@
 
 #include "cli/CommandLineInterface.h"
 #include "cli/Passage.h"
+#include "cli/Readings.h"
 #include "search/Ranking.h"
 #include "toolkit/Paths.h"
 #include "toolkit/Text.h"
@@ -135,6 +136,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
   for (std::size_t i = 0; i < count; ++i) {
     const TFoundRun& run = lexiconOptions.Rank ? runs[ranked[i].FirstPlace] : runs[i];
     if (options.Forward) out.Put(run.Forward ? "forward\t" : "reverse\t");
+    out.Put(ReadingPrefix(options, run.Reading));
     if (options.LengthRange) out.Put(run.Length).Put('\t');
     out.PutAnsi(run.Word);
     if (lexiconOptions.Rank) {

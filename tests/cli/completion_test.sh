@@ -32,7 +32,10 @@ expect "convert lookup stats words" tarnwise-cli dic ""
 expect "words" tarnwise-cli dic w
 expect "10 2 3 4 5 6 7 8 9 auto" tarnwise-cli list -n ""
 expect "10" tarnwise-cli find --length 1
-expect "--all-punctuation --define --dict --dictd --forward --help --known --length --lexicon --no-dicts --rank --threads --where" tarnwise-cli find --
+expect "--all-punctuation --define --dict --dictd --forward --help --known --length --lexicon --no-dicts --rank --reading --threads --where" tarnwise-cli find --
+expect "alternate any" tarnwise-cli find --reading a
+expect "initials,finals initials,forward" tarnwise-cli list --reading initials,f
+expect "puzzle.txt" tarnwise-cli find --reading any p # no passage before it
 expect "--all-punctuation" tarnwise-cli list --a
 expect "-p" tarnwise-cli find -p
 expect "puzzle.txt" tarnwise-cli list -p p # no value after -p
