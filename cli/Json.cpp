@@ -1,29 +1,47 @@
 #include "cli/Json.h"
 
 #include <charconv>
+#include <vector>
 
 #include "toolkit/Text.h"
 
-std::string_view ReadingName(const TFoundRun& run) { return run.Forward ? "forward" : "reverse"; }
+std::string_view RunReadingName(const TFoundRun& run) {
+  // --forward's runs are the hidden reading's, read the other way.
+  if (run.Reading == TReadingKind::Hidden && run.Forward) return ReadingName(TReadingKind::Forward);
+  return ReadingName(run.Reading);
+}
 
 TJson RunJson(const TFoundRun& run) {
   TJson object;
   object["word"] = AnsiToUtf8(run.Word);
   object["length"] = run.Length;
-  object["reading"] = ReadingName(run);
+  object["reading"] = RunReadingName(run);
   return object;
 }
 
 TJson PlaceJson(std::string_view place) {
-  std::size_t numbers[4] = {};
+  // "L:C" pairs apart by '-' (a stretch) or ',' (letters one by one).
+  std::vector<TJson> pairs;
+  bool letters = false;
   const char* at = place.data();
   const char* const end = place.data() + place.size();
-  for (int i = 0; i < 4; ++i) {
-    const auto [next, error] = std::from_chars(at, end, numbers[i]);
-    if (error != std::errc() || (i < 3 && (next == end || *next != (i == 1 ? '-' : ':')))) return nullptr;
+  while (at < end) {
+    std::size_t line = 0, column = 0;
+    const std::from_chars_result first = std::from_chars(at, end, line);
+    if (first.ec != std::errc() || first.ptr == end || *first.ptr != ':') return nullptr;
+    const auto [next, error] = std::from_chars(first.ptr + 1, end, column);
+    if (error != std::errc()) return nullptr;
+    pairs.push_back({line, column});
+    if (next != end) {
+      if (*next != '-' && *next != ',') return nullptr;
+      letters = letters || *next == ',';
+    }
     at = next + 1;
   }
-  return {{"from", {numbers[0], numbers[1]}}, {"to", {numbers[2], numbers[3]}}};
+  if (pairs.empty() || (!letters && pairs.size() != 2)) return nullptr;
+  TJson object = {{"from", pairs.front()}, {"to", pairs.back()}};
+  if (letters || pairs.size() == 1) object["letters"] = pairs;
+  return object;
 }
 
 void PutJsonLine(TOutput& out, const TJson& object) {

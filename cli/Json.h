@@ -12,14 +12,16 @@
 // Objects keep their fields in the order they were set.
 using TJson = nlohmann::ordered_json;
 
-// The reading a run was found in, as find and list write it: "reverse" or
-// "forward".
-std::string_view ReadingName(const TFoundRun& run);
+// The reading a run was found in: "hidden" (the default, read backwards),
+// "forward", "alternate", "initials" or "finals".
+std::string_view RunReadingName(const TFoundRun& run);
 
 // "word" (UTF-8), "length" and "reading" of a run.
 TJson RunJson(const TFoundRun& run);
 // The run's place, given as "L1:C1-L2:C2", as {"from": [L1, C1], "to":
-// [L2, C2]}; null when it has none.
+// [L2, C2]}; given as each letter's "L:C" joined by commas (the readings of
+// single letters), the same with "letters": [[L, C], ...] after them; null
+// when it has none.
 TJson PlaceJson(std::string_view place);
 
 // The object on one line.

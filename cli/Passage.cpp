@@ -40,11 +40,18 @@ TInput TInput::Open(const std::string& path) {
     file.UseStandardInput();
   } else {
     if (const int error = file.Open(path, TFileReader::TKind::Any)) throw std::runtime_error(InputMessage(path, error));
-    if (file.MapInto(input.mapping_)) return input;
+    if (file.MapInto(input.mapping_)) {
+      input.path_ = path;
+      return input;
+    }
   }
   if (file.IsFolder()) throw std::runtime_error(InputMessage(path, EISDIR));
   if (const int error = file.ReadAll(input.read_)) throw std::runtime_error(InputMessage(path, error));
   return input;
+}
+
+void TInput::CheckUnchanged() const {
+  if (mapping_.Changed()) throw std::runtime_error(path_ + " changed while it was read");
 }
 
 void TInput::Close() {

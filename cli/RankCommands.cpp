@@ -3,15 +3,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cli/CommandLineInterface.h"
 #include "cli/Json.h"
 #include "cli/Passage.h"
+#include "cli/Readings.h"
 #include "cli/Usage.h"
 #include "search/Ranking.h"
 #include "search/Reasons.h"
@@ -35,11 +38,27 @@ void AddLexiconOptions(CLI::App& find, TLexiconOptions& options) {
       ->type_name("DIR");
 }
 
+void AddSourceOptions(CLI::App& command, TSourceArgs& args) {
+  command
+      .add_option("--dictd", args.Dictd,
+                  "A dictd database to take meanings from besides WordNet and the installed ones (NAME.index, "
+                  "with NAME.dict.dz or NAME.dict beside it); again for each")
+      ->allow_extra_args(false)
+      ->type_name("PATH");
+  command.add_flag("--no-dicts", args.NoDicts,
+                   "WordNet alone: no dictd database (not even GCIDE's, when dict-gcide is installed) and no "
+                   "thesaurus");
+}
+
+std::unique_ptr<TMeaningSources> OpenSources(const TSourceArgs& args) {
+  return TMeaningSources::Open(args.NoDicts ? std::vector<std::string>() : args.Dictd, !args.NoDicts);
+}
+
 CLI::App* AddDefineCommand(CLI::App& app, std::vector<std::string>& words, std::string& dir, bool& json) {
   CLI::App* define = app.add_subcommand(
       "define",
       "Every sense of each WORD, by part of speech, one a line: the base form, its part of speech, the sense's "
-      "number, its gloss");
+      "number, its gloss; then the senses of the dictd databases, each as the word, the database, the text");
   define->add_option("WORD", words, "Words to define")->required()->type_name("");
   define->add_option("--lexicon", dir, "Folder of the WordNet database; without it WNSEARCHDIR, else /usr/share/wordnet")
       ->type_name("DIR");
@@ -117,7 +136,7 @@ void PutScore(TOutput& out, const TRankedWord& ranked) {
 // The names of the columns, as the options make them.
 std::string HeaderLine(const TSearchOptions& options, const TLexiconOptions& lexiconOptions) {
   std::string line = "#";
-  if (options.Forward) line += " reading";
+  if (options.Forward || std::popcount(options.Readings) >= 2) line += " reading";
   if (options.LengthRange) line += " length";
   line += " word";
   if (lexiconOptions.Rank) line += " score why";
@@ -132,18 +151,31 @@ constexpr std::string_view kWordNetSource = "wordnet";
 }  // namespace
 
 void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe, TLexicon* lexicon,
-                    const TLexiconOptions& lexiconOptions, TOutput& out) {
+                    TMeaningSources* sources, const TLexiconOptions& lexiconOptions, TOutput& out) {
   const TLexiconOptions& lo = lexiconOptions;
   std::string passage;
   if (lo.Rank) passage = TextFileToAnsi(input.Bytes());
   std::optional<TSenseChooser> chooser;
   if (lo.Define && lo.Rank) chooser.emplace(*lexicon);
 
-  // The gloss of the sense that the reasons point to, or of the first.
+  // The gloss of WordNet's sense that the reasons point to, or of its first,
+  // else the first sense of a dictd database. Without reasons each distinct
+  // word is looked up once: a long passage holds its runs many times over.
+  std::unordered_map<std::string, std::optional<std::string>> glosses;
   const auto gloss = [&](const TFoundRun& run, const TRankedWord* ranked) -> std::optional<std::string> {
+    const bool reasons = chooser && ranked && !ranked->Why.empty();
+    if (!reasons)
+      if (const auto held = glosses.find(run.Word); held != glosses.end()) return held->second;
+    std::optional<std::string> text;
     const std::vector<TSense> senses = lexicon->Lookup(run.Word);
-    if (senses.empty()) return std::nullopt;
-    return senses[chooser && ranked ? chooser->Best(senses, ranked->Why) : 0].Gloss;
+    if (!senses.empty()) {
+      text = senses[reasons ? chooser->Best(senses, ranked->Why) : 0].Gloss;
+    } else if (sources) {
+      if (const std::vector<TSourcedSense> sourced = sources->Senses(run.Word, lexicon); !sourced.empty())
+        text = sourced.front().Text;
+    }
+    if (!reasons) glosses.emplace(run.Word, text);
+    return text;
   };
   // One result: a line, or an object of JSON Lines.
   const auto put = [&](const TFoundRun& run, const TRankedWord* ranked) {
@@ -169,7 +201,8 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
       PutJsonLine(out, object);
       return;
     }
-    if (options.Forward) out.Put(ReadingName(run)).Put('\t');
+    if (options.Forward) out.Put(run.Forward ? "forward\t" : "reverse\t");
+    out.Put(ReadingPrefix(options, run.Reading));
     if (options.LengthRange) out.Put(run.Length).Put('\t');
     out.PutAnsi(run.Word);
     if (ranked) {
@@ -223,7 +256,8 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
     words.push_back(run.Word);
     starts.push_back(run.Start);
   }
-  TRanking ranking(*lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName));
+  TRanking ranking(*lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName),
+                   RarityCacheDir());
   TRankOptions rankOptions = lo.RankOptions;
   rankOptions.Separators = options.Separators;
   const std::vector<TRankedWord> ranked = ranking.Rank(passage, words, starts, rankOptions);
@@ -269,12 +303,15 @@ std::vector<std::string> NearWords(TLexicon& lexicon, const std::string& word) {
 
 }  // namespace
 
-bool WriteDefinitions(const std::vector<std::string>& words, const std::string& dir, bool json, TOutput& out) {
+bool WriteDefinitions(const std::vector<std::string>& words, const std::string& dir, const TSourceArgs& sourceArgs,
+                      bool json, TOutput& out) {
   std::unique_ptr<TLexicon> lexicon = OpenLexicon(dir);
+  const std::unique_ptr<TMeaningSources> sources = OpenSources(sourceArgs);
   bool allKnown = true;
   for (const std::string& word : words) {
     const std::vector<TSense> senses = lexicon->Lookup(word);
-    if (senses.empty()) {
+    const std::vector<TSourcedSense> sourced = sources->Senses(word, lexicon.get());
+    if (senses.empty() && sourced.empty()) {
       out.Flush();
       std::string message = word + ": not in the lexicon";
       const std::vector<std::string> near = NearWords(*lexicon, word);
@@ -311,6 +348,17 @@ bool WriteDefinitions(const std::vector<std::string>& words, const std::string& 
       if (base != asked && named.insert(base).second) out.Put(word).Put(": see ").Put(base).Put('\n');
       out.Put(base).Put('\t').Put(PartOfSpeechLabel(sense.Pos)).Put('\t').Put(static_cast<std::size_t>(number));
       out.Put('\t').Put(sense.Gloss).Put('\n');
+    }
+    for (const TSourcedSense& sense : sourced) {
+      if (json) {
+        TJson object;
+        object["word"] = word;
+        object["gloss"] = sense.Text;
+        object["source"] = sense.Source;
+        PutJsonLine(out, object);
+        continue;
+      }
+      out.Put(word).Put('\t').Put(sense.Source).Put('\t').Put(sense.Text).Put('\n');
     }
   }
   return allKnown;

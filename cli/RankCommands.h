@@ -13,7 +13,15 @@
 #include "cli/Passage.h"
 #include "cli/Search.h"
 #include "lexicon/Lexicon.h"
+#include "lexicon/Sources.h"
 #include "search/Ranking.h"
+
+// The meaning sources beside WordNet: --dictd PATH (again for each) and
+// --no-dicts.
+struct TSourceArgs {
+  std::vector<std::string> Dictd;
+  bool NoDicts = false;
+};
 
 struct TLexiconOptions {
   // The valid words each once, best first, with score and matched words.
@@ -31,6 +39,7 @@ struct TLexiconOptions {
   bool Json = false;
   // The database's folder; empty for WNSEARCHDIR or /usr/share/wordnet.
   std::string Dir;
+  TSourceArgs Sources;
   // The ranking's signals (all, but for measurements).
   TRankOptions RankOptions;
 
@@ -41,6 +50,11 @@ struct TLexiconOptions {
 void AddLexiconOptions(CLI::App& find, TLexiconOptions& options);
 // The define subcommand, its words, its --lexicon and its --json.
 CLI::App* AddDefineCommand(CLI::App& app, std::vector<std::string>& words, std::string& dir, bool& json);
+// --dictd and --no-dicts, on find and define.
+void AddSourceOptions(CLI::App& command, TSourceArgs& args);
+// The sources that args name: the installed ones (unless --no-dicts) and
+// those of --dictd, which must exist.
+std::unique_ptr<TMeaningSources> OpenSources(const TSourceArgs& args);
 
 // The lexicon in dir (or the default folder when dir is empty). Throws
 // std::runtime_error "no lexicon in DIR (...)" when the folder does not hold
@@ -54,18 +68,21 @@ std::unique_ptr<TLexicon> OpenLexicon(const std::string& dir);
 int NamedLength(std::string_view passage, std::string* phrase = nullptr);
 
 // find with the lexicon (opened by the caller), or list and find in JSON
-// (lexicon then nullptr when the options need none): the search as RunSearch
-// makes it with the probe (nullptr for list, or an empty passage), on its
-// threads, with the runs then filtered by the lexicon (with Known), and
-// ranked or defined as the options say, as lines or JSON Lines. The ranking
-// has a header line when standard output is a terminal.
+// (lexicon and sources then nullptr when the options need no lexicon): the
+// search as RunSearch makes it with the probe (nullptr for list, or an empty
+// passage), on its threads, with the runs then filtered by the lexicon (with
+// Known), and ranked or defined as the options say, as lines or JSON Lines.
+// The ranking has a header line when standard output is a terminal.
+// sources: the meanings beside WordNet, for --rank and --define.
 void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe, TLexicon* lexicon,
-                    const TLexiconOptions& lexiconOptions, TOutput& out);
+                    TMeaningSources* sources, const TLexiconOptions& lexiconOptions, TOutput& out);
 
 // define: for each word, "WORD: see BASE" when its senses are those of
 // another form, then every sense of each base form, grouped by part of
-// speech and numbered within it, "BASE<TAB>POS<TAB>N<TAB>GLOSS"; or with
-// json one object a sense. A word the lexicon does not know is reported on
-// standard error, with up to five of its words within two edits; returns
-// false when any was.
-bool WriteDefinitions(const std::vector<std::string>& words, const std::string& dir, bool json, TOutput& out);
+// speech and numbered within it, "BASE<TAB>POS<TAB>N<TAB>GLOSS", and then
+// each sense of the dictd databases' entries, "WORD<TAB>SOURCE<TAB>TEXT"; or
+// with json one object a sense. A word that no source knows is reported on
+// standard error, with up to five of the lexicon's words within two edits;
+// returns false when any was.
+bool WriteDefinitions(const std::vector<std::string>& words, const std::string& dir, const TSourceArgs& sources,
+                      bool json, TOutput& out);

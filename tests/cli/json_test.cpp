@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
+#include <string_view>
 
 #include "cli/RunCli.h"
 #include "support/LexiconFixture.h"
@@ -28,7 +30,12 @@ bool Has(const std::vector<std::string>& args, const std::string& option) {
 // The line that find or list writes for the object, as the options make it.
 std::string LineOf(const json& o, const std::vector<std::string>& args) {
   std::string line;
-  if (Has(args, "--forward")) line += o.at("reading").get<std::string>() + "\t";
+  const std::string reading = o.at("reading").get<std::string>();
+  if (Has(args, "--forward")) line += (reading == "hidden" ? "reverse" : reading) + "\t";
+  // More than one reading: each line begins with its name.
+  const auto readings = std::find(args.begin(), args.end(), "--reading");
+  if (readings != args.end() && (readings[1].find(',') != std::string::npos || readings[1] == "any"))
+    line += reading + "\t";
   const bool range = std::any_of(args.begin(), args.end(), [](const std::string& a) {
     return a.find('-') != std::string::npos && a[0] >= '0' && a[0] <= '9';
   });
@@ -50,15 +57,26 @@ std::string LineOf(const json& o, const std::vector<std::string>& args) {
     if (why.empty()) line += "-";
     for (std::size_t i = 0; i < why.size(); ++i) {
       EXPECT_EQ(why[i].at("source"), "wordnet");
-      line += (i ? "," : "") + why[i].at("word").get<std::string>() + ": " + why[i].at("relation").get<std::string>();
+      // With --why the relation is in words, which the next check compares.
+      line += (i ? (Has(args, "--why") ? "; " : ",") : "") + why[i].at("word").get<std::string>() + ": " +
+              (Has(args, "--why") ? "*" : why[i].at("relation").get<std::string>());
     }
   } else if (Has(args, "--known")) {
     EXPECT_TRUE(o.at("known").get<bool>());
   }
   if (Has(args, "--where")) {
     const json& where = o.at("where");
-    line += "\t" + std::to_string(where.at("from")[0].get<int>()) + ":" + std::to_string(where.at("from")[1].get<int>()) +
-            "-" + std::to_string(where.at("to")[0].get<int>()) + ":" + std::to_string(where.at("to")[1].get<int>());
+    const auto place = [](const json& pair) {
+      return std::to_string(pair[0].get<int>()) + ":" + std::to_string(pair[1].get<int>());
+    };
+    if (where.contains("letters")) {
+      EXPECT_EQ(where.at("from"), where.at("letters").front());
+      EXPECT_EQ(where.at("to"), where.at("letters").back());
+      line += "\t";
+      for (std::size_t i = 0; i < where.at("letters").size(); ++i) line += (i ? "," : "") + place(where.at("letters")[i]);
+    } else {
+      line += "\t" + place(where.at("from")) + "-" + place(where.at("to"));
+    }
   }
   if (Has(args, "--define")) line += "\t" + (o.at("gloss").is_null() ? "" : o.at("gloss").get<std::string>());
   return line;
@@ -75,12 +93,16 @@ TEST(CliJson, EveryLineParsesAndSaysWhatTheLineSays) {
       {"list", "-n", "3"},
       {"list", "-n", "2-4", "--forward", "--where", "-p"},
       {"list", "-n", "auto", "-q", "--threads", "3", "--piece-bytes", "7"},
+      {"list", "-n", "3", "--reading", "hidden,alternate,initials,finals", "--where"},
+      {"list", "-n", "4", "--reading", "forward"},
       {"find", "-n", "4-7"},
       {"find", "-n", "4-7", "--forward", "--where", "-p", "--threads", "2"},
       {"find", "-n", "3-7", "--known", "--define"},
       {"find", "-n", "3-7", "--rank"},
       {"find", "-n", "3-7", "--rank", "--all-reasons", "--known", "--where", "--define", "--forward"},
       {"find", "-n", "auto", "-q", "--rank", "--define", "-p"},
+      {"find", "-n", "3-7", "--rank", "--why", "--reading", "any", "--where", "--no-dicts"},
+      {"find", "-n", "4", "--reading", "forward,hidden", "--define", "--where"},
   };
   for (const auto& search : searches) {
     SCOPED_TRACE(::testing::PrintToString(search));
@@ -103,8 +125,21 @@ TEST(CliJson, EveryLineParsesAndSaysWhatTheLineSays) {
       const std::string word = o.at("word").get<std::string>();
       EXPECT_EQ(o.at("length").get<std::size_t>(),
                 std::count_if(word.begin(), word.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-      EXPECT_THAT(o.at("reading").get<std::string>(), ::testing::AnyOf("reverse", "forward"));
-      EXPECT_EQ(LineOf(o, args), expected[i]) << lines[i];
+      EXPECT_THAT(o.at("reading").get<std::string>(),
+                  ::testing::AnyOf("hidden", "forward", "alternate", "initials", "finals"));
+      std::string line = LineOf(o, args);
+      if (Has(args, "--why")) {
+        // Each "*" stands for the relation in words, up to "; " or the tab.
+        std::string pattern;
+        for (const char c : line) {
+          if (c == '*') pattern += "[^;\t]*";
+          else if (std::string_view("\\^$.|?+()[]{}").find(c) != std::string_view::npos) pattern += std::string("\\") + c;
+          else pattern += c;
+        }
+        EXPECT_TRUE(std::regex_match(expected[i], std::regex(pattern))) << expected[i] << "\n" << lines[i];
+      } else {
+        EXPECT_EQ(line, expected[i]) << lines[i];
+      }
     }
   }
 }
@@ -113,7 +148,7 @@ TEST(CliJson, DefineGivesOneObjectASense) {
   TempDir dir;
   std::filesystem::create_directory(dir.Path("wn"));
   WriteLexicon(dir.Path("wn"), SmallLexicon());
-  const TCliRun run = RunCli({"define", "--json", "--lexicon", dir.Path("wn"), "anemones", "zzz", "ran"});
+  const TCliRun run = RunCli({"define", "--json", "--no-dicts", "--lexicon", dir.Path("wn"), "anemones", "zzz", "ran"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "tarnwise-cli: zzz: not in the lexicon\n");
   const std::vector<std::string> lines = Lines(run.Out);
