@@ -183,6 +183,7 @@ TForm1::TForm1(QWidget* parent, double pixelsPerInch) : QWidget(parent), ui_(std
   meanings_ = std::make_unique<TMeanings>();
   ListBox2->Items().SetToolTips([this](const std::string& word) { return meanings_->ToolTip(word); });
   SetUpPuzzleMenu();
+  bestFirst_ = new QAction(u"Best first"_qs, this);
 }
 
 TForm1::~TForm1() = default;

@@ -57,6 +57,9 @@ class TForm1 : public QWidget {
   // possible words" takes out everything but letters and digits. Off at
   // start.
   QAction* SkipPunctuationAction() const { return skipPunctuation_; }
+  // "Best first" of ListBox2's context menu: when checked, the valid words
+  // stand in the order of their fit to the passage. Off at start.
+  QAction* BestFirstAction() const { return bestFirst_; }
   // The ratio by which the design's positions and sizes were scaled.
   double ScaleFactor() const { return scale_; }
   // The pixels per inch that the design was last scaled to.
@@ -120,6 +123,7 @@ class TForm1 : public QWidget {
   bool applyingPalette_ = false;
   THighlight highlight_;
   QAction* skipPunctuation_ = nullptr;
+  QAction* bestFirst_ = nullptr;
   std::shared_ptr<TRunSource> candidateSource_;
   std::shared_ptr<TRunSource> validSource_;
   // For each item of ListBox2, the row of ListBox1 that it came from.
