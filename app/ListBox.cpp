@@ -113,6 +113,13 @@ namespace {
 class TItemHeightDelegate : public QStyledItemDelegate {
  public:
   explicit TItemHeightDelegate(const TListBox& owner) : QStyledItemDelegate(nullptr), owner_(owner) {}
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    // Stale items in the disabled text colour; a selected one keeps the
+    // selection's colours.
+    if (owner_.IsStale())
+      option->palette.setBrush(QPalette::Text, option->palette.brush(QPalette::Disabled, QPalette::Text));
+  }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem measured = option;
     initStyleOption(&measured, index);
@@ -168,9 +175,7 @@ TListBox::TListBox(QWidget* parent) : QListView(parent) {
 
 void TListBox::ItemsChanged(bool refilled, int first, int last) {
   MeasureWidestItem(first, last);
-  const QString count = CountText();
-  setToolTip(count);
-  setAccessibleDescription(count);
+  UpdateDescription();
   UpdateActions();
   if (!refilled) return;
   // A new list opens at its top, with nothing selected.
@@ -218,9 +223,35 @@ void TListBox::SetCountNouns(const QString& singular, const QString& plural) {
 
 QString TListBox::CountText() const {
   const int count = model_.Count();
-  if (count == 0) return u"no "_qs + plural_;
-  if (count == 1) return u"1 "_qs + singular_;
-  return QLocale(QLocale::English, QLocale::UnitedStates).toString(count) + u' ' + plural_;
+  QString text;
+  if (count == 0)
+    text = u"no "_qs + plural_;
+  else if (count == 1)
+    text = u"1 "_qs + singular_;
+  else
+    text = QLocale(QLocale::English, QLocale::UnitedStates).toString(count) + u' ' + plural_;
+  if (!staleNote_.isEmpty()) text += u' ' + staleNote_;
+  if (!remark_.isEmpty()) text += u'\n' + remark_;
+  return text;
+}
+
+void TListBox::UpdateDescription() {
+  const QString count = CountText();
+  setToolTip(count);
+  setAccessibleDescription(count);
+}
+
+void TListBox::SetStaleNote(const QString& note) {
+  if (note == staleNote_) return;
+  staleNote_ = note;
+  UpdateDescription();
+  viewport()->update();
+}
+
+void TListBox::SetRemark(const QString& remark) {
+  if (remark == remark_) return;
+  remark_ = remark;
+  UpdateDescription();
 }
 
 QString TListBox::ItemToolTip(int row) const {
@@ -228,8 +259,12 @@ QString TListBox::ItemToolTip(int row) const {
   const QString item = model_.data(model_.index(row, 0)).toString();
   // The item's meanings, when the model has them, below the item in bold.
   const QString meanings = model_.data(model_.index(row, 0), Qt::ToolTipRole).toString();
-  if (meanings.isEmpty()) return item;
-  return u"<b>"_qs + item.toHtmlEscaped() + u"</b><br>"_qs + meanings;
+  if (meanings.isEmpty() && staleNote_.isEmpty() && remark_.isEmpty()) return item;
+  QString tip = u"<b>"_qs + item.toHtmlEscaped() + u"</b>"_qs;
+  if (!meanings.isEmpty()) tip += u"<br>"_qs + meanings;
+  if (!staleNote_.isEmpty()) tip += u"<br><i>"_qs + staleNote_.toHtmlEscaped() + u"</i>"_qs;
+  if (!remark_.isEmpty()) tip += u"<br>"_qs + remark_.toHtmlEscaped();
+  return tip;
 }
 
 QString TListBox::ToolTipAt(const QPoint& viewportPos) const {

@@ -79,8 +79,17 @@ class TListBox : public QListView {
   // "no valid words".
   void SetCountNouns(const QString& singular, const QString& plural);
   // How many items the list holds, in words: the tooltip of its empty part
-  // and frame, and its accessible description.
+  // and frame, and its accessible description, with the stale note and the
+  // remark after it when there are.
   QString CountText() const;
+  // A note that the items no longer answer what the window shows (empty:
+  // they do). While there is one the items are drawn in the palette's
+  // disabled text colour, and the note follows the count and each item's
+  // tooltip.
+  void SetStaleNote(const QString& note);
+  bool IsStale() const { return !staleNote_.isEmpty(); }
+  // A line below the count and each item's tooltip (empty: none).
+  void SetRemark(const QString& remark);
   // The tooltip of an item: the item whole, however narrow the list, and
   // below it the model's tooltip of the item (its meanings), when it has one.
   QString ItemToolTip(int row) const;
@@ -119,6 +128,11 @@ class TListBox : public QListView {
   TListBoxModel model_;
   int itemHeight_ = 16;
   int widest_ = 0;
+  // The count, the stale note and the remark: the list's own tooltip.
+  void UpdateDescription();
+
+  QString staleNote_;
+  QString remark_;
   QString singular_ = QStringLiteral("item");
   QString plural_ = QStringLiteral("items");
   QAction* copy_ = nullptr;
