@@ -82,7 +82,10 @@ void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* pro
     converted = TextFileToAnsi(all);
     text = converted;
   }
-  if (!inPlace) input.Close();
+  if (!inPlace) {
+    input.CheckUnchanged();
+    input.Close();
+  }
 
   TPieceSearch search;
   search.Text = text;
@@ -95,4 +98,5 @@ void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* pro
   if (inPlace && input.IsMapped())
     search.Done = [&input](std::size_t from, std::size_t to) { input.Release(from, to); };
   SearchPieces(search, out);
+  input.CheckUnchanged();
 }

@@ -518,20 +518,6 @@ void ForEachForm(const std::string& w, TPartOfSpeech pos,
 
 }  // namespace
 
-std::vector<std::string> TLexicon::PossibleBaseForms(std::string_view word) {
-  const std::string w = Normalized(word);
-  std::vector<std::string> forms;
-  if (w.empty()) return forms;
-  for (int p = 0; p < 4; ++p) {
-    TPart& part = Part(static_cast<TPartOfSpeech>(p));
-    LoadExceptions(part);
-    ForEachForm(w, part.Pos, part.Exceptions, [&](std::string form) {
-      if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
-    });
-  }
-  return forms;
-}
-
 void TLexicon::LoadAllExceptions() {
   if (!allExceptionsLoaded_) {
     for (int p = 0; p < 4; ++p) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 
 class TLexicon;
 struct TSynsetRef;
+enum class TPointerKind;
 
 // The name of the rarity table that ships beside the program, made at build
 // time from the installed database (tarnwise-rarity).
@@ -43,12 +45,17 @@ std::string RelationLabel(const TRelation& relation);
 // The same for a person: "it is a kind of a kind of \u201cbird\u201d", ...
 std::string RelationInWords(const TRelation& relation, std::string_view passageWord);
 
+// The meaning source of the lexicon's own relations.
+inline constexpr std::string_view kSourceWordNet = "wordnet";
+
 // One passage word (or two-word phrase that the lexicon knows) that scored
-// for a valid word, with the relation that scored most.
+// for a valid word, with the relation that scored most and the meaning
+// source that gave it.
 struct TMatch {
   std::string Word;
   TRelation Relation;
   double Score = 0;
+  std::string_view Source = kSourceWordNet;
 };
 
 struct TRankedWord {
@@ -142,14 +149,32 @@ class TRanking {
   struct TMeaningsOf;
   struct TSynsetEntry;
   struct TSynsetCache;
+  struct TPassageItems;
   // The synset at ref, read once and prepared.
   const TSynsetEntry& Synset(const TSynsetRef& ref);
   // The token's base forms in every part of speech, or the token itself
   // when the lexicon has none.
   const std::vector<std::string>& Bases(const std::string& token);
-  void Gather(const std::string& word, const TRankOptions& options, TMeaningsOf& meanings);
   int SenseCount(const std::string& word);
   void LoadRarities();
+
+  // The stages of Rank, in their order.
+  // Each word's meanings, and what the word is: known, its tagged count.
+  void GatherEach(const std::vector<std::string>& words, const TRankOptions& options,
+                  std::vector<TMeaningsOf>& meanings, std::vector<TRankedWord>& ranked);
+  void Gather(const std::string& word, const TRankOptions& options, TMeaningsOf& meanings);
+  // The synsets that the pointers of the given kind lead to from those of
+  // from, each once (seen holds those met), at most max.
+  std::vector<TSynsetRef> Step(const std::vector<TSynsetRef>& from, TPointerKind kind, std::size_t max,
+                               std::unordered_set<std::uint64_t>& seen);
+  void GatherNeighbours(const TSynsetRef& ref, const std::string& lemma, TMeaningsOf& meanings);
+  // The passage words (and phrases) that some word's meanings can reach.
+  TPassageItems PassageItems(std::string_view passage, const std::vector<TMeaningsOf>& meanings,
+                             const TRankOptions& options);
+  // What the passage's words give a word through its meanings: its score,
+  // its matches.
+  void ScoreClueWords(TRankedWord& ranked, const TMeaningsOf& meanings, TPassageItems& items,
+                      std::pair<std::size_t, std::size_t> span, const TRankOptions& options);
 
   TLexicon& lexicon_;
   std::string rarityFile_;
