@@ -62,6 +62,32 @@ std::vector<std::string> TListBoxModel::Items() const {
   return items;
 }
 
+int TListBoxModel::WidestItem(const std::array<int, 256>& advance, int first, int end) const {
+  const auto width = [&advance](std::string_view bytes) {
+    int sum = 0;
+    for (const char c : bytes) sum += advance[static_cast<unsigned char>(c)];
+    return sum;
+  };
+  int widest = 0;
+  int i = std::max(0, first);
+  const int runs = static_cast<int>(RunCount());
+  if (allRuns_ && !lowerCase_ && i < runs && i < end && runLength_ > 0) {
+    // Every run of the text: a window that slides one byte a row.
+    const std::string_view text(*runText_);
+    const int last = std::min(end, runs);
+    int sum = width(text.substr(static_cast<std::size_t>(i), runLength_));
+    widest = sum;
+    for (int k = i + 1; k < last; ++k) {
+      sum += advance[static_cast<unsigned char>(text[static_cast<std::size_t>(k) + runLength_ - 1])] -
+             advance[static_cast<unsigned char>(text[static_cast<std::size_t>(k) - 1])];
+      widest = std::max(widest, sum);
+    }
+    i = last;
+  }
+  for (; i < end; ++i) widest = std::max(widest, width(Item(i)));
+  return widest;
+}
+
 void TListBoxModel::SetBoldItems(std::unordered_set<std::string> items) {
   bold_ = std::move(items);
   if (Count() > 0) emit dataChanged(index(0), index(Count() - 1), {Qt::FontRole});
@@ -197,14 +223,8 @@ void TListBox::MeasureWidestItem(int first, int last) {
   }
   // Rows added to the end widen what was measured before; anything else
   // measures every row.
-  int widest = first > 0 ? widest_ : 0;
   const int end = last >= first && last < model_.Count() ? last + 1 : model_.Count();
-  for (int i = std::max(0, first); i < end; ++i) {
-    int width = 0;
-    for (const char c : model_.Item(i)) width += advance[static_cast<unsigned char>(c)];
-    widest = std::max(widest, width);
-  }
-  widest_ = widest;
+  widest_ = std::max(first > 0 ? widest_ : 0, model_.WidestItem(advance, first, end));
   // Uniform rows cache the first row's size; have them measured again.
   setUniformItemSizes(false);
   setUniformItemSizes(true);

@@ -7,6 +7,7 @@
 
 #include <QAbstractListModel>
 #include <QListView>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +41,10 @@ class TListBoxModel : public QAbstractListModel {
   // The items drawn in bold; Clear and AssignRuns empty the set.
   void SetBoldItems(std::unordered_set<std::string> items);
   bool IsBold(const std::string& item) const { return bold_.count(item) != 0; }
+
+  // The widest of the rows first to end - 1, each row's width the sum of
+  // advance over its bytes.
+  int WidestItem(const std::array<int, 256>& advance, int first, int end) const;
 
   // The text whose runs are shown, or nullptr, and their length.
   const std::shared_ptr<const std::string>& RunText() const { return runText_; }

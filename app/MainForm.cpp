@@ -27,6 +27,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <optional>
 
@@ -151,10 +152,10 @@ struct TForm1::TDesign {
   int itemHeight2 = 0;
 };
 
-// The memo's text when a list was filled, and, once an item has been shown,
-// the passage with the places its bytes came from in the memo.
+// The passage when a list was filled, with the places its bytes came from in
+// the memo, and the memo's revision then.
 struct TForm1::TRunSource {
-  QString text;
+  std::uint64_t revision = 0;
   int wordLength = 0;
   // What the cleaning took out of the passage.
   TSeparators separators = TSeparators::Usual;
@@ -162,16 +163,6 @@ struct TForm1::TRunSource {
   // Where the cleaned text's bytes stand in the passage.
   std::optional<TCleanOrigin> origin;
   std::size_t cleanLength = 0;
-
-  void Map() {
-    if (passage) return;
-    passage.emplace(TAnsiText::FromUtf16(UnitsOf(text), true));
-    const std::string& bytes = passage->Bytes();
-    cleanLength = bytes.size() - static_cast<std::size_t>(std::count_if(bytes.begin(), bytes.end(), [this](char c) {
-                    return IsSeparatorIn(separators, c);
-                  }));
-    if (cleanLength > 0) origin.emplace(passage->Bytes(), separators);
-  }
 };
 
 TForm1::TForm1(QWidget* parent, double pixelsPerInch) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
@@ -234,6 +225,9 @@ TForm1::TForm1(QWidget* parent, double pixelsPerInch) : QWidget(parent), ui_(std
   connect(ListBox2, &TListBox::ItemSelected, this, [this](int row) {
     if (row >= 0) NoteHighlight(ListBox2);
   });
+  // Any edit of the passage: a run listed before it no longer stands where
+  // it was cut from.
+  connect(Memo2->document(), &QTextDocument::contentsChanged, this, [this] { ++memoRevision_; });
   connect(ListBox1, &TListBox::Refilled, this, [this] { ForgetHighlightFrom(ListBox1); });
   connect(ListBox2, &TListBox::Refilled, this, [this] { ForgetHighlightFrom(ListBox2); });
 
@@ -553,14 +547,18 @@ void TForm1::ListBtnClick() {
   const int wordLength = WordLength->Value();
   const QString plain = Memo2->toPlainText();
   const TSeparators separators = skipPunctuation_->isChecked() ? TSeparators::AllPunctuation : TSeparators::Usual;
-  // The list shows the runs of the cleaned text; it makes each row's string
-  // only when the row is shown.
-  ListBox1->Items().AssignRuns(std::make_shared<const std::string>(CleanReversed(PassageOf(plain), separators)),
-                               static_cast<std::size_t>(wordLength));
   auto source = std::make_shared<TRunSource>();
-  source->text = plain;
+  source->revision = memoRevision_;
   source->wordLength = wordLength;
   source->separators = separators;
+  // The passage once, with the places of its bytes in the memo.
+  source->passage.emplace(TAnsiText::FromUtf16(UnitsOf(plain), true));
+  auto cleaned = std::make_shared<const std::string>(CleanReversed(source->passage->Bytes(), separators));
+  source->cleanLength = cleaned->size();
+  if (source->cleanLength > 0) source->origin.emplace(source->passage->Bytes(), separators);
+  // The list shows the runs of the cleaned text; it makes each row's string
+  // only when the row is shown.
+  ListBox1->Items().AssignRuns(std::move(cleaned), static_cast<std::size_t>(wordLength));
   candidateSource_ = std::move(source);
   // The valid words now come from an earlier list than the one on show.
   if (ListBox2->Items().Count() > 0) ListBox2->SetStaleNote(StaleNote());
@@ -585,7 +583,7 @@ void TForm1::ValidWordBtnClick() {
   ListBox2->Items().AssignRuns(candidates.RunText(), candidates.RunLength(), foundStarts_, true);
   validSource_ = candidateSource_;
   if (validSource_ && ListBox2->Items().Count() > 0)
-    bestWords_ = meanings_->BestWords(PassageOf(validSource_->text), ListBox2->Items().Items(), foundStarts_,
+    bestWords_ = meanings_->BestWords(validSource_->passage->Bytes(), ListBox2->Items().Items(), foundStarts_,
                                       validSource_->separators);
   ListBox2->SetRemark(meanings_->Damage().empty() ? QString()
                                                   : u"No meanings: "_qs + FromBytes(meanings_->Damage()));
@@ -719,8 +717,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::ShowRun(const std::shared_ptr<TRunSource>& source, int candidate) {
   // Once the passage has been edited the run no longer stands where it was
   // cut from.
-  if (!source || candidate < 0 || Memo2->toPlainText() != source->text) return;
-  source->Map();
+  if (!source || candidate < 0 || memoRevision_ != source->revision) return;
   const auto first = static_cast<std::size_t>(candidate);
   const auto n = static_cast<std::size_t>(source->wordLength);
   if (n == 0 || first + n > source->cleanLength) return;

@@ -4,6 +4,7 @@
 
 #include <QPoint>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -145,6 +146,8 @@ class TForm1 : public QWidget {
   // Where the pointer stood when the meanings were shown by a selection.
   QPoint meaningsTipPointer_;
   int meaningsRow_ = -1;
+  // Counts the edits of Memo2.
+  std::uint64_t memoRevision_ = 0;
   // The valid words' starts in the order found, and the best of them.
   std::vector<std::size_t> foundStarts_;
   std::unordered_set<std::string> bestWords_;
