@@ -1,7 +1,9 @@
 // The main window: its defaults, layout and tab order, both buttons in both
 // orders, the highlight of a selected word, and the credit line.
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QMimeData>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -340,6 +342,26 @@ class TWindowTest : public QObject {
     QCOMPARE(url.toString(), TForm1::HomePageUrl());
     QVERIFY(form->isVisible());  // the program carries on
     QVERIFY(TakeSeenDialogs().empty());
+  }
+
+  void pasteReplacesTheSelectionAsOneStep() {
+    auto form = MakeWindow();
+    form->Memo2->setPlainText(QStringLiteral("old passage"));
+    form->Memo2->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("new\r\nlines\ttoo\n"));
+    form->Memo2->paste();
+    QCOMPARE(form->Memo2->toPlainText(), QStringLiteral("new\nlines\ttoo\n"));
+    QCOMPARE(form->Memo2->textCursor().position(), form->Memo2->toPlainText().size());
+    form->Memo2->undo();
+    QCOMPARE(form->Memo2->toPlainText(), QStringLiteral("old passage"));
+    // Rich text on the clipboard goes in as its plain text.
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<b>bold</b> words"));
+    data->setText(QStringLiteral("bold words"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    form->Memo2->moveCursor(QTextCursor::End);
+    form->Memo2->paste();
+    QCOMPARE(form->Memo2->toPlainText(), QStringLiteral("old passagebold words"));
   }
 
   void aGuideThatCannotBeOpenedIsGivenByItsPlace() {
