@@ -22,6 +22,11 @@ TListBoxModel::TListBoxModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int TListBoxModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
 
+QModelIndex TListBoxModel::index(int row, int column, const QModelIndex& parent) const {
+  if (parent.isValid() || column != 0 || row < 0 || row >= Count()) return {};
+  return createIndex(row, column);
+}
+
 QVariant TListBoxModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= Count()) return {};
   if (role == Qt::ToolTipRole) {
@@ -173,7 +178,11 @@ TListBox::TListBox(QWidget* parent) : QListView(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setTextElideMode(Qt::ElideNone);
-  setLayoutMode(QListView::SinglePass);
+  // A list of millions of rows is laid out in batches of a quarter of a
+  // million, each between two events, so that the window answers while the
+  // rest is laid out; a shorter list is laid out at once.
+  setLayoutMode(QListView::Batched);
+  setBatchSize(1 << 18);
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { emit ItemSelected(current.isValid() ? current.row() : -1); });
   // A click on the current item selects it again.

@@ -21,6 +21,9 @@ class TListBoxModel : public QAbstractListModel {
   explicit TListBoxModel(QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  // The view asks for the index of every row when it lays out a list: made
+  // without asking the row and column counts through virtual calls.
+  QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
   int Count() const { return static_cast<int>(RunCount() + items_.size()); }

@@ -573,6 +573,8 @@ void TForm1::ValidWordBtnClick() {
   validRows_.clear();
   foundStarts_.clear();
   bestWords_.clear();
+  // A ranking of the earlier words still under way is dropped.
+  meanings_->Rank(this, {}, {}, {}, TSeparators::Usual, [](const std::unordered_set<std::string>&) {});
   if (!Dic1->Loaded) return;
   const TListBoxModel& candidates = ListBox1->Items();
   if (!candidates.RunText()) return;  // nothing listed yet
@@ -582,16 +584,26 @@ void TForm1::ValidWordBtnClick() {
   validRows_.assign(foundStarts_.begin(), foundStarts_.end());
   ListBox2->Items().AssignRuns(candidates.RunText(), candidates.RunLength(), foundStarts_, true);
   validSource_ = candidateSource_;
-  if (validSource_ && ListBox2->Items().Count() > 0)
-    bestWords_ = meanings_->BestWords(validSource_->passage->Bytes(), ListBox2->Items().Items(), foundStarts_,
-                                      validSource_->separators);
-  ListBox2->SetRemark(meanings_->Damage().empty() ? QString()
-                                                  : u"No meanings: "_qs + FromBytes(meanings_->Damage()));
-  if (bestFirst_->isChecked())
-    ArrangeValidWords();
-  else
-    ListBox2->Items().SetBoldItems(bestWords_);
+  // The best words in bold, and Best first's order, once the words are
+  // ranked: at once, or when a long passage has been weighed on the
+  // ranking's own thread.
+  const auto ranked = [this](std::unordered_set<std::string> best) {
+    bestWords_ = std::move(best);
+    ListBox2->SetRemark(meanings_->Damage().empty() ? QString()
+                                                    : u"No meanings: "_qs + FromBytes(meanings_->Damage()));
+    if (bestFirst_->isChecked())
+      ArrangeValidWords();
+    else
+      ListBox2->Items().SetBoldItems(bestWords_);
+  };
+  // Asked also with no words, so that a ranking still under way is dropped.
+  const bool any = validSource_ && ListBox2->Items().Count() > 0;
+  meanings_->Rank(this, any ? validSource_->passage->Bytes() : std::string(),
+                  any ? ListBox2->Items().Items() : std::vector<std::string>(), foundStarts_,
+                  validSource_ ? validSource_->separators : TSeparators::Usual, Guarded(ranked));
 }
+
+bool TForm1::RankingPending() const { return meanings_->Ranking(); }
 
 void TForm1::ArrangeValidWords() {
   TListBoxModel& items = ListBox2->Items();

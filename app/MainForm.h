@@ -75,6 +75,9 @@ class TForm1 : public QWidget {
   // What ListBox2 says while its words come from an earlier list than the
   // one that ListBox1 shows.
   static QString StaleNote();
+  // The valid words of a long passage are being ranked: their bold and
+  // their order by "Best first" are still to come.
+  bool RankingPending() const;
   // The tallest that a tooltip of meanings may be: a third of the screen.
   int TallestToolTip() const;
   // The ratio by which the design's positions and sizes were scaled.

@@ -1,5 +1,7 @@
 #include "Meanings.h"
 
+#include <QMetaObject>
+#include <QObject>
 #include <algorithm>
 #include <unordered_set>
 
@@ -8,7 +10,16 @@
 #include "toolkit/Paths.h"
 
 TMeanings::TMeanings() = default;
-TMeanings::~TMeanings() = default;
+
+TMeanings::~TMeanings() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  // A ranking under way is let finish; its result is not taken in.
+  if (worker_.joinable()) worker_.join();
+}
 
 TLexicon* TMeanings::Lexicon() {
   if (!tried_) {
@@ -63,12 +74,10 @@ QString TMeanings::ToolTip(const std::string& word, std::size_t shownSenses, std
   }
 }
 
-std::unordered_set<std::string> TMeanings::BestWords(const std::string& passage, const std::vector<std::string>& words,
-                                                     const std::vector<std::size_t>& starts, TSeparators separators) {
-  std::unordered_set<std::string> best;
-  why_.clear();
-  order_.clear();
-  if (!Lexicon() || words.empty()) return best;
+TMeanings::TResult TMeanings::RankWith(TRanking& ranking, const std::string& passage,
+                                      const std::vector<std::string>& words, const std::vector<std::size_t>& starts,
+                                      TSeparators separators) {
+  TResult result;
   std::vector<std::string> distinct;
   std::vector<std::size_t> distinctStarts;
   std::unordered_set<std::string> seen;
@@ -77,30 +86,118 @@ std::unordered_set<std::string> TMeanings::BestWords(const std::string& passage,
       distinct.push_back(words[i]);
       if (starts.size() == words.size()) distinctStarts.push_back(starts[i]);
     }
+  TRankOptions options;
+  options.Separators = separators;
+  const std::vector<TRankedWord> ranked = ranking.Rank(passage, distinct, distinctStarts, options);
+  for (const TRankedWord& r : ranked) {
+    result.order.emplace(r.Word, result.order.size());
+    if (r.Why.empty()) continue;
+    // The reasons that scored most first; on equal scores, in the passage's
+    // order.
+    std::vector<const TMatch*> matches;
+    for (const TMatch& m : r.Why) matches.push_back(&m);
+    std::stable_sort(matches.begin(), matches.end(),
+                     [](const TMatch* a, const TMatch* b) { return a->Score > b->Score; });
+    std::vector<std::string>& why = result.why[r.Word];
+    for (const TMatch* m : matches) why.push_back(RelationInWords(m->Relation, m->Word));
+  }
+  if (ranked.empty() || ranked.front().Score <= 0) return result;
+  for (const TRankedWord& r : ranked) {
+    if (r.Score < ranked.front().Score - 1e-9) break;
+    result.best.insert(r.Word);
+  }
+  return result;
+}
+
+std::unordered_set<std::string> TMeanings::Accept(TResult result) {
+  if (!result.damage.empty()) {
+    ranking_.reset();
+    lexicon_.reset();
+    tried_ = true;
+    damage_ = std::move(result.damage);
+    why_.clear();
+    order_.clear();
+    return {};
+  }
+  why_ = std::move(result.why);
+  order_ = std::move(result.order);
+  return std::move(result.best);
+}
+
+std::unordered_set<std::string> TMeanings::BestWords(const std::string& passage, const std::vector<std::string>& words,
+                                                     const std::vector<std::size_t>& starts, TSeparators separators) {
+  why_.clear();
+  order_.clear();
+  if (words.empty() || !Lexicon()) return {};
   try {
-    TRankOptions options;
-    options.Separators = separators;
-    const std::vector<TRankedWord> ranked = ranking_->Rank(passage, distinct, distinctStarts, options);
-    for (const TRankedWord& r : ranked) {
-      order_.emplace(r.Word, order_.size());
-      if (r.Why.empty()) continue;
-      // The reasons that scored most first; on equal scores, in the
-      // passage's order.
-      std::vector<const TMatch*> matches;
-      for (const TMatch& m : r.Why) matches.push_back(&m);
-      std::stable_sort(matches.begin(), matches.end(),
-                       [](const TMatch* a, const TMatch* b) { return a->Score > b->Score; });
-      std::vector<std::string>& why = why_[r.Word];
-      for (const TMatch* m : matches) why.push_back(RelationInWords(m->Relation, m->Word));
-    }
-    if (ranked.empty() || ranked.front().Score <= 0) return best;
-    for (const TRankedWord& r : ranked) {
-      if (r.Score < ranked.front().Score - 1e-9) break;
-      best.insert(r.Word);
-    }
+    return Accept(RankWith(*ranking_, passage, words, starts, separators));
   } catch (const ELexiconError& error) {
     Drop(error);
-    best.clear();
+    return {};
   }
-  return best;
+}
+
+void TMeanings::Rank(QObject* context, std::string passage, std::vector<std::string> words,
+                     std::vector<std::size_t> starts, TSeparators separators,
+                     std::function<void(std::unordered_set<std::string>)> done) {
+  const unsigned long generation = ++generation_;
+  if (passage.size() < kBackgroundPassage || words.empty() || !Lexicon()) {
+    {
+      // A ranking still under way is of no use now.
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_.reset();
+    }
+    pending_ = 0;
+    done(BestWords(passage, words, starts, separators));
+    return;
+  }
+  why_.clear();
+  order_.clear();
+  pending_ = generation;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    job_ = TJob{generation, context, std::move(passage), std::move(words), std::move(starts), separators,
+                std::move(done)};
+    if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
+  }
+  wake_.notify_one();
+}
+
+void TMeanings::Work() {
+  // The thread's own lexicon and ranking, opened on its first job.
+  std::unique_ptr<TLexicon> lexicon;
+  std::unique_ptr<TRanking> ranking;
+  for (;;) {
+    TJob job;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return stop_ || job_.has_value(); });
+      if (stop_) return;
+      job = std::move(*job_);
+      job_.reset();
+    }
+    TResult result;
+    try {
+      if (!lexicon) {
+        lexicon = std::make_unique<TLexicon>(TLexicon::DefaultDir());
+        ranking = std::make_unique<TRanking>(
+            *lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName));
+      }
+      result = RankWith(*ranking, job.passage, job.words, job.starts, job.separators);
+    } catch (const ELexiconError& error) {
+      result = {};
+      result.damage = error.what();
+      ranking.reset();
+      lexicon.reset();
+    }
+    // Back on the window's thread: taken in unless a newer job was given.
+    QMetaObject::invokeMethod(
+        job.context,
+        [this, generation = job.generation, done = std::move(job.done), result = std::move(result)]() mutable {
+          if (generation != generation_) return;
+          pending_ = 0;
+          done(Accept(std::move(result)));
+        },
+        Qt::QueuedConnection);
+  }
 }

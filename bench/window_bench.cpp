@@ -4,15 +4,19 @@
 // dictionary first), a click on a row of each list, and "Best first" turned
 // on. Each figure runs from the input to the end of the last event that the
 // input caused, the window's repainting and a tooltip's included: events are
-// processed until none has come for a while.
+// processed until none has come for a while. "ranked" runs from the same
+// click on "Find valid words" until the words' ranking, which a long
+// passage gets on a thread of its own, is shown too.
 //
 //   window_bench PASSAGE DICTIONARY
 //
 // Runs offscreen unless QT_QPA_PLATFORM names a platform (xcb under Xvfb).
 // Prints one line of names and figures: the seconds of each step, "total"
-// (the two buttons), the lists' counts, whether the ranking's rarity table
-// stands beside the benchmark as it does beside the window ("rarity 1";
-// without it the find click makes the table from the whole lexicon), and,
+// (the two buttons, until the lists are shown), the lists' counts, whether
+// the ranking's rarity table stands beside the benchmark as it does beside
+// the window ("rarity 1"; without it the find click makes the table from the
+// whole lexicon), the longest that the window did not answer during each
+// step ("list_block" and so on: one handler, or one round of events), and,
 // when tarnwise-cli stands beside the benchmark, the seconds of the same
 // work there: "cli_list" (list, to /dev/null) and "cli_rank" (find --rank).
 
@@ -56,15 +60,21 @@ class TEventCounter : public QObject {
   }
 };
 
+// The longest that the window did not answer, in seconds, since it was last
+// set to 0: one input's handling or one round of events.
+double longestBlock = 0;
+
 // Processes events until none has come for quiet, and gives the time at which
 // the last of them was done.
 Clock::time_point Settle(TEventCounter& counter, std::chrono::milliseconds quiet = std::chrono::milliseconds(300)) {
   Clock::time_point last = Clock::now();
   for (;;) {
     counter.Count = 0;
+    const Clock::time_point before = Clock::now();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents();
     const Clock::time_point now = Clock::now();
+    longestBlock = std::max(longestBlock, Seconds(now - before));
     if (counter.Count > 0) {
       last = now;
     } else if (now - last >= quiet) {
@@ -75,12 +85,21 @@ Clock::time_point Settle(TEventCounter& counter, std::chrono::milliseconds quiet
   }
 }
 
+// The seconds from act to the end of what it caused, and the longest that
+// the window did not answer meanwhile.
+struct TStep {
+  double seconds = 0;
+  double block = 0;
+};
+
 template <class F>
-double Timed(TEventCounter& counter, F act) {
+TStep Timed(TEventCounter& counter, F act) {
   Settle(counter);
   const Clock::time_point start = Clock::now();
   act();
-  return Seconds(Settle(counter) - start);
+  longestBlock = Seconds(Clock::now() - start);
+  const double seconds = Seconds(Settle(counter) - start);
+  return {seconds, longestBlock};
 }
 
 // The wall time of a run of tarnwise-cli, its output thrown away; -1 when it
@@ -137,22 +156,36 @@ int main(int argc, char* argv[]) {
   QGuiApplication::clipboard()->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
   form.Memo2->setFocus();
   form.Memo2->selectAll();
-  const double paste = Timed(counter, [&] { QTest::keyClick(form.Memo2, Qt::Key_V, Qt::ControlModifier); });
-  const double list = Timed(counter, [&] { QTest::mouseClick(form.ListBtn, Qt::LeftButton); });
-  const double find = Timed(counter, [&] { QTest::mouseClick(form.ValidWordBtn, Qt::LeftButton); });
+  const TStep paste = Timed(counter, [&] { QTest::keyClick(form.Memo2, Qt::Key_V, Qt::ControlModifier); });
+  const TStep list = Timed(counter, [&] { QTest::mouseClick(form.ListBtn, Qt::LeftButton); });
+  // A long passage's words are ranked on a thread of their own: the bold
+  // and the order by "Best first" come when that is done ("ranked").
+  Clock::time_point findStart;
+  const TStep find = Timed(counter, [&] {
+    findStart = Clock::now();
+    QTest::mouseClick(form.ValidWordBtn, Qt::LeftButton);
+  });
+  while (form.RankingPending()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  const double ranked = Seconds(Settle(counter) - findStart);
   const int candidates = form.ListBox1->Items().Count();
   const int words = form.ListBox2->Items().Count();
-  const double click1 = candidates > 0 ? Timed(counter, [&] { ClickRow(*form.ListBox1, candidates / 2); }) : 0;
-  const double click2 = words > 0 ? Timed(counter, [&] { ClickRow(*form.ListBox2, words / 2); }) : 0;
-  const double best = Timed(counter, [&] { form.BestFirstAction()->trigger(); });
-  const double click3 = words > 0 ? Timed(counter, [&] { ClickRow(*form.ListBox2, 0); }) : 0;
+  const TStep click1 = Timed(counter, [&] { if (candidates > 0) ClickRow(*form.ListBox1, candidates / 2); });
+  const TStep click2 = Timed(counter, [&] { if (words > 0) ClickRow(*form.ListBox2, words / 2); });
+  const TStep best = Timed(counter, [&] { form.BestFirstAction()->trigger(); });
+  const TStep click3 = Timed(counter, [&] { if (words > 0) ClickRow(*form.ListBox2, 0); });
 
   const bool rarity =
       std::filesystem::exists(IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName));
   std::printf(
-      "paste %.3f list %.3f find %.3f click1 %.3f click2 %.3f best %.3f click3 %.3f total %.3f candidates %d "
-      "words %d rarity %d",
-      paste, list, find, click1, click2, best, click3, list + find, candidates, words, rarity ? 1 : 0);
+      "paste %.3f list %.3f find %.3f ranked %.3f click1 %.3f click2 %.3f best %.3f click3 %.3f total %.3f "
+      "candidates %d words %d rarity %d",
+      paste.seconds, list.seconds, find.seconds, ranked, click1.seconds, click2.seconds, best.seconds,
+      click3.seconds, list.seconds + find.seconds, candidates, words, rarity ? 1 : 0);
+  std::printf(" paste_block %.3f list_block %.3f find_block %.3f click1_block %.3f click2_block %.3f", paste.block,
+              list.block, find.block, click1.block, click2.block);
 
   const QString cli = QString::fromStdString(IncludeTrailingPathDelimiter(ExecutableDir()) + "tarnwise-cli");
   if (QFileInfo::exists(cli)) {
