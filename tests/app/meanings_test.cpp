@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "ListBox.h"
+#include "Meanings.h"
 #include "SpinEdit.h"
 #include "UDict/UDict.h"
 #include "WidgetTestSupport.h"
@@ -180,6 +181,44 @@ class TMeaningsTest : public QObject {
     QCOMPARE(list.accessibleDescription(), list.toolTip());
     QCOMPARE(list.ItemToolTip(1), QStringLiteral("<b>goose</b><br>") + why.toHtmlEscaped());
     QCOMPARE(list.toolTip().count(QStringLiteral("No meanings")), 1);
+  }
+
+  void aLongPassageIsRankedWhileTheWindowAnswers() {
+    TLexiconFolder lexicon;
+    lexicon.Write();
+    TempDir words;
+    WriteFile(words.Path("Full.Dic"), "goose\nxyzab\n");
+    TDic1Scope scope(words.Path(""));
+    auto form = MakeWindow();
+    // Over a mebibyte: the clue, then filler of words the lexicon does not
+    // know.
+    QString passage = kPassage;
+    while (static_cast<std::size_t>(passage.size()) <= TMeanings::kBackgroundPassage)
+      passage += QStringLiteral(" qqq zzz");
+    form->Memo2->setPlainText(passage);
+    form->WordLength->setValue(5);
+    form->BestFirstAction()->setChecked(true);
+    QTest::mouseClick(form->ListBtn, Qt::LeftButton);
+    QTest::mouseClick(form->ValidWordBtn, Qt::LeftButton);
+    TListBox& list = *form->ListBox2;
+    // The words are there at once, in the order found; their ranking follows.
+    QCOMPARE(ItemsOf(list), (std::vector<std::string>{"xyzab", "goose"}));
+    QVERIFY(form->RankingPending());
+    QTRY_VERIFY(!form->RankingPending());
+    QCOMPARE(ItemsOf(list), (std::vector<std::string>{"goose", "xyzab"}));
+    QVERIFY(BoldAt(list, 0));
+    QCOMPARE(ToolTipOf(list, 0), QStringLiteral("<i>n.</i> a web-footed aquatic bird") + kGooseWhy);
+
+    // A ranking overtaken by a new search is not taken in.
+    QTest::mouseClick(form->ValidWordBtn, Qt::LeftButton);
+    QVERIFY(form->RankingPending());
+    form->Memo2->setPlainText(QStringLiteral("xyzab: bazyx"));
+    QTest::mouseClick(form->ListBtn, Qt::LeftButton);
+    QTest::mouseClick(form->ValidWordBtn, Qt::LeftButton);
+    QVERIFY(!form->RankingPending());
+    QTest::qWait(1000);
+    QCOMPARE(ItemsOf(list), std::vector<std::string>{"xyzab"});
+    QVERIFY(!BoldAt(list, 0));
   }
 
   void aTooltipIsNoTallerThanAThirdOfTheScreen() {
