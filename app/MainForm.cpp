@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -39,6 +40,7 @@
 #include "StaticText.h"
 #include "UDict/UDict.h"
 #include "search/Candidates.h"
+#include "search/Readings.h"
 #include "search/ValidWords.h"
 #include "toolkit/Text.h"
 #include "ui_MainForm.h"
@@ -163,6 +165,11 @@ struct TForm1::TRunSource {
   // Where the cleaned text's bytes stand in the passage.
   std::optional<TCleanOrigin> origin;
   std::size_t cleanLength = 0;
+  // With a reading other than hidden backwards chosen: the runs listed, row
+  // by row, each with the passage places of its letters; with readings 0,
+  // the rows are the runs of the cleaned text.
+  TReadingSet readings = 0;
+  std::vector<TReadWord> reads;
 };
 
 TForm1::TForm1(QWidget* parent, double pixelsPerInch) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
@@ -489,7 +496,24 @@ void TForm1::SetUpPuzzleMenu() {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
     menu->addAction(skipPunctuation_);
+    QMenu* read = menu->addMenu(u"Read the letters"_qs);
+    for (QAction* action : readLetters_) read->addAction(action);
     menu->popup(Memo2->viewport()->mapToGlobal(pos));
+  });
+  // Checked only for this session, one at a time: not remembered.
+  auto* group = new QActionGroup(this);
+  for (const QString& text : {u"Hidden backwards"_qs, u"Hidden forwards"_qs, u"Alternate letters"_qs,
+                              u"First letters"_qs, u"Last letters"_qs, u"Any of these"_qs}) {
+    QAction* action = group->addAction(text);
+    action->setCheckable(true);
+    readLetters_.push_back(action);
+  }
+  readLetters_.front()->setChecked(true);
+  // A text edited leaves the letters shown before where they no longer mean
+  // anything.
+  connect(Memo2, &QPlainTextEdit::textChanged, this, [this] {
+    if (!Memo2->extraSelections().isEmpty()) Memo2->setExtraSelections({});
+    if (highlight_.letters) highlight_ = {};
   });
 }
 
@@ -500,7 +524,9 @@ void TForm1::ShowPunctuationCue(bool on) {
 
 void TForm1::NoteHighlight(const TListBox* list) {
   const QTextCursor cursor = Memo2->textCursor();
-  if (cursor.hasSelection())
+  if (!Memo2->extraSelections().isEmpty())
+    highlight_ = {list, 0, 0, true};
+  else if (cursor.hasSelection())
     highlight_ = {list, cursor.selectionStart(), cursor.selectionEnd()};
   else
     highlight_ = {};
@@ -508,6 +534,11 @@ void TForm1::NoteHighlight(const TListBox* list) {
 
 void TForm1::ForgetHighlightFrom(const TListBox* list) {
   if (highlight_.list != list) return;
+  if (highlight_.letters) {
+    Memo2->setExtraSelections({});
+    highlight_ = {};
+    return;
+  }
   QTextCursor cursor = Memo2->textCursor();
   // Only the run that the list showed goes, not a selection of the user's.
   if (cursor.hasSelection() && cursor.selectionStart() == highlight_.start && cursor.selectionEnd() == highlight_.end) {
@@ -547,18 +578,41 @@ void TForm1::ListBtnClick() {
   const int wordLength = WordLength->Value();
   const QString plain = Memo2->toPlainText();
   const TSeparators separators = skipPunctuation_->isChecked() ? TSeparators::AllPunctuation : TSeparators::Usual;
+  // The readings of the choice checked, in the order of the menu; hidden
+  // backwards alone is the list of runs of the cleaned text.
+  static constexpr TReadingSet kChoices[] = {ReadingBit(TReadingKind::Hidden), ReadingBit(TReadingKind::Forward),
+                                             ReadingBit(TReadingKind::Alternate), ReadingBit(TReadingKind::Initials),
+                                             ReadingBit(TReadingKind::Finals), kAllReadings};
+  TReadingSet readings = kChoices[0];
+  for (std::size_t i = 0; i < readLetters_.size(); ++i)
+    if (readLetters_[i]->isChecked()) readings = kChoices[i];
   auto source = std::make_shared<TRunSource>();
   source->revision = memoRevision_;
   source->wordLength = wordLength;
   source->separators = separators;
   // The passage once, with the places of its bytes in the memo.
   source->passage.emplace(TAnsiText::FromUtf16(UnitsOf(plain), true));
-  auto cleaned = std::make_shared<const std::string>(CleanReversed(source->passage->Bytes(), separators));
-  source->cleanLength = cleaned->size();
-  if (source->cleanLength > 0) source->origin.emplace(source->passage->Bytes(), separators);
-  // The list shows the runs of the cleaned text; it makes each row's string
-  // only when the row is shown.
-  ListBox1->Items().AssignRuns(std::move(cleaned), static_cast<std::size_t>(wordLength));
+  const std::string& passage = source->passage->Bytes();
+  if (readings == kChoices[0]) {
+    auto cleaned = std::make_shared<const std::string>(CleanReversed(passage, separators));
+    source->cleanLength = cleaned->size();
+    if (source->cleanLength > 0) source->origin.emplace(passage, separators);
+    // The list shows the runs of the cleaned text; it makes each row's
+    // string only when the row is shown.
+    ListBox1->Items().AssignRuns(std::move(cleaned), static_cast<std::size_t>(wordLength));
+  } else {
+    std::vector<std::string> items;
+    for (int k = 0; k < kReadingKinds; ++k) {
+      const auto reading = static_cast<TReadingKind>(k);
+      if (!(readings & ReadingBit(reading))) continue;
+      for (TReadWord& run : ReadCandidates(passage, reading, wordLength, separators)) {
+        items.push_back(run.Word);
+        source->reads.push_back(std::move(run));
+      }
+    }
+    source->readings = readings;
+    ListBox1->Items().AssignItems(std::move(items));
+  }
   candidateSource_ = std::move(source);
   // The valid words now come from an earlier list than the one on show.
   if (ListBox2->Items().Count() > 0) ListBox2->SetStaleNote(StaleNote());
@@ -571,18 +625,36 @@ void TForm1::ValidWordBtnClick() {
   ListBox2->SetStaleNote({});
   ListBox2->Items().Clear();
   validRows_.clear();
-  foundStarts_.clear();
+  foundRows_.clear();
+  foundWords_.clear();
   bestWords_.clear();
   // A ranking of the earlier words still under way is dropped.
   meanings_->Rank(this, {}, {}, {}, TSeparators::Usual, [](const std::unordered_set<std::string>&) {});
   if (!Dic1->Loaded) return;
   const TListBoxModel& candidates = ListBox1->Items();
-  if (!candidates.RunText()) return;  // nothing listed yet
-  // ListBox1's row i is the run that starts at i, so each valid word's start
-  // is also the row it came from.
-  foundStarts_ = FindValidRuns(*candidates.RunText(), static_cast<int>(candidates.RunLength()), *Dic1);
-  validRows_.assign(foundStarts_.begin(), foundStarts_.end());
-  ListBox2->Items().AssignRuns(candidates.RunText(), candidates.RunLength(), foundStarts_, true);
+  std::vector<std::size_t> starts;  // for the ranking: where each run begins
+  if (candidateSource_ && candidateSource_->readings != 0) {
+    // The runs of the readings listed, each looked up as the filter does;
+    // each valid word's row is the run it came from.
+    TValidWordFilter filter(*Dic1);
+    const std::vector<TReadWord>& reads = candidateSource_->reads;
+    for (std::size_t i = 0; i < reads.size(); ++i)
+      if (filter.Accepts(reads[i].Word)) {
+        foundWords_.push_back(filter.Word());
+        foundRows_.push_back(i);
+      }
+    filter.Finish();
+    ListBox2->Items().AssignItems(foundWords_);
+  } else {
+    if (!candidates.RunText()) return;  // nothing listed yet
+    // ListBox1's row i is the run that starts at i, so each valid word's
+    // start is also the row it came from.
+    foundRows_ = FindValidRuns(*candidates.RunText(), static_cast<int>(candidates.RunLength()), *Dic1);
+    ListBox2->Items().AssignRuns(candidates.RunText(), candidates.RunLength(), foundRows_, true);
+    foundWords_ = ListBox2->Items().Items();
+    starts = foundRows_;
+  }
+  validRows_.assign(foundRows_.begin(), foundRows_.end());
   validSource_ = candidateSource_;
   // The best words in bold, and Best first's order, once the words are
   // ranked: at once, or when a long passage has been weighed on the
@@ -596,37 +668,39 @@ void TForm1::ValidWordBtnClick() {
     else
       ListBox2->Items().SetBoldItems(bestWords_);
   };
-  // Asked also with no words, so that a ranking still under way is dropped.
-  const bool any = validSource_ && ListBox2->Items().Count() > 0;
-  meanings_->Rank(this, any ? validSource_->passage->Bytes() : std::string(),
-                  any ? ListBox2->Items().Items() : std::vector<std::string>(), foundStarts_,
-                  validSource_ ? validSource_->separators : TSeparators::Usual, Guarded(ranked));
+  if (foundWords_.empty()) return ranked({});
+  meanings_->Rank(this, validSource_->passage->Bytes(), foundWords_, std::move(starts), validSource_->separators,
+                  Guarded(ranked));
 }
 
 bool TForm1::RankingPending() const { return meanings_->Ranking(); }
 
 void TForm1::ArrangeValidWords() {
   TListBoxModel& items = ListBox2->Items();
-  if (!items.RunText() || foundStarts_.empty()) return;
+  if (foundRows_.empty() || !validSource_) return;
   // The found order, or each word's place in the ranking, the repeats of a
   // word after its first in the order found.
-  std::vector<std::size_t> order(foundStarts_.size());
+  std::vector<std::size_t> order(foundRows_.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   const auto& rank = meanings_->RankOrder();
   if (bestFirst_->isChecked() && !rank.empty()) {
-    std::vector<std::size_t> place(foundStarts_.size());
-    for (std::size_t i = 0; i < foundStarts_.size(); ++i) {
-      std::string word = items.RunText()->substr(foundStarts_[i], items.RunLength());
-      FoldAccentsInPlace(word);
-      const auto it = rank.find(word);
+    std::vector<std::size_t> place(foundWords_.size());
+    for (std::size_t i = 0; i < foundWords_.size(); ++i) {
+      const auto it = rank.find(foundWords_[i]);
       place[i] = it == rank.end() ? rank.size() : it->second;
     }
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return place[a] < place[b]; });
   }
-  std::vector<std::size_t> starts(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) starts[i] = foundStarts_[order[i]];
-  validRows_.assign(starts.begin(), starts.end());
-  items.AssignRuns(items.RunText(), items.RunLength(), std::move(starts), true);
+  std::vector<std::size_t> rows(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) rows[i] = foundRows_[order[i]];
+  validRows_.assign(rows.begin(), rows.end());
+  if (validSource_->readings != 0) {
+    std::vector<std::string> words(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) words[i] = foundWords_[order[i]];
+    items.AssignItems(std::move(words));
+  } else {
+    items.AssignRuns(items.RunText(), items.RunLength(), std::move(rows), true);
+  }
   items.SetBoldItems(bestWords_);
 }
 
@@ -730,6 +804,31 @@ void TForm1::ShowRun(const std::shared_ptr<TRunSource>& source, int candidate) {
   // Once the passage has been edited the run no longer stands where it was
   // cut from.
   if (!source || candidate < 0 || memoRevision_ != source->revision) return;
+  if (!Memo2->extraSelections().isEmpty()) Memo2->setExtraSelections({});
+  if (source->readings != 0) {
+    if (static_cast<std::size_t>(candidate) >= source->reads.size()) return;
+    const TReadWord& run = source->reads[static_cast<std::size_t>(candidate)];
+    if (run.Places.empty()) return;
+    std::vector<std::pair<int, int>> places;
+    for (const std::size_t place : run.Places) {
+      const TAnsiText::TPlace at = source->passage->PlaceOf(place);
+      places.emplace_back(static_cast<int>(at.Start), static_cast<int>(at.End));
+    }
+    if (run.Reading != TReadingKind::Hidden && run.Reading != TReadingKind::Forward) {
+      MarkLetters(places);
+      return;
+    }
+    // A hidden run is the span from its first character to its last.
+    const auto [low, high] = std::minmax_element(places.begin(), places.end());
+    QTextCursor cursor(Memo2->document());
+    cursor.setPosition(low->first);
+    Memo2->setTextCursor(cursor);
+    Memo2->ensureCursorVisible();
+    cursor.setPosition(high->second, QTextCursor::KeepAnchor);
+    Memo2->setTextCursor(cursor);
+    Memo2->ensureCursorVisible();
+    return;
+  }
   const auto first = static_cast<std::size_t>(candidate);
   const auto n = static_cast<std::size_t>(source->wordLength);
   if (n == 0 || first + n > source->cleanLength) return;
@@ -744,4 +843,27 @@ void TForm1::ShowRun(const std::shared_ptr<TRunSource>& source, int candidate) {
   cursor.setPosition(static_cast<int>(source->passage->PlaceOf(highByte).End), QTextCursor::KeepAnchor);
   Memo2->setTextCursor(cursor);
   Memo2->ensureCursorVisible();
+}
+
+void TForm1::MarkLetters(const std::vector<std::pair<int, int>>& places) {
+  if (places.empty()) return;
+  QList<QTextEdit::ExtraSelection> marks;
+  QTextCharFormat format;
+  format.setBackground(Memo2->palette().brush(QPalette::Highlight));
+  format.setForeground(Memo2->palette().brush(QPalette::HighlightedText));
+  for (const auto& [start, end] : places) {
+    QTextEdit::ExtraSelection mark;
+    mark.cursor = QTextCursor(Memo2->document());
+    mark.cursor.setPosition(start);
+    mark.cursor.setPosition(end, QTextCursor::KeepAnchor);
+    mark.format = format;
+    marks.append(mark);
+  }
+  // The text cursor, with nothing selected, at the first letter read, so
+  // that it is in view.
+  QTextCursor cursor(Memo2->document());
+  cursor.setPosition(std::min_element(places.begin(), places.end())->first);
+  Memo2->setTextCursor(cursor);
+  Memo2->ensureCursorVisible();
+  Memo2->setExtraSelections(marks);
 }

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "lexicon/Lexicon.h"
+#include "lexicon/Sources.h"
 #include "search/Ranking.h"
 #include "toolkit/Paths.h"
 
@@ -28,8 +29,9 @@ TLexicon* TMeanings::Lexicon() {
     if (TLexicon::Present(dir)) {
       try {
         lexicon_ = std::make_unique<TLexicon>(dir);
+        sources_ = TMeaningSources::Open({});
         ranking_ = std::make_unique<TRanking>(
-            *lexicon_, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName));
+            *lexicon_, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName), RarityCacheDir());
       } catch (const ELexiconError& error) {
         Drop(error);
       }
@@ -41,6 +43,7 @@ TLexicon* TMeanings::Lexicon() {
 // A damaged lexicon is as good as none: it is not asked again.
 void TMeanings::Drop(const ELexiconError& error) {
   ranking_.reset();
+  sources_.reset();
   lexicon_.reset();
   why_.clear();
   order_.clear();
@@ -59,6 +62,21 @@ QString TMeanings::ToolTip(const std::string& word, std::size_t shownSenses, std
               QString::fromUtf8(senses[i].Gloss).toHtmlEscaped();
     }
     if (senses.size() > shownSenses) text += u"<br>\u2026"_qs;
+    if (senses.empty() && sources_) {
+      std::vector<TSourcedSense> sourced;
+      try {
+        sourced = sources_->Senses(word, lexicon);
+      } catch (const EDictionaryError&) {
+        // A damaged database is as good as none; WordNet stays.
+        sources_ = TMeaningSources::Open({}, false);
+      }
+      for (std::size_t i = 0; i < sourced.size() && i < shownSenses; ++i) {
+        if (i) text += u"<br>"_qs;
+        text += u"<i>"_qs + QString::fromStdString(sourced[i].Source).toHtmlEscaped() + u"</i> "_qs +
+                QString::fromUtf8(sourced[i].Text).toHtmlEscaped();
+      }
+      if (sourced.size() > shownSenses) text += u"<br>\u2026"_qs;
+    }
     const auto it = why_.find(word);
     if (it != why_.end() && !text.isEmpty() && reasons > 0) {
       text += u"<br><br>Fits the passage:"_qs;
@@ -112,6 +130,7 @@ TMeanings::TResult TMeanings::RankWith(TRanking& ranking, const std::string& pas
 std::unordered_set<std::string> TMeanings::Accept(TResult result) {
   if (!result.damage.empty()) {
     ranking_.reset();
+    sources_.reset();
     lexicon_.reset();
     tried_ = true;
     damage_ = std::move(result.damage);
@@ -181,7 +200,7 @@ void TMeanings::Work() {
       if (!lexicon) {
         lexicon = std::make_unique<TLexicon>(TLexicon::DefaultDir());
         ranking = std::make_unique<TRanking>(
-            *lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName));
+            *lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName), RarityCacheDir());
       }
       result = RankWith(*ranking, job.passage, job.words, job.starts, job.separators);
     } catch (const ELexiconError& error) {

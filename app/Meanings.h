@@ -25,6 +25,7 @@
 class ELexiconError;
 class QObject;
 class TLexicon;
+class TMeaningSources;
 class TRanking;
 
 class TMeanings {
@@ -35,9 +36,10 @@ class TMeanings {
   TMeanings& operator=(const TMeanings&) = delete;
 
   // The first senses of the word (at most senses of them), each its part of
-  // speech and gloss, and why it fits the passage (at most reasons of the
-  // best reasons), as rich text; empty when the lexicon does not know the
-  // word or is absent.
+  // speech and gloss, or, when WordNet has none, the first senses of the
+  // installed dictd databases, each its database's name and text; then why
+  // it fits the passage (at most reasons of the best reasons); as rich text,
+  // empty when no source knows the word or the lexicon is absent.
   QString ToolTip(const std::string& word, std::size_t senses = kToolTipSenses, std::size_t reasons = kReasons);
   // The most senses and reasons that a tooltip shows.
   static constexpr std::size_t kToolTipSenses = 4;
@@ -95,6 +97,7 @@ class TMeanings {
 
   bool tried_ = false;
   std::unique_ptr<TLexicon> lexicon_;
+  std::unique_ptr<TMeaningSources> sources_;
   std::unique_ptr<TRanking> ranking_;
   // Why each word of the last ranking scored: its reasons, best first.
   std::unordered_map<std::string, std::vector<std::string>> why_;

@@ -5,6 +5,7 @@
 
 #include "lexicon/Lexicon.h"
 #include "search/Candidates.h"
+#include "search/Tokens.h"
 #include "toolkit/Paths.h"
 
 namespace {
@@ -54,23 +55,6 @@ const std::unordered_set<std::string_view>& Reversal() {
   return set;
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Calls f(token, first, end) with each word of text: each maximal run of
-// ASCII letters, lower-cased, and its bytes [first, end).
-template <typename F>
-void ForEachToken(std::string_view text, F&& f) {
-  std::string token;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && IsAsciiLetter(text[i])) {
-      token.push_back(static_cast<char>(text[i] | 0x20));
-    } else if (!token.empty()) {
-      f(static_cast<const std::string&>(token), i - token.size(), i);
-      token.clear();
-    }
-  }
-}
-
 }  // namespace
 
 bool IsFramingOrStopWord(std::string_view word, bool reversalWords) {
@@ -96,116 +80,15 @@ const std::vector<std::string>& TRanking::Bases(const std::string& token) {
 }
 
 
-namespace {
-
-constexpr std::string_view kRarityHeader = "tarnwise rarity 1";
-
-// The form of a table line: the bytes before its space.
-std::string_view FormOf(std::string_view line) { return line.substr(0, line.find(' ')); }
-
-// Whether the table's lines are what MakeRarityTable writes for signature;
-// the gloss count in glosses.
-bool CheckTable(const TStringList& table, const std::string& signature, double& glosses) {
-  if (table.Count() < 3 || table[0] != kRarityHeader || signature.empty() ||
-      table[1] != "signature " + signature || table[2].substr(0, 8) != "glosses ")
-    return false;
-  auto number = [](std::string_view text, double& value) {
-    if (text.empty() || text.size() > 9) return false;
-    value = 0;
-    for (const char c : text) {
-      if (c < '0' || c > '9') return false;
-      value = value * 10 + (c - '0');
-    }
-    return true;
-  };
-  if (!number(table[2].substr(8), glosses)) return false;
-  std::string_view previous;
-  for (int i = 3; i < table.Count(); ++i) {
-    const std::string_view line = table[i];
-    const std::size_t space = line.find(' ');
-    double count = 0;
-    if (space == 0 || space == std::string_view::npos || !number(line.substr(space + 1), count) ||
-        (i > 3 && line.substr(0, space) <= previous))
-      return false;
-    previous = line.substr(0, space);
-  }
-  return true;
-}
-
-}  // namespace
-
-TStringList MakeRarityTable(TLexicon& lexicon) {
-  std::unordered_map<std::string, std::vector<std::string>> bases;
-  std::unordered_map<std::string, long> glossesWith;
-  long glosses = 0;
-  std::vector<const std::string*> inGloss;
-  lexicon.ForEachGloss([&](std::string_view gloss) {
-    ++glosses;
-    inGloss.clear();
-    ForEachToken(gloss, [&](const std::string& token, std::size_t, std::size_t) {
-      auto it = bases.find(token);
-      if (it == bases.end()) {
-        std::vector<std::string> forms = lexicon.BaseForms(token);
-        if (forms.empty()) forms.push_back(token);
-        it = bases.emplace(token, std::move(forms)).first;
-      }
-      for (const std::string& base : it->second) inGloss.push_back(&base);
-    });
-    std::sort(inGloss.begin(), inGloss.end(), [](auto a, auto b) { return *a < *b; });
-    inGloss.erase(std::unique(inGloss.begin(), inGloss.end(), [](auto a, auto b) { return *a == *b; }),
-                  inGloss.end());
-    for (const std::string* base : inGloss) ++glossesWith[*base];
-  });
-  std::vector<std::pair<std::string_view, long>> rows(glossesWith.begin(), glossesWith.end());
-  std::sort(rows.begin(), rows.end());
-  TStringList table;
-  table.Add(kRarityHeader);
-  table.Add("signature " + lexicon.Signature());
-  table.Add("glosses " + std::to_string(glosses));
-  for (const auto& [form, count] : rows) table.Add(std::string(form) + ' ' + std::to_string(count));
-  return table;
-}
-
 void TRanking::LoadRarities() {
   if (rarityLoaded_) return;
-  const std::string signature = lexicon_.Signature();
-  TStringList table;
-  if (!rarityFile_.empty() && RegularFileExists(rarityFile_)) {
-    try {
-      table.LoadFromFile(rarityFile_);
-    } catch (const std::exception&) {
-      table.Clear();
-    }
-  }
-  // A table of another database, or a damaged one, is made afresh: the
-  // ranking comes out the same, only later.
-  if (!CheckTable(table, signature, glossCount_)) {
-    table = MakeRarityTable(lexicon_);
-    glossCount_ = 0;
-    for (const char c : table[2].substr(8)) glossCount_ = glossCount_ * 10 + (c - '0');
-  }
-  rarity_ = std::move(table);
-  firstForm_ = 3;
+  rarity_.Load(lexicon_, rarityFile_, rarityCacheDir_);
   rarityLoaded_ = true;
 }
 
 double TRanking::Rarity(const std::string& base) {
   LoadRarities();
-  int low = firstForm_, high = rarity_.Count();
-  double count = 0;
-  while (low < high) {
-    const int mid = low + (high - low) / 2;
-    const std::string_view form = FormOf(rarity_[mid]);
-    if (form < base) {
-      low = mid + 1;
-    } else {
-      if (form == base) {
-        for (const char c : rarity_[mid].substr(form.size() + 1)) count = count * 10 + (c - '0');
-      }
-      high = mid;
-    }
-  }
-  return std::log((glossCount_ + 1) / (count + 1));
+  return rarity_.Rarity(base);
 }
 
 // ---------------------------------------------------------------------------
@@ -419,8 +302,11 @@ struct TRanking::TMeaningsOf {
   }
 };
 
-TRanking::TRanking(TLexicon& lexicon, std::string rarityFile)
-    : lexicon_(lexicon), rarityFile_(std::move(rarityFile)), synsets_(std::make_unique<TSynsetCache>()) {}
+TRanking::TRanking(TLexicon& lexicon, std::string rarityFile, std::string rarityCacheDir)
+    : lexicon_(lexicon),
+      rarityFile_(std::move(rarityFile)),
+      rarityCacheDir_(std::move(rarityCacheDir)),
+      synsets_(std::make_unique<TSynsetCache>()) {}
 
 TRanking::~TRanking() = default;
 
@@ -773,8 +659,9 @@ void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPass
                               const TRankOptions& options) {
   if (!r.Known) return;
   const bool clue = options.Signals & kSignalClueWords;
-  const bool common = clue && glossCount_ >= kCommonFrom;
-  const auto [low, high] = span;
+  const bool common = clue && rarity_.Glosses() >= kCommonFrom;
+  // Not a structured binding: the lambda below uses them, which Clang refuses.
+  const std::size_t low = span.first, high = span.second;
   const bool hiding = (options.Signals & kSignalHidingWords) && low <= high;
   std::vector<THit> hits;
   auto take = [&](std::size_t k, double rarity, const TRelation* name, const TRelation* gloss) {

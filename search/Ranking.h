@@ -13,15 +13,12 @@
 #include <vector>
 
 #include "search/Candidates.h"
+#include "search/RarityTable.h"
 #include "toolkit/StringList.h"
 
 class TLexicon;
 struct TSynsetRef;
 enum class TPointerKind;
-
-// The name of the rarity table that ships beside the program, made at build
-// time from the installed database (tarnwise-rarity).
-inline constexpr std::string_view kRarityFileName = "Lexicon.rarity";
 
 // How a passage word reached a valid word's meanings. Seen from the valid
 // word: Synonym is a word of its own synset, Hypernym a word of a synset
@@ -112,18 +109,14 @@ bool IsFramingOrStopWord(std::string_view word, bool reversalWords = true);
 // more) that are not stop or framing words, each once, in the passage's order.
 std::vector<std::string> PassageContentWords(std::string_view passage, bool reversalWords = true);
 
-// The rarity table of the lexicon: a first line "tarnwise rarity 1", a line
-// "signature S" with the lexicon's Signature(), a line "glosses G", then a
-// line "FORM COUNT" for each base form met in a gloss, sorted byte-wise.
-// Reads every data file of the lexicon.
-TStringList MakeRarityTable(TLexicon& lexicon);
-
 class TRanking {
  public:
   // rarityFile, when given, is a table made by MakeRarityTable: it is used
-  // when it exists and was made from a database of the lexicon's signature;
-  // otherwise the table is made on first need.
-  explicit TRanking(TLexicon& lexicon, std::string rarityFile = {});
+  // when it is whole and was made from a database of the lexicon's
+  // signature; otherwise the table kept in rarityCacheDir (when given) for
+  // that signature, or, failing that, the table is made on first need and
+  // kept there (see TRarityTable::Load).
+  explicit TRanking(TLexicon& lexicon, std::string rarityFile = {}, std::string rarityCacheDir = {});
   ~TRanking();
   TRanking(const TRanking&) = delete;
   TRanking& operator=(const TRanking&) = delete;
@@ -178,12 +171,10 @@ class TRanking {
 
   TLexicon& lexicon_;
   std::string rarityFile_;
+  std::string rarityCacheDir_;
   std::unordered_map<std::string, std::vector<std::string>> bases_;
   std::unordered_map<std::string, int> senseCounts_;
   std::unique_ptr<TSynsetCache> synsets_;
   bool rarityLoaded_ = false;
-  double glossCount_ = 0;
-  // The table's lines; the form lines from firstForm_ on.
-  TStringList rarity_;
-  int firstForm_ = 0;
+  TRarityTable rarity_;
 };
