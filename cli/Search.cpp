@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/Pieces.h"
+#include "cli/Readings.h"
 #include "search/Candidates.h"
 #include "toolkit/Text.h"
 #include "toolkit/Threads.h"
@@ -55,6 +56,10 @@ bool IsAscii(std::string_view bytes, unsigned threads, const TInput& input, std:
 }  // namespace
 
 void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out) {
+  if (options.Readings != 0) {
+    RunReadings(std::move(input), options, probe, out);
+    return;
+  }
   const std::string_view all = input.Bytes();
   const unsigned threads =
       options.Threads > 0 ? options.Threads : all.size() < kThreadsFrom ? 1u : UsableCores();

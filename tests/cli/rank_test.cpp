@@ -31,11 +31,16 @@ constexpr const char* kPuzzle =
     "uncover a seven-letter word in reverse that may be defined as a terrestrial flower "
     "or a creature armed with tentacles: tnet, enomena esoog";
 
+// The small lexicon's tests see no other meaning source: the folder that
+// stands for /usr/share holds none.
 class CliRank : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteFile(dir_.Path("words.txt"), "anemone\r\ngoose\r\ntent\r\ntnet\r\nzzz\r\nxyz\r\n");
+    std::filesystem::create_directory(dir_.Path("share"));
+    setenv("TARNWISE_DATA_DIR", dir_.Path("share").c_str(), 1);
   }
+  void TearDown() override { unsetenv("TARNWISE_DATA_DIR"); }
   std::vector<std::string> Find(std::vector<std::string> args) {
     std::vector<std::string> all = {"find", "-d", dir_.Path("words.txt"), "--lexicon", dir_.Path("wn")};
     all.insert(all.end(), args.begin(), args.end());
