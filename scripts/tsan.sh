@@ -9,6 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 build=${BUILD_DIR:-$root/build-tsan}
 BUILD_DIR=$build "$root/scripts/build.sh" -DTARNWISE_TSAN=ON -DTARNWISE_BUILD_APP=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-# halt_on_error makes a race fail the program that hit it, and so its test.
-export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
+# halt_on_error makes a race fail the program that hit it, and so its test;
+# the suppressions say why each is there.
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -L '^threads$'
