@@ -26,10 +26,17 @@ TLexicon* TMeanings::Lexicon() {
       lexicon_ = std::make_unique<TLexicon>(dir);
       sources_ = TMeaningSources::Open({});
       ranking_ = std::make_unique<TRanking>(
-          *lexicon_, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName));
+          *lexicon_, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName), sources_.get());
     }
   }
   return lexicon_.get();
+}
+
+// A damaged database or thesaurus is as good as none: WordNet stays.
+void TMeanings::DropSources() {
+  sources_ = TMeaningSources::Open({}, false);
+  ranking_ = std::make_unique<TRanking>(
+      *lexicon_, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName), sources_.get());
 }
 
 // A damaged lexicon is as good as none: it is not asked again.
@@ -56,8 +63,7 @@ QString TMeanings::ToolTip(const std::string& word) {
       try {
         sourced = sources_->Senses(word, lexicon);
       } catch (const EDictionaryError&) {
-        // A damaged database is as good as none; WordNet stays.
-        sources_ = TMeaningSources::Open({}, false);
+        DropSources();
       }
       for (std::size_t i = 0; i < sourced.size() && i < kToolTipSenses; ++i) {
         if (i) text += u"<br>"_qs;
@@ -90,12 +96,21 @@ std::unordered_set<std::string> TMeanings::BestWords(const std::string& passage,
   try {
     TRankOptions options;
     options.Separators = separators;
-    const std::vector<TRankedWord> ranked = ranking_->Rank(passage, distinct, distinctStarts, options);
+    std::vector<TRankedWord> ranked;
+    try {
+      ranked = ranking_->Rank(passage, distinct, distinctStarts, options);
+    } catch (const EDictionaryError&) {
+      DropSources();
+      ranked = ranking_->Rank(passage, distinct, distinctStarts, options);
+    } catch (const EThesaurusError&) {
+      DropSources();
+      ranked = ranking_->Rank(passage, distinct, distinctStarts, options);
+    }
     for (const TRankedWord& r : ranked) {
       if (r.Why.empty()) continue;
       QString why = u"<br><br>Fits the passage:"_qs;
       for (const TMatch& m : r.Why)
-        why += u"<br>"_qs + QString::fromStdString(RelationInWords(m.Relation, m.Word)).toHtmlEscaped();
+        why += u"<br>"_qs + QString::fromStdString(MatchInWords(m)).toHtmlEscaped();
       why_.emplace(r.Word, why);
     }
     if (ranked.empty() || ranked.front().Score <= 0) return best;

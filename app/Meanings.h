@@ -38,6 +38,7 @@ class TMeanings {
   // The lexicon, opened when first asked; nullptr when there is none.
   TLexicon* Lexicon();
   void Drop();
+  void DropSources();
 
   bool tried_ = false;
   std::unique_ptr<TLexicon> lexicon_;
