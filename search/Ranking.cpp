@@ -898,7 +898,8 @@ void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPass
   if (!r.Known) return;
   const bool clue = options.Signals & kSignalClueWords;
   const bool common = clue && glossCount_ >= kCommonFrom;
-  const auto [low, high] = span;
+  // Plain names, not a structured binding: the lambdas below capture them.
+  const std::size_t low = span.first, high = span.second;
   const bool hiding = (options.Signals & kSignalHidingWords) && low <= high;
   std::vector<THit> hits;
   auto take = [&](std::size_t k, double rarity, const TRelation* name, const TRelation* gloss) {
