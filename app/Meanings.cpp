@@ -30,14 +30,23 @@ TLexicon* TMeanings::Lexicon() {
       try {
         lexicon_ = std::make_unique<TLexicon>(dir);
         sources_ = TMeaningSources::Open({});
-        ranking_ = std::make_unique<TRanking>(
-            *lexicon_, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName), RarityCacheDir());
+        ranking_ = std::make_unique<TRanking>(*lexicon_,
+                                              IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName),
+                                              RarityCacheDir(), sources_.get());
       } catch (const ELexiconError& error) {
         Drop(error);
       }
     }
   }
   return lexicon_.get();
+}
+
+// A damaged database or thesaurus is as good as none: WordNet stays.
+void TMeanings::DropSources() {
+  sources_ = TMeaningSources::Open({}, false);
+  ranking_ = std::make_unique<TRanking>(*lexicon_,
+                                        IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName),
+                                        RarityCacheDir(), sources_.get());
 }
 
 // A damaged lexicon is as good as none: it is not asked again.
@@ -67,8 +76,7 @@ QString TMeanings::ToolTip(const std::string& word, std::size_t shownSenses, std
       try {
         sourced = sources_->Senses(word, lexicon);
       } catch (const EDictionaryError&) {
-        // A damaged database is as good as none; WordNet stays.
-        sources_ = TMeaningSources::Open({}, false);
+        DropSources();
       }
       for (std::size_t i = 0; i < sourced.size() && i < shownSenses; ++i) {
         if (i) text += u"<br>"_qs;
@@ -117,7 +125,7 @@ TMeanings::TResult TMeanings::RankWith(TRanking& ranking, const std::string& pas
     std::stable_sort(matches.begin(), matches.end(),
                      [](const TMatch* a, const TMatch* b) { return a->Score > b->Score; });
     std::vector<std::string>& why = result.why[r.Word];
-    for (const TMatch* m : matches) why.push_back(RelationInWords(m->Relation, m->Word));
+    for (const TMatch* m : matches) why.push_back(MatchInWords(*m));
   }
   if (ranked.empty() || ranked.front().Score <= 0) return result;
   for (const TRankedWord& r : ranked) {
@@ -149,6 +157,13 @@ std::unordered_set<std::string> TMeanings::BestWords(const std::string& passage,
   order_.clear();
   if (words.empty() || !Lexicon()) return {};
   try {
+    try {
+      return Accept(RankWith(*ranking_, passage, words, starts, separators));
+    } catch (const EDictionaryError&) {
+      DropSources();
+    } catch (const EThesaurusError&) {
+      DropSources();
+    }
     return Accept(RankWith(*ranking_, passage, words, starts, separators));
   } catch (const ELexiconError& error) {
     Drop(error);
@@ -183,9 +198,17 @@ void TMeanings::Rank(QObject* context, std::string passage, std::vector<std::str
 }
 
 void TMeanings::Work() {
-  // The thread's own lexicon and ranking, opened on its first job.
+  // The thread's own lexicon, meaning sources and ranking, opened on its
+  // first job.
   std::unique_ptr<TLexicon> lexicon;
+  std::unique_ptr<TMeaningSources> sources;
   std::unique_ptr<TRanking> ranking;
+  const auto open = [&](bool withSources) {
+    sources = TMeaningSources::Open({}, withSources);
+    ranking = std::make_unique<TRanking>(*lexicon,
+                                         IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName),
+                                         RarityCacheDir(), sources.get());
+  };
   for (;;) {
     TJob job;
     {
@@ -199,14 +222,23 @@ void TMeanings::Work() {
     try {
       if (!lexicon) {
         lexicon = std::make_unique<TLexicon>(TLexicon::DefaultDir());
-        ranking = std::make_unique<TRanking>(
-            *lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName), RarityCacheDir());
+        open(true);
       }
-      result = RankWith(*ranking, job.passage, job.words, job.starts, job.separators);
+      try {
+        result = RankWith(*ranking, job.passage, job.words, job.starts, job.separators);
+      } catch (const EDictionaryError&) {
+        // A damaged database or thesaurus is as good as none: WordNet stays.
+        open(false);
+        result = RankWith(*ranking, job.passage, job.words, job.starts, job.separators);
+      } catch (const EThesaurusError&) {
+        open(false);
+        result = RankWith(*ranking, job.passage, job.words, job.starts, job.separators);
+      }
     } catch (const ELexiconError& error) {
       result = {};
       result.damage = error.what();
       ranking.reset();
+      sources.reset();
       lexicon.reset();
     }
     // Back on the window's thread: taken in unless a newer job was given.

@@ -94,6 +94,7 @@ class TMeanings {
   // Takes a result in, on the window's thread.
   std::unordered_set<std::string> Accept(TResult result);
   void Work();
+  void DropSources();
 
   bool tried_ = false;
   std::unique_ptr<TLexicon> lexicon_;

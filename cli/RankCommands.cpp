@@ -126,7 +126,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
       starts.push_back(run.Start);
     }
     TRanking ranking(lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName),
-                     RarityCacheDir());
+                     RarityCacheDir(), &sources);
     TRankOptions rankOptions = lexiconOptions.RankOptions;
     rankOptions.Separators = options.Separators;
     ranked = ranking.Rank(passage, words, starts, rankOptions);
@@ -147,7 +147,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
       // most for it.
       for (std::size_t k = 0; k < ranked[i].Why.size(); ++k) {
         if (k) out.Put(',');
-        out.PutAnsi(ranked[i].Why[k].Word).Put(": ").Put(RelationLabel(ranked[i].Why[k].Relation));
+        out.PutAnsi(ranked[i].Why[k].Word).Put(": ").Put(MatchLabel(ranked[i].Why[k]));
       }
     }
     if (options.Where) out.Put('\t').Put(run.Place);
