@@ -80,8 +80,6 @@ struct TTask {
   bool Forward = false;
   std::size_t Length = 0;
   std::size_t Piece = 0;
-  // The search's last pass: nothing after it reads the piece again.
-  bool LastPass = false;
 };
 
 // The tasks in the order their lines are written: all reverse runs first,
@@ -106,7 +104,6 @@ class TTaskOrder {
     task.Forward = direction == 1;
     task.Length = static_cast<std::size_t>(options_.FirstLength) + length;
     task.Piece = task.Forward ? step : pieces_ - 1 - step;
-    task.LastPass = direction + 1 == directions_ && length + 1 == lengths_;
     return task;
   }
 
@@ -136,10 +133,11 @@ struct TPieceFacts {
 };
 
 // Where the pieces of a passage begin and end: every pieceBytes bytes, or
-// with decode at the first byte from there that begins a character for
-// certain (an ASCII byte, which no sequence holds, so that the decoding of
-// the whole text and that of the text from there agree), never between a
-// CR and the LF after it; the first piece at the text's start.
+// with decode at the first byte from there that begins a character (so that
+// the decoding of the whole text and that of the text from there agree),
+// never between a CR and the LF after it; the first piece at the text's
+// start. A piece may be empty, when it is shorter than the character that
+// stands across it.
 class TCuts {
  public:
   TCuts(std::string_view text, std::size_t pieceBytes, bool decode)
@@ -147,16 +145,14 @@ class TCuts {
 
   std::pair<std::size_t, std::size_t> Bounds(std::size_t piece) const {
     const std::size_t from = piece * pieceBytes_;
-    if (decode_) return {CutAt(from), CutAt(from + pieceBytes_)};
-    return {from, std::min(text_.size(), from + pieceBytes_)};
+    return {CutAt(from), CutAt(from + pieceBytes_)};
   }
 
  private:
   std::size_t CutAt(std::size_t at) const {
     if (at == 0 || at >= text_.size()) return std::min(at, text_.size());
-    while (at < text_.size() &&
-           (static_cast<unsigned char>(text_[at]) >= 0x80 || (text_[at] == '\n' && text_[at - 1] == '\r')))
-      ++at;
+    if (decode_) at = Utf8CharacterStartFrom(text_, at);
+    if (at < text_.size() && text_[at] == '\n' && text_[at - 1] == '\r') ++at;
     return at;
   }
 
@@ -164,6 +160,20 @@ class TCuts {
   std::size_t pieceBytes_;
   bool decode_;
 };
+
+// A stretch [from, to) of a text file's UTF-8 bytes that begins where a
+// character does, brought to 8-bit text: at the text's start as the file's
+// first bytes (a byte-order mark left out), elsewhere as UTF-8 alone.
+void DecodeStretch(std::string_view text, std::size_t from, std::size_t to, std::string& out) {
+  if (from == 0)
+    TextFileToAnsi(text.substr(0, to), out);
+  else
+    Utf8ToAnsi(text.substr(from, to - from), out);
+}
+
+TAnsiText DecodeStretchWithPlaces(std::string_view text, std::size_t from, std::size_t to) {
+  return from == 0 ? TAnsiText::FromTextFile(text.substr(0, to)) : TAnsiText::FromUtf8(text.substr(from, to - from));
+}
 
 // Whether the byte at i of UTF-8 bytes ends a line break (LF, CR LF, a lone
 // CR); and how many line breaks end in [from, to).
@@ -177,13 +187,13 @@ std::size_t CountLineBreaks(std::string_view text, std::size_t from, std::size_t
   return n;
 }
 
-// The facts of the pieces of a text that each piece converts for itself:
-// with lines, those of --where; with separator, CleanAfter by that rule.
-// Each piece is counted on one of threads threads, and its bytes then
-// handed to done.
-void CountPieces(std::string_view text, const TCuts& cuts, std::size_t pieces, unsigned threads,
-                 const std::function<void(std::size_t, std::size_t)>& done, bool lines,
-                 const std::array<bool, 256>* separator, TPieceFacts& facts) {
+// The facts of the pieces of a text whose pieces are located each for
+// itself: with lines, those of --where; with separator, CleanAfter by that
+// rule. With decode the text is UTF-8 that each piece converts for itself,
+// otherwise its own 8-bit text, a byte a character. Each piece is counted on
+// one of threads threads.
+void CountPieces(std::string_view text, const TCuts& cuts, std::size_t pieces, unsigned threads, bool decode,
+                 bool lines, const std::array<bool, 256>* separator, TPieceFacts& facts) {
   // For each piece: its line breaks, and its characters after the last of
   // them, or all of them, when it has none; its bytes of the cleaned text.
   std::vector<std::size_t> breaks(pieces), after(pieces), clean(pieces);
@@ -193,8 +203,9 @@ void CountPieces(std::string_view text, const TCuts& cuts, std::size_t pieces, u
     auto [from, to] = cuts.Bounds(p);
     if (separator) {
       std::string decoded;
-      TextFileToAnsi(text.substr(from, to - from), decoded);
-      for (const char c : decoded) clean[p] += !(*separator)[static_cast<unsigned char>(c)];
+      if (decode) DecodeStretch(text, from, to, decoded);
+      for (const char c : decode ? std::string_view(decoded) : text.substr(from, to - from))
+        clean[p] += !(*separator)[static_cast<unsigned char>(c)];
     }
     if (lines) {
       breaks[p] = CountLineBreaks(text, from, to);
@@ -206,10 +217,9 @@ void CountPieces(std::string_view text, const TCuts& cuts, std::size_t pieces, u
         }
       anyBreak[p] = breaks[p] > 0;
       // A byte-order mark at the text's start counts none.
-      if (start == 0 && text.starts_with("\xEF\xBB\xBF")) start = std::min<std::size_t>(3, to);
-      after[p] = Utf8Characters(text.substr(start, to - start));
+      if (decode && start == 0 && text.starts_with("\xEF\xBB\xBF")) start = std::min<std::size_t>(3, to);
+      after[p] = decode ? Utf8Characters(text.substr(start, to - start)) : to - start;
     }
-    if (done) done(from, to);
   });
   if (separator) {
     facts.CleanAfter.assign(pieces, 0);
@@ -244,7 +254,7 @@ struct TStretch {
 class TPieceRunner {
  public:
   TPieceRunner(const TPieceSearch& search, const TCuts& cuts, const TPieceFacts& facts)
-      : search_(search), cuts_(cuts), facts_(facts) {}
+      : search_(search), cuts_(cuts), facts_(facts), located_(search.Options.Where && !search.Map) {}
 
   std::pair<std::size_t, std::size_t> Bounds(std::size_t piece) const { return cuts_.Bounds(piece); }
 
@@ -262,8 +272,12 @@ class TPieceRunner {
     const auto& bytes = search_.Probe ? OneForOneFolds() : Tables().Same;
     clean_.clear();
     origin_.clear();
+    if (from == to) return;
     // The piece's bytes cleaned, from its end back to its start, and then as
-    // many letters before it as its last runs read on into.
+    // many letters before it as its last runs read on into. Each origin is
+    // the byte's offset in the passage, or with the pieces located each for
+    // itself, in the stretch that holds it (marked when that is the one
+    // before the piece).
     const auto take = [&](std::string_view from, std::size_t i, std::size_t mark = 0) {
       const auto c = static_cast<unsigned char>(from[i]);
       if (separator[c]) return;
@@ -271,39 +285,54 @@ class TPieceRunner {
       if (where) origin_.push_back(i | mark);
     };
     if (!search_.Decode) {
-      for (std::size_t i = to; i-- > from;) take(text, i);
+      // The passage is its own 8-bit text.
+      if (located_) {
+        const std::string_view piece = text.substr(from, to - from);
+        for (std::size_t i = piece.size(); i-- > 0;) take(piece, i);
+      } else {
+        for (std::size_t i = to; i-- > from;) take(text, i);
+      }
       const std::size_t own = clean_.size();
+      if (own == 0) return;
       for (std::size_t i = from; i-- > 0 && clean_.size() < own + length - 1;) take(text, i);
-      Search(task, own, found);
-      return;
+      if (located_) {
+        own_.Map.emplace(text.substr(from, to - from));
+        own_.Lines = facts_.LinesBefore[task.Piece];
+        own_.Columns = facts_.ColumnsBefore[task.Piece];
+        if (clean_.size() > own) {
+          // The letters before the piece, in the stretch that holds the
+          // earliest of them.
+          std::size_t start = origin_.back();
+          StartBack(task.Piece, from, start);
+          for (std::size_t k = own; k < origin_.size(); ++k) origin_[k] = (origin_[k] - start) | kBack;
+        }
+      }
+      return Search(task, own, found);
     }
-    if (from == to) return;
     // The piece's 8-bit text, and then that of as much of the text before it
     // as gives the letters its last runs read on into: a stretch that begins
-    // at a character of its own (an ASCII byte, or the text's start) and
-    // grows until it holds enough letters or reaches the start. With the
-    // positions, the stretch begins where a line does, or where a piece
-    // does, so that its place in the lines is known.
+    // where a character does and grows until it holds enough letters or
+    // reaches the start. With the positions, the stretch begins where a line
+    // does, or where a piece does, so that its place in the lines is known.
     std::string_view decoded;
     if (where) {
-      own_.Map.emplace(TAnsiText::FromTextFile(text.substr(from, to - from)));
+      own_.Map.emplace(DecodeStretchWithPlaces(text, from, to));
       own_.Lines = facts_.LinesBefore[task.Piece];
       own_.Columns = facts_.ColumnsBefore[task.Piece];
       decoded = own_.Map->Passage();
     } else {
-      TextFileToAnsi(text.substr(from, to - from), decoded_);
+      DecodeStretch(text, from, to, decoded_);
       decoded = decoded_;
     }
     for (std::size_t i = decoded.size(); i-- > 0;) take(decoded, i);
     const std::size_t own = clean_.size();
     for (std::size_t back = 4 * length + 60; own > 0 && from > 0 && length > 1; back *= 2) {
-      std::size_t start = from > back ? from - back : 0;
-      while (start > 0 && static_cast<unsigned char>(text[start]) >= 0x80) --start;
+      std::size_t start = Utf8CharacterStartBefore(text, from > back ? from - back : 0);
       if (where) {
         StartBack(task.Piece, from, start);
         decoded = back_.Map->Passage();
       } else {
-        TextFileToAnsi(text.substr(start, from - start), decoded_);
+        DecodeStretch(text, start, from, decoded_);
         decoded = decoded_;
       }
       clean_.resize(own);
@@ -320,16 +349,19 @@ class TPieceRunner {
 
   // The stretch before the piece that begins at or before start and ends at
   // the piece's start, from: moved back to where a line begins (after a
-  // line break, at an ASCII byte) or a piece does.
+  // line break) or a piece does.
   void StartBack(std::size_t piece, std::size_t from, std::size_t& start) {
     const std::string_view text = search_.Text;
     std::size_t q = piece;
     while (q > 0 && cuts_.Bounds(q).first > start) --q;
     const std::size_t pieceStart = cuts_.Bounds(q).first;
     std::size_t at = start;
-    while (at > pieceStart && !(EndsLineBreak(text, at - 1) && static_cast<unsigned char>(text[at]) < 0x80)) --at;
+    while (at > pieceStart && !EndsLineBreak(text, at - 1)) --at;
     start = at;
-    back_.Map.emplace(TAnsiText::FromTextFile(text.substr(start, from - start)));
+    if (search_.Decode)
+      back_.Map.emplace(DecodeStretchWithPlaces(text, start, from));
+    else
+      back_.Map.emplace(text.substr(start, from - start));
     if (start == pieceStart) {
       back_.Lines = facts_.LinesBefore[q];
       back_.Columns = facts_.ColumnsBefore[q];
@@ -340,7 +372,7 @@ class TPieceRunner {
   }
 
   TTextPosition Locate(std::size_t origin) const {
-    if (!search_.Decode) return search_.Map->Locate(origin);
+    if (!located_) return search_.Map->Locate(origin);
     return origin & kBack ? back_.Locate(origin & ~kBack) : own_.Locate(origin);
   }
 
@@ -408,6 +440,9 @@ class TPieceRunner {
   const TPieceSearch& search_;
   const TCuts& cuts_;
   const TPieceFacts& facts_;
+  // The positions are found piece by piece: the piece's stretch, and the
+  // one before it, each with its own map. Otherwise Map has them all.
+  const bool located_;
   TStretch own_, back_;
   std::string decoded_;
   std::string clean_;
@@ -435,8 +470,9 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
   TPieceFacts facts;
   const auto& separator =
       options.Separators == TSeparators::AllPunctuation ? Tables().Punctuation : Tables().Separator;
-  if (search.Decode && (options.Where || options.Collect)) {
-    CountPieces(search.Text, cuts, pieces, search.Threads, search.Done, options.Where,
+  const bool located = options.Where && !search.Map;
+  if (located || (search.Decode && options.Collect)) {
+    CountPieces(search.Text, cuts, pieces, search.Threads, search.Decode, located,
                 options.Collect ? &separator : nullptr, facts);
   } else if (options.Collect) {
     facts.CleanAfter.assign(pieces, 0);
@@ -456,12 +492,6 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
     for (TFoundRun& run : found.Runs) options.Collect(std::move(run));
     found.Runs.clear();
   };
-  const auto finish = [&](TPieceRunner& runner, const TTask& task) {
-    if (task.LastPass && search.Done) {
-      const auto [from, to] = runner.Bounds(task.Piece);
-      search.Done(from, to);
-    }
-  };
 
   if (search.Threads <= 1 || tasks == 1) {
     TPieceRunner runner(search, cuts, facts);
@@ -470,7 +500,6 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
       const TTask task = order.At(t);
       found.Lines.clear();
       runner.Run(task, found);
-      finish(runner, task);
       deliver(found);
     }
     return;
@@ -511,7 +540,6 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
       try {
         const TTask task = order.At(t);
         runner.Run(task, found);
-        finish(runner, task);
       } catch (...) {
         error = std::current_exception();
       }

@@ -21,9 +21,8 @@ namespace {
 // threads would cost more than they save.
 constexpr std::size_t kThreadsFrom = 256 << 10;
 
-// Whether every byte is below 0x80, checked on threads threads, each
-// stretch's pages handed back once checked.
-bool IsAscii(std::string_view bytes, unsigned threads, const TInput& input, std::size_t base) {
+// Whether every byte is below 0x80, checked on threads threads.
+bool IsAscii(std::string_view bytes, unsigned threads) {
   std::atomic<bool> ascii{true};
   const std::size_t stretch = (bytes.size() + threads - 1) / threads;
   const auto check = [&](std::size_t from, std::size_t to) {
@@ -39,7 +38,6 @@ bool IsAscii(std::string_view bytes, unsigned threads, const TInput& input, std:
       }
       for (; i < end; ++i) high |= static_cast<unsigned char>(bytes[i]);
       if (high & 0x8080808080808080ull) ascii = false;
-      input.Release(base + at, base + end);
     }
   };
   if (threads <= 1) {
@@ -63,26 +61,25 @@ void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* pro
   // (and bytes that are not UTF-8, each taken as its Windows-1252
   // character) is searched where it lies too, each piece brought to 8-bit
   // text, with its places for the positions, by the thread that searches
-  // it. Text in UTF-16 is converted first into a text of its own (which,
-  // for the positions, keeps where its characters came from).
+  // it, and each piece finds the lines and columns of its positions for
+  // itself. Text in UTF-16 is converted first into a text of its own
+  // (which, for the positions, keeps where its characters came from).
   std::string converted;
   std::string_view text = all;
   std::optional<TLineMap> map;
-  const bool ascii = IsAscii(all, threads, input, 0);
+  const bool ascii = IsAscii(all, threads);
   const bool utf16 = all.starts_with("\xFF\xFE") || all.starts_with("\xFE\xFF");
   const bool decode = !ascii && !utf16;
-  const bool inPlace = ascii || decode;
-  if (ascii) {
-    if (options.Where) map.emplace(all);
-  } else if (decode) {
-  } else if (options.Where) {
-    map.emplace(TAnsiText::FromTextFile(all));
-    text = map->Passage();
-  } else {
-    converted = TextFileToAnsi(all);
-    text = converted;
+  if (utf16) {
+    if (options.Where) {
+      map.emplace(TAnsiText::FromTextFile(all));
+      text = map->Passage();
+    } else {
+      converted = TextFileToAnsi(all);
+      text = converted;
+    }
+    input.Close();
   }
-  if (!inPlace) input.Close();
 
   TPieceSearch search;
   search.Text = text;
@@ -92,7 +89,5 @@ void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* pro
   search.Map = map ? &*map : nullptr;
   search.Threads = threads;
   search.PieceBytes = options.PieceBytes;
-  if (inPlace && input.IsMapped())
-    search.Done = [&input](std::size_t from, std::size_t to) { input.Release(from, to); };
   SearchPieces(search, out);
 }
