@@ -506,3 +506,22 @@ std::size_t TLookupIndex::ByteSize() const {
   for (const Group& group : groups_) bytes += group.ByLength.capacity() * sizeof(LengthRun) + group.LastWord.capacity();
   return bytes;
 }
+
+void TLookupIndex::ForEachWord(std::size_t length, const std::function<void(std::string_view)>& take) const {
+  if (length == 0 || length > 255) return;
+  std::string word(length, '\0');
+  const std::size_t width = length - 1;
+  const std::size_t keyWidth = std::min(width, kKeyBytes);
+  const std::size_t tailWidth = width - keyWidth;
+  for (int letter = 0; letter < 26; ++letter) {
+    const Group& group = groups_[letter];
+    if (!group.Covered || length >= group.ByLength.size()) continue;
+    const LengthRun& run = group.ByLength[length];
+    word[0] = static_cast<char>('a' + letter);
+    for (std::size_t r = 0; r < run.Key.size(); ++r) {
+      for (std::size_t b = 0; b < keyWidth; ++b) word[1 + b] = static_cast<char>(run.Key[r] >> (8 * (kKeyBytes - 1 - b)));
+      if (tailWidth > 0) std::memcpy(word.data() + 1 + kKeyBytes, run.Tail.data() + r * tailWidth, tailWidth);
+      take(word);
+    }
+  }
+}

@@ -387,17 +387,23 @@ class TPieceRunner {
 
     const TSearchOptions& options = search_.Options;
     const auto& utf8 = Tables();
+    // With the probe, only the runs it takes for words.
+    if (search_.Probe) {
+      words_.clear();
+      search_.Probe->FindWords(clean_.data(), count, length, task.Forward, words_);
+    }
+    const std::size_t runs = search_.Probe ? words_.size() : count;
     char word[256];
-    for (std::size_t k = 0; k < count; ++k) {
+    for (std::size_t k = 0; k < runs; ++k) {
       // Reverse runs in the cleaned text's order; forward ones the other way,
       // each read back to front.
-      const std::size_t j = task.Forward ? count - 1 - k : k;
+      const std::size_t n = task.Forward ? runs - 1 - k : k;
+      const std::size_t j = search_.Probe ? words_[n] : n;
       const char* run = clean_.data() + j;
       if (task.Forward) {
         for (std::size_t b = 0; b < length; ++b) word[b] = run[length - 1 - b];
         run = word;
       }
-      if (search_.Probe && !search_.Probe->Contains(run, length)) continue;
       if (options.Collect) {
         TFoundRun& r = found.Runs.emplace_back();
         r.Forward = task.Forward;
@@ -447,6 +453,8 @@ class TPieceRunner {
   std::string decoded_;
   std::string clean_;
   std::vector<std::size_t> origin_;
+  // Where the runs that are words begin in clean_.
+  std::vector<std::size_t> words_;
 };
 
 std::size_t PieceBytes(const TPieceSearch& search) {

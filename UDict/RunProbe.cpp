@@ -76,25 +76,6 @@ struct TRunProbe::TTable {
   unsigned WordShift = 64;
 };
 
-void TLookupIndex::ForEachWord(std::size_t length, const std::function<void(std::string_view)>& take) const {
-  if (length == 0 || length > 255) return;
-  std::string word(length, '\0');
-  const std::size_t width = length - 1;
-  const std::size_t keyWidth = std::min(width, kKeyBytes);
-  const std::size_t tailWidth = width - keyWidth;
-  for (int letter = 0; letter < 26; ++letter) {
-    const Group& group = groups_[letter];
-    if (!group.Covered || length >= group.ByLength.size()) continue;
-    const LengthRun& run = group.ByLength[length];
-    word[0] = static_cast<char>('a' + letter);
-    for (std::size_t r = 0; r < run.Key.size(); ++r) {
-      for (std::size_t b = 0; b < keyWidth; ++b) word[1 + b] = static_cast<char>(run.Key[r] >> (8 * (kKeyBytes - 1 - b)));
-      if (tailWidth > 0) std::memcpy(word.data() + 1 + kKeyBytes, run.Tail.data() + r * tailWidth, tailWidth);
-      take(word);
-    }
-  }
-}
-
 void TRunProbe::DecodeWords(const TDic& dic, std::vector<std::vector<uint64_t>>& numbers,
                             std::array<bool, 26>& covered) {
   const int32_t count = dic.Entries.Count();
@@ -273,6 +254,73 @@ bool TRunProbe::Contains(const char* run, std::size_t length) const {
   for (std::size_t slot = hash >> table.WordShift;; slot = (slot + 1) & mask) {
     if (table.Words[slot] == number + 1) return true;
     if (table.Words[slot] == 0) return false;
+  }
+}
+
+void TRunProbe::FindWords(const char* text, std::size_t count, std::size_t length, bool backwards,
+                          std::vector<std::size_t>& starts) const {
+  if (length < minLength_ || length - minLength_ >= tables_.size())
+    throw std::out_of_range("run probe: a length it was not made for");
+  const TTable& table = tables_[length - minLength_];
+  if (table.None || count == 0) return;
+  char word[255];
+  // The run at j as Contains reads it.
+  const auto read = [&](std::size_t j) -> const char* {
+    if (!backwards) return text + j;
+    for (std::size_t b = 0; b < length; ++b) word[b] = text[j + length - 1 - b];
+    return word;
+  };
+  if (length > kNumberedMaxLength) {
+    for (std::size_t j = 0; j < count; ++j)
+      if (Contains(read(j), length)) starts.push_back(j);
+    return;
+  }
+  // The number of the last length bytes, as the run they make is read, while
+  // they are all letters: read forward, each letter comes in at the bottom
+  // and the first goes out at the top; read back to front, the other way.
+  const unsigned top = 5 * static_cast<unsigned>(length - 1);
+  const uint64_t mask = (uint64_t{1} << (5 * length)) - 1;
+  const std::size_t wordMask = table.Words.size() - 1;
+  uint64_t number = 0;
+  std::size_t letters = 0;
+  const std::size_t end = count + length - 1;
+  for (std::size_t p = 0; p < end; ++p) {
+    const unsigned letter = LetterOf(text[p]);
+    if (letter < 26) {
+      number = backwards ? number >> 5 | uint64_t{letter} << top : (number << 5 | letter) & mask;
+      ++letters;
+    } else {
+      letters = 0;
+    }
+    if (p + 1 < length) continue;
+    const std::size_t j = p + 1 - length;
+    if (letters < length) {
+      if (skipWordCheck_ && Contains(read(j), length)) starts.push_back(j);
+      continue;
+    }
+    // What Contains does with a run of letters, from its number.
+    if (!table.Covered[number >> top]) {
+      if (Contains(read(j), length)) starts.push_back(j);
+      continue;
+    }
+    if (table.Exact) {
+      if ((table.Bits[number / 64] >> (number % 64)) & 1) starts.push_back(j);
+      continue;
+    }
+    const uint64_t hash = HashOfLetters(nullptr, length, number);
+    const uint64_t bits = Bits(hash);
+    if ((table.Bits[Slot(hash, table.Bits.size())] & bits) != bits) continue;
+    if (index_) {
+      if (Contains(read(j), length)) starts.push_back(j);
+      continue;
+    }
+    for (std::size_t slot = hash >> table.WordShift;; slot = (slot + 1) & wordMask) {
+      if (table.Words[slot] == number + 1) {
+        starts.push_back(j);
+        break;
+      }
+      if (table.Words[slot] == 0) break;
+    }
   }
 }
 
