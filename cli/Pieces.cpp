@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <condition_variable>
 #include <cstdint>
-#include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -284,11 +281,26 @@ class TPieceRunner {
       clean_ += bytes[c];
       if (where) origin_.push_back(i | mark);
     };
+    // All of a stretch's bytes, when the origins are those in the stretch.
+    const auto takeAll = [&](std::string_view stretch) {
+      if (where) {
+        for (std::size_t i = stretch.size(); i-- > 0;) take(stretch, i);
+        return;
+      }
+      const std::size_t at = clean_.size();
+      clean_.resize(at + stretch.size());
+      char* out = clean_.data() + at;
+      for (std::size_t i = stretch.size(); i-- > 0;) {
+        const auto c = static_cast<unsigned char>(stretch[i]);
+        *out = bytes[c];
+        out += !separator[c];
+      }
+      clean_.resize(static_cast<std::size_t>(out - clean_.data()));
+    };
     if (!search_.Decode) {
       // The passage is its own 8-bit text.
-      if (located_) {
-        const std::string_view piece = text.substr(from, to - from);
-        for (std::size_t i = piece.size(); i-- > 0;) take(piece, i);
+      if (located_ || !where) {
+        takeAll(text.substr(from, to - from));
       } else {
         for (std::size_t i = to; i-- > from;) take(text, i);
       }
@@ -324,7 +336,7 @@ class TPieceRunner {
       DecodeStretch(text, from, to, decoded_);
       decoded = decoded_;
     }
-    for (std::size_t i = decoded.size(); i-- > 0;) take(decoded, i);
+    takeAll(decoded);
     const std::size_t own = clean_.size();
     for (std::size_t back = 4 * length + 60; own > 0 && from > 0 && length > 1; back *= 2) {
       std::size_t start = Utf8CharacterStartBefore(text, from > back ? from - back : 0);
@@ -513,87 +525,35 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
     return;
   }
 
-  // The workers take the tasks in order, at most ahead tasks beyond the
-  // one being written; the calling thread writes each task's lines as soon
-  // as they and all before them are done.
-  struct TSlot {
-    TFound Found;
-    std::exception_ptr Error;
-    bool Done = false;
-  };
-  std::vector<TSlot> slots(tasks);
-  std::vector<std::string> spare;  // written buffers, for reuse
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::size_t next = 0, written = 0;
-  bool stop = false;
-  const std::size_t ahead = std::size_t{search.Threads} * kAheadPerThread;
-
-  const auto work = [&] {
-    TPieceRunner runner(search, cuts, facts);
-    for (;;) {
-      std::size_t t;
-      TFound found;
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stop || next >= tasks || next < written + ahead; });
-        if (stop || next >= tasks) return;
-        t = next++;
-        if (!spare.empty()) {
-          found.Lines = std::move(spare.back());
-          spare.pop_back();
+  // The crew takes the tasks in order, at most ahead tasks beyond the one
+  // being written; the calling thread writes each task's lines as soon as
+  // they and all before them are done. Each thread searches with a runner
+  // of its own; written buffers are kept for the tasks to come.
+  TThreadCrew crew(search.Threads);
+  std::vector<std::optional<TPieceRunner>> runners(crew.Size());
+  std::vector<TFound> slots(tasks);
+  std::vector<std::string> spare;
+  std::mutex spareLock;
+  const std::size_t ahead = std::size_t{crew.Size()} * kAheadPerThread;
+  crew.ForEachInOrder(
+      tasks, ahead,
+      [&](std::size_t t, unsigned worker) {
+        if (!runners[worker]) runners[worker].emplace(search, cuts, facts);
+        TFound& found = slots[t];
+        {
+          const std::lock_guard lock(spareLock);
+          if (!spare.empty()) {
+            found.Lines = std::move(spare.back());
+            spare.pop_back();
+          }
         }
-      }
-      std::exception_ptr error;
-      try {
-        const TTask task = order.At(t);
-        runner.Run(task, found);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      {
-        std::lock_guard lock(mutex);
-        slots[t].Found = std::move(found);
-        slots[t].Error = error;
-        slots[t].Done = true;
-      }
-      changed.notify_all();
-    }
-  };
-
-  std::vector<std::jthread> threads;
-  const auto stopAll = [&] {
-    {
-      std::lock_guard lock(mutex);
-      stop = true;
-    }
-    changed.notify_all();
-    threads.clear();  // joins
-  };
-  try {
-    for (unsigned i = 0; i < search.Threads; ++i) threads.emplace_back(work);
-    for (std::size_t t = 0; t < tasks; ++t) {
-      TFound found;
-      std::exception_ptr error;
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return slots[t].Done; });
-        found = std::move(slots[t].Found);
-        error = slots[t].Error;
-      }
-      if (error) std::rethrow_exception(error);
-      deliver(found);
-      found.Lines.clear();
-      {
-        std::lock_guard lock(mutex);
-        ++written;
+        runners[worker]->Run(order.At(t), found);
+      },
+      [&](std::size_t t) {
+        TFound found = std::move(slots[t]);
+        deliver(found);
+        found.Lines.clear();
+        const std::lock_guard lock(spareLock);
         if (spare.size() < ahead) spare.push_back(std::move(found.Lines));
-      }
-      changed.notify_all();
-    }
-  } catch (...) {
-    stopAll();
-    throw;
-  }
-  stopAll();
+      });
 }

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "cli/Pieces.h"
@@ -23,30 +22,22 @@ constexpr std::size_t kThreadsFrom = 256 << 10;
 
 // Whether every byte is below 0x80, checked on threads threads.
 bool IsAscii(std::string_view bytes, unsigned threads) {
+  constexpr std::size_t kBlock = 1 << 20;
   std::atomic<bool> ascii{true};
-  const std::size_t stretch = (bytes.size() + threads - 1) / threads;
-  const auto check = [&](std::size_t from, std::size_t to) {
-    constexpr std::size_t kBlock = 1 << 16;
-    for (std::size_t at = from; at < to && ascii.load(std::memory_order_relaxed); at += kBlock) {
-      const std::size_t end = std::min(to, at + kBlock);
-      uint64_t high = 0;
-      std::size_t i = at;
-      for (; i + 8 <= end; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        high |= word;
-      }
-      for (; i < end; ++i) high |= static_cast<unsigned char>(bytes[i]);
-      if (high & 0x8080808080808080ull) ascii = false;
+  TThreadCrew crew(threads);
+  crew.ForEach((bytes.size() + kBlock - 1) / kBlock, [&](std::size_t block) {
+    if (!ascii.load(std::memory_order_relaxed)) return;
+    const std::size_t from = block * kBlock, to = std::min(bytes.size(), from + kBlock);
+    uint64_t high = 0;
+    std::size_t i = from;
+    for (; i + 8 <= to; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      high |= word;
     }
-  };
-  if (threads <= 1) {
-    check(0, bytes.size());
-  } else {
-    std::vector<std::jthread> workers;
-    for (std::size_t from = 0; from < bytes.size(); from += stretch)
-      workers.emplace_back(check, from, std::min(bytes.size(), from + stretch));
-  }
+    for (; i < to; ++i) high |= static_cast<unsigned char>(bytes[i]);
+    if (high & 0x8080808080808080ull) ascii = false;
+  });
   return ascii;
 }
 
