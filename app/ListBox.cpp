@@ -98,6 +98,15 @@ void TListBoxModel::Replace(std::shared_ptr<const std::string> text, std::size_t
   endResetModel();
 }
 
+void TListBoxModel::AssignItems(std::vector<std::string> items) {
+  beginResetModel();
+  bold_.clear();
+  runText_.reset();
+  runStarts_.clear();
+  items_ = std::move(items);
+  endResetModel();
+}
+
 void TListBoxModel::Add(std::string item) {
   const int row = Count();
   beginInsertRows(QModelIndex(), row, row);

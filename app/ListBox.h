@@ -29,6 +29,8 @@ class TListBoxModel : public QAbstractListModel {
   void Clear();
   // Appends an item.
   void Add(std::string item);
+  // Replaces every item by items, in one change of the list.
+  void AssignItems(std::vector<std::string> items);
   // Replaces every item by the runs of length bytes of text: every run, or
   // those that begin at starts, lower-cased and folded as the valid-word
   // filter looks them up when asked (FoldAccentsInPlace).

@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -27,6 +28,7 @@
 #include "StaticText.h"
 #include "UDict/UDict.h"
 #include "search/Candidates.h"
+#include "search/Readings.h"
 #include "search/ValidWords.h"
 #include "toolkit/Text.h"
 #include "ui_MainForm.h"
@@ -108,6 +110,11 @@ struct TForm1::TRunSource {
   // Where the cleaned text's bytes stand in the passage.
   std::optional<TCleanOrigin> origin;
   std::size_t cleanLength = 0;
+  // With a reading other than hidden backwards chosen: the runs listed, row
+  // by row, each with the passage places of its letters; with readings 0,
+  // the rows are the runs of the cleaned text.
+  TReadingSet readings = 0;
+  std::vector<TReadWord> reads;
 
   void Map() {
     if (passage) return;
@@ -419,13 +426,32 @@ void TForm1::SetUpPuzzleMenu() {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
     menu->addAction(skipPunctuation_);
+    QMenu* read = menu->addMenu(u"Read the letters"_qs);
+    for (QAction* action : readLetters_) read->addAction(action);
     menu->popup(Memo2->viewport()->mapToGlobal(pos));
+  });
+  // Checked only for this session, one at a time: not remembered.
+  auto* group = new QActionGroup(this);
+  for (const QString& text : {u"Hidden backwards"_qs, u"Hidden forwards"_qs, u"Alternate letters"_qs,
+                              u"First letters"_qs, u"Last letters"_qs, u"Any of these"_qs}) {
+    QAction* action = group->addAction(text);
+    action->setCheckable(true);
+    readLetters_.push_back(action);
+  }
+  readLetters_.front()->setChecked(true);
+  // A text edited leaves the letters shown before where they no longer mean
+  // anything.
+  connect(Memo2, &QPlainTextEdit::textChanged, this, [this] {
+    if (!Memo2->extraSelections().isEmpty()) Memo2->setExtraSelections({});
+    if (highlight_.letters) highlight_ = {};
   });
 }
 
 void TForm1::NoteHighlight(const TListBox* list) {
   const QTextCursor cursor = Memo2->textCursor();
-  if (cursor.hasSelection())
+  if (!Memo2->extraSelections().isEmpty())
+    highlight_ = {list, 0, 0, true};
+  else if (cursor.hasSelection())
     highlight_ = {list, cursor.selectionStart(), cursor.selectionEnd()};
   else
     highlight_ = {};
@@ -433,6 +459,11 @@ void TForm1::NoteHighlight(const TListBox* list) {
 
 void TForm1::ForgetHighlightFrom(const TListBox* list) {
   if (highlight_.list != list) return;
+  if (highlight_.letters) {
+    Memo2->setExtraSelections({});
+    highlight_ = {};
+    return;
+  }
   QTextCursor cursor = Memo2->textCursor();
   // Only the run that the list showed goes, not a selection of the user's.
   if (cursor.hasSelection() && cursor.selectionStart() == highlight_.start && cursor.selectionEnd() == highlight_.end) {
@@ -460,14 +491,37 @@ void TForm1::ListBtnClick() {
   const int wordLength = WordLength->Value();
   const QString plain = Memo2->toPlainText();
   const TSeparators separators = skipPunctuation_->isChecked() ? TSeparators::AllPunctuation : TSeparators::Usual;
-  // The list shows the runs of the cleaned text; it makes each row's string
-  // only when the row is shown.
-  ListBox1->Items().AssignRuns(std::make_shared<const std::string>(CleanReversed(PassageOf(plain), separators)),
-                               static_cast<std::size_t>(wordLength));
+  // The readings of the choice checked, in the order of the menu; hidden
+  // backwards alone is the list of runs of the cleaned text.
+  static constexpr TReadingSet kChoices[] = {ReadingBit(TReadingKind::Hidden), ReadingBit(TReadingKind::Forward),
+                                             ReadingBit(TReadingKind::Alternate), ReadingBit(TReadingKind::Initials),
+                                             ReadingBit(TReadingKind::Finals), kAllReadings};
+  TReadingSet readings = kChoices[0];
+  for (std::size_t i = 0; i < readLetters_.size(); ++i)
+    if (readLetters_[i]->isChecked()) readings = kChoices[i];
   auto source = std::make_shared<TRunSource>();
   source->text = plain;
   source->wordLength = wordLength;
   source->separators = separators;
+  if (readings == kChoices[0]) {
+    // The list shows the runs of the cleaned text; it makes each row's
+    // string only when the row is shown.
+    ListBox1->Items().AssignRuns(std::make_shared<const std::string>(CleanReversed(PassageOf(plain), separators)),
+                                 static_cast<std::size_t>(wordLength));
+  } else {
+    const std::string passage = PassageOf(plain);
+    std::vector<std::string> items;
+    for (int k = 0; k < kReadingKinds; ++k) {
+      const auto reading = static_cast<TReadingKind>(k);
+      if (!(readings & ReadingBit(reading))) continue;
+      for (TReadWord& run : ReadCandidates(passage, reading, wordLength, separators)) {
+        items.push_back(run.Word);
+        source->reads.push_back(std::move(run));
+      }
+    }
+    source->readings = readings;
+    ListBox1->Items().AssignItems(std::move(items));
+  }
   candidateSource_ = std::move(source);
 }
 
@@ -477,6 +531,25 @@ void TForm1::ValidWordBtnClick() {
   validRows_.clear();
   if (!Dic1->Loaded) return;
   const TListBoxModel& candidates = ListBox1->Items();
+  if (candidateSource_ && candidateSource_->readings != 0) {
+    // The runs of the readings listed, each looked up as the filter does;
+    // each valid word's row is the run it came from.
+    TValidWordFilter filter(*Dic1);
+    std::vector<std::string> words;
+    const std::vector<TReadWord>& reads = candidateSource_->reads;
+    for (std::size_t i = 0; i < reads.size(); ++i)
+      if (filter.Accepts(reads[i].Word)) {
+        words.push_back(filter.Word());
+        validRows_.push_back(static_cast<int>(i));
+      }
+    filter.Finish();
+    ListBox2->Items().AssignItems(words);
+    validSource_ = candidateSource_;
+    if (!words.empty())
+      ListBox2->Items().SetBoldItems(
+          meanings_->BestWords(PassageOf(validSource_->text), words, {}, validSource_->separators));
+    return;
+  }
   if (!candidates.RunText()) return;  // nothing listed yet
   // ListBox1's row i is the run that starts at i, so each valid word's start
   // is also the row it came from.
@@ -506,6 +579,31 @@ void TForm1::ShowRun(const std::shared_ptr<TRunSource>& source, int candidate) {
   // cut from.
   if (!source || candidate < 0 || Memo2->toPlainText() != source->text) return;
   source->Map();
+  if (!Memo2->extraSelections().isEmpty()) Memo2->setExtraSelections({});
+  if (source->readings != 0) {
+    if (static_cast<std::size_t>(candidate) >= source->reads.size()) return;
+    const TReadWord& run = source->reads[static_cast<std::size_t>(candidate)];
+    if (run.Places.empty()) return;
+    std::vector<std::pair<int, int>> places;
+    for (const std::size_t place : run.Places) {
+      const TAnsiText::TPlace at = source->passage->PlaceOf(place);
+      places.emplace_back(static_cast<int>(at.Start), static_cast<int>(at.End));
+    }
+    if (run.Reading != TReadingKind::Hidden && run.Reading != TReadingKind::Forward) {
+      MarkLetters(places);
+      return;
+    }
+    // A hidden run is the span from its first character to its last.
+    const auto [low, high] = std::minmax_element(places.begin(), places.end());
+    QTextCursor cursor(Memo2->document());
+    cursor.setPosition(low->first);
+    Memo2->setTextCursor(cursor);
+    Memo2->ensureCursorVisible();
+    cursor.setPosition(high->second, QTextCursor::KeepAnchor);
+    Memo2->setTextCursor(cursor);
+    Memo2->ensureCursorVisible();
+    return;
+  }
   const auto first = static_cast<std::size_t>(candidate);
   const auto n = static_cast<std::size_t>(source->wordLength);
   if (n == 0 || first + n > source->cleanLength) return;
@@ -520,4 +618,27 @@ void TForm1::ShowRun(const std::shared_ptr<TRunSource>& source, int candidate) {
   cursor.setPosition(static_cast<int>(source->passage->PlaceOf(highByte).End), QTextCursor::KeepAnchor);
   Memo2->setTextCursor(cursor);
   Memo2->ensureCursorVisible();
+}
+
+void TForm1::MarkLetters(const std::vector<std::pair<int, int>>& places) {
+  if (places.empty()) return;
+  QList<QTextEdit::ExtraSelection> marks;
+  QTextCharFormat format;
+  format.setBackground(Memo2->palette().brush(QPalette::Highlight));
+  format.setForeground(Memo2->palette().brush(QPalette::HighlightedText));
+  for (const auto& [start, end] : places) {
+    QTextEdit::ExtraSelection mark;
+    mark.cursor = QTextCursor(Memo2->document());
+    mark.cursor.setPosition(start);
+    mark.cursor.setPosition(end, QTextCursor::KeepAnchor);
+    mark.format = format;
+    marks.append(mark);
+  }
+  // The text cursor, with nothing selected, at the first letter read, so
+  // that it is in view.
+  QTextCursor cursor(Memo2->document());
+  cursor.setPosition(std::min_element(places.begin(), places.end())->first);
+  Memo2->setTextCursor(cursor);
+  Memo2->ensureCursorVisible();
+  Memo2->setExtraSelections(marks);
 }

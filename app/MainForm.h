@@ -57,6 +57,13 @@ class TForm1 : public QWidget {
   // possible words" takes out everything but letters and digits. Off at
   // start.
   QAction* SkipPunctuationAction() const { return skipPunctuation_; }
+  // "Read the letters" of Memo2's context menu, its choices in order:
+  // "Hidden backwards", "Hidden forwards", "Alternate letters", "First
+  // letters", "Last letters", "Any of these". "List possible words" lists the
+  // runs of the reading checked (Hidden backwards at start, not remembered),
+  // and the highlight of a word read from alternate, first or last letters
+  // marks each letter it was read from.
+  const std::vector<QAction*>& ReadLettersActions() const { return readLetters_; }
   // The ratio by which the design's positions and sizes were scaled.
   double ScaleFactor() const { return scale_; }
   // The pixels per inch that the design was last scaled to.
@@ -79,11 +86,13 @@ class TForm1 : public QWidget {
 
   // The design's figures, kept so that it can be scaled again.
   struct TDesign;
-  // Where a run was last shown in Memo2, and from which list.
+  // Where a run was last shown in Memo2, and from which list; letters: it
+  // was shown as the letters it was read from, each marked on its own.
   struct THighlight {
     const TListBox* list = nullptr;
     int start = 0;
     int end = 0;
+    bool letters = false;
   };
 
   void ScaleToScreen(double pixelsPerInch);
@@ -109,6 +118,9 @@ class TForm1 : public QWidget {
   void ForgetHighlightFrom(const TListBox* list);
   // Selects in Memo2 the characters that a candidate was cut from.
   void ShowRun(const std::shared_ptr<TRunSource>& source, int candidate);
+  // Marks in Memo2 each character of places [Start, End), the text cursor
+  // at the first; none for an empty list.
+  void MarkLetters(const std::vector<std::pair<int, int>>& places);
 
   std::unique_ptr<Ui::TForm1> ui_;
   double scale_ = 1.0;
@@ -120,6 +132,7 @@ class TForm1 : public QWidget {
   bool applyingPalette_ = false;
   THighlight highlight_;
   QAction* skipPunctuation_ = nullptr;
+  std::vector<QAction*> readLetters_;
   std::shared_ptr<TRunSource> candidateSource_;
   std::shared_ptr<TRunSource> validSource_;
   // For each item of ListBox2, the row of ListBox1 that it came from.

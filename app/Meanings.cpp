@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "lexicon/Lexicon.h"
+#include "lexicon/Sources.h"
 #include "search/Ranking.h"
 #include "toolkit/Paths.h"
 
@@ -23,8 +24,9 @@ TLexicon* TMeanings::Lexicon() {
     const std::string dir = TLexicon::DefaultDir();
     if (TLexicon::Present(dir)) {
       lexicon_ = std::make_unique<TLexicon>(dir);
+      sources_ = TMeaningSources::Open({});
       ranking_ = std::make_unique<TRanking>(
-          *lexicon_, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName));
+          *lexicon_, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName), RarityCacheDir());
     }
   }
   return lexicon_.get();
@@ -33,6 +35,7 @@ TLexicon* TMeanings::Lexicon() {
 // A damaged lexicon is as good as none: it is not asked again.
 void TMeanings::Drop() {
   ranking_.reset();
+  sources_.reset();
   lexicon_.reset();
 }
 
@@ -48,6 +51,21 @@ QString TMeanings::ToolTip(const std::string& word) {
               QString::fromUtf8(senses[i].Gloss).toHtmlEscaped();
     }
     if (senses.size() > kToolTipSenses) text += u"<br>\u2026"_qs;
+    if (senses.empty()) {
+      std::vector<TSourcedSense> sourced;
+      try {
+        sourced = sources_->Senses(word, lexicon);
+      } catch (const EDictionaryError&) {
+        // A damaged database is as good as none; WordNet stays.
+        sources_ = TMeaningSources::Open({}, false);
+      }
+      for (std::size_t i = 0; i < sourced.size() && i < kToolTipSenses; ++i) {
+        if (i) text += u"<br>"_qs;
+        text += u"<i>"_qs + QString::fromStdString(sourced[i].Source).toHtmlEscaped() + u"</i> "_qs +
+                QString::fromUtf8(sourced[i].Text).toHtmlEscaped();
+      }
+      if (sourced.size() > kToolTipSenses) text += u"<br>\u2026"_qs;
+    }
     if (const auto it = why_.find(word); it != why_.end() && !text.isEmpty()) text += it->second;
     return text;
   } catch (const ELexiconError&) {

@@ -14,6 +14,7 @@
 #include "search/Candidates.h"
 
 class TLexicon;
+class TMeaningSources;
 class TRanking;
 
 class TMeanings {
@@ -22,7 +23,9 @@ class TMeanings {
   ~TMeanings();
 
   // The first few senses of the word, each its part of speech and gloss, as
-  // rich text; empty when the lexicon does not know the word or is absent.
+  // rich text; when WordNet has none, the first few senses of the installed
+  // dictd databases, each its database's name and text; empty when no
+  // source knows the word or the lexicon is absent.
   QString ToolTip(const std::string& word);
   // The words (of words) with the top score against the passage, when that
   // score is above 0. starts: where each word's run begins in the passage
@@ -38,6 +41,7 @@ class TMeanings {
 
   bool tried_ = false;
   std::unique_ptr<TLexicon> lexicon_;
+  std::unique_ptr<TMeaningSources> sources_;
   std::unique_ptr<TRanking> ranking_;
   // Why each word of the last ranking scored, as rich text.
   std::unordered_map<std::string, QString> why_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Pieces.h"
+#include "cli/Readings.h"
 #include "search/Candidates.h"
 #include "toolkit/Text.h"
 #include "toolkit/Threads.h"
@@ -44,6 +45,10 @@ bool IsAscii(std::string_view bytes, unsigned threads) {
 }  // namespace
 
 void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out) {
+  if (options.Readings != 0) {
+    RunReadings(std::move(input), options, probe, out);
+    return;
+  }
   const std::string_view all = input.Bytes();
   const unsigned threads =
       options.Threads > 0 ? options.Threads : all.size() < kThreadsFrom ? 1u : UsableCores();
@@ -69,6 +74,7 @@ void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* pro
       converted = TextFileToAnsi(all);
       text = converted;
     }
+    input.CheckUnchanged();
     input.Close();
   }
 
@@ -81,4 +87,5 @@ void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* pro
   search.Threads = threads;
   search.PieceBytes = options.PieceBytes;
   SearchPieces(search, out);
+  input.CheckUnchanged();
 }

@@ -123,11 +123,9 @@ class TLexicon {
   std::vector<std::string> BaseForms(std::string_view word);
 
   // The forms that the exception lists and the detachment rules of every
-  // part of speech give for word, the word itself among them, whether the
-  // index holds them or not; each once. Cheap: no index is read.
-  std::vector<std::string> PossibleBaseForms(std::string_view word);
-  // The same forms given one by one to f, without gathering them, for a
-  // word of lower-case letters; a form may come more than once.
+  // part of speech give for a word of lower-case letters, the word itself
+  // among them, whether the index holds them or not, given one by one to f
+  // (a form may come more than once). Cheap: no index is read.
   void ForEachPossibleBaseForm(std::string_view word, const std::function<void(std::string_view form)>& f);
 
   // The other way round: f is given every word (lower-case letters) among

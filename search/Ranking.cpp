@@ -5,6 +5,7 @@
 
 #include "lexicon/Lexicon.h"
 #include "search/Candidates.h"
+#include "search/Tokens.h"
 #include "toolkit/Paths.h"
 
 namespace {
@@ -54,22 +55,6 @@ const std::unordered_set<std::string_view>& Reversal() {
   return set;
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Calls f with each run of ASCII letters of text, lower-cased.
-template <typename F>
-void ForEachToken(std::string_view text, F&& f) {
-  std::string token;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && IsAsciiLetter(text[i])) {
-      token.push_back(static_cast<char>(text[i] | 0x20));
-    } else if (!token.empty()) {
-      f(token);
-      token.clear();
-    }
-  }
-}
-
 }  // namespace
 
 bool IsFramingOrStopWord(std::string_view word, bool reversalWords) {
@@ -77,20 +62,12 @@ bool IsFramingOrStopWord(std::string_view word, bool reversalWords) {
 }
 
 std::vector<std::string> PassageContentWords(std::string_view passage, bool reversalWords) {
-  std::string lower(passage);
-  for (char& c : lower) c = IsAsciiLetter(c) ? static_cast<char>(c | 0x20) : ' ';
   std::vector<std::string> words;
-  std::unordered_set<std::string_view> seen;
-  const std::string_view text(lower);
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && text[i] == ' ') ++i;
-    const std::size_t start = i;
-    while (i < text.size() && text[i] != ' ') ++i;
-    const std::string_view token = text.substr(start, i - start);
+  std::unordered_set<std::string> seen;
+  ForEachToken(passage, [&](const std::string& token, std::size_t, std::size_t) {
     if (token.size() >= 2 && seen.insert(token).second && !IsFramingOrStopWord(token, reversalWords))
-      words.emplace_back(token);
-  }
+      words.push_back(token);
+  });
   return words;
 }
 
@@ -103,116 +80,15 @@ const std::vector<std::string>& TRanking::Bases(const std::string& token) {
 }
 
 
-namespace {
-
-constexpr std::string_view kRarityHeader = "tarnwise rarity 1";
-
-// The form of a table line: the bytes before its space.
-std::string_view FormOf(std::string_view line) { return line.substr(0, line.find(' ')); }
-
-// Whether the table's lines are what MakeRarityTable writes for signature;
-// the gloss count in glosses.
-bool CheckTable(const TStringList& table, const std::string& signature, double& glosses) {
-  if (table.Count() < 3 || table[0] != kRarityHeader || signature.empty() ||
-      table[1] != "signature " + signature || table[2].substr(0, 8) != "glosses ")
-    return false;
-  auto number = [](std::string_view text, double& value) {
-    if (text.empty() || text.size() > 9) return false;
-    value = 0;
-    for (const char c : text) {
-      if (c < '0' || c > '9') return false;
-      value = value * 10 + (c - '0');
-    }
-    return true;
-  };
-  if (!number(table[2].substr(8), glosses)) return false;
-  std::string_view previous;
-  for (int i = 3; i < table.Count(); ++i) {
-    const std::string_view line = table[i];
-    const std::size_t space = line.find(' ');
-    double count = 0;
-    if (space == 0 || space == std::string_view::npos || !number(line.substr(space + 1), count) ||
-        (i > 3 && line.substr(0, space) <= previous))
-      return false;
-    previous = line.substr(0, space);
-  }
-  return true;
-}
-
-}  // namespace
-
-TStringList MakeRarityTable(TLexicon& lexicon) {
-  std::unordered_map<std::string, std::vector<std::string>> bases;
-  std::unordered_map<std::string, long> glossesWith;
-  long glosses = 0;
-  std::vector<const std::string*> inGloss;
-  lexicon.ForEachGloss([&](std::string_view gloss) {
-    ++glosses;
-    inGloss.clear();
-    ForEachToken(gloss, [&](const std::string& token) {
-      auto it = bases.find(token);
-      if (it == bases.end()) {
-        std::vector<std::string> forms = lexicon.BaseForms(token);
-        if (forms.empty()) forms.push_back(token);
-        it = bases.emplace(token, std::move(forms)).first;
-      }
-      for (const std::string& base : it->second) inGloss.push_back(&base);
-    });
-    std::sort(inGloss.begin(), inGloss.end(), [](auto a, auto b) { return *a < *b; });
-    inGloss.erase(std::unique(inGloss.begin(), inGloss.end(), [](auto a, auto b) { return *a == *b; }),
-                  inGloss.end());
-    for (const std::string* base : inGloss) ++glossesWith[*base];
-  });
-  std::vector<std::pair<std::string_view, long>> rows(glossesWith.begin(), glossesWith.end());
-  std::sort(rows.begin(), rows.end());
-  TStringList table;
-  table.Add(kRarityHeader);
-  table.Add("signature " + lexicon.Signature());
-  table.Add("glosses " + std::to_string(glosses));
-  for (const auto& [form, count] : rows) table.Add(std::string(form) + ' ' + std::to_string(count));
-  return table;
-}
-
 void TRanking::LoadRarities() {
   if (rarityLoaded_) return;
-  const std::string signature = lexicon_.Signature();
-  TStringList table;
-  if (!rarityFile_.empty() && RegularFileExists(rarityFile_)) {
-    try {
-      table.LoadFromFile(rarityFile_);
-    } catch (const std::exception&) {
-      table.Clear();
-    }
-  }
-  // A table of another database, or a damaged one, is made afresh: the
-  // ranking comes out the same, only later.
-  if (!CheckTable(table, signature, glossCount_)) {
-    table = MakeRarityTable(lexicon_);
-    glossCount_ = 0;
-    for (const char c : table[2].substr(8)) glossCount_ = glossCount_ * 10 + (c - '0');
-  }
-  rarity_ = std::move(table);
-  firstForm_ = 3;
+  rarity_.Load(lexicon_, rarityFile_, rarityCacheDir_);
   rarityLoaded_ = true;
 }
 
 double TRanking::Rarity(const std::string& base) {
   LoadRarities();
-  int low = firstForm_, high = rarity_.Count();
-  double count = 0;
-  while (low < high) {
-    const int mid = low + (high - low) / 2;
-    const std::string_view form = FormOf(rarity_[mid]);
-    if (form < base) {
-      low = mid + 1;
-    } else {
-      if (form == base) {
-        for (const char c : rarity_[mid].substr(form.size() + 1)) count = count * 10 + (c - '0');
-      }
-      high = mid;
-    }
-  }
-  return std::log((glossCount_ + 1) / (count + 1));
+  return rarity_.Rarity(base);
 }
 
 // ---------------------------------------------------------------------------
@@ -284,21 +160,6 @@ std::string Lower(std::string_view text) {
 
 std::uint64_t KeyOf(const TSynsetRef& ref) {
   return (static_cast<std::uint64_t>(ref.Pos) << 32) | ref.Offset;
-}
-
-// Calls f(token, first, end) with each run of ASCII letters of text,
-// lower-cased, and its bytes [first, end).
-template <typename F>
-void ForEachTokenAt(std::string_view text, F&& f) {
-  std::string token;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && IsAsciiLetter(text[i])) {
-      token.push_back(static_cast<char>(text[i] | 0x20));
-    } else if (!token.empty()) {
-      f(token, i - token.size(), i);
-      token.clear();
-    }
-  }
 }
 
 }  // namespace
@@ -375,7 +236,7 @@ const TRanking::TSynsetEntry& TRanking::Synset(const TSynsetRef& ref) {
   TSynsetEntry& e = it->second;
   if (!e.Prepared) {
     auto addForms = [&](std::string_view text) {
-      ForEachToken(text, [&](const std::string& token) {
+      ForEachToken(text, [&](const std::string& token, std::size_t, std::size_t) {
         for (const std::string& base : Bases(token)) e.GlossForms.push_back(&base);
       });
     };
@@ -429,10 +290,23 @@ struct TRanking::TMeaningsOf {
     const auto [it, added] = Phrases.emplace(phrase, r);
     if (!added && Better(r, it->second)) it->second = r;
   }
+  // A synset's names and the words of its gloss. withGloss false: its
+  // names alone, and those of two words or more only whole.
+  void Visit(const TSynsetEntry& s, const TRelation& r, bool withGloss) {
+    for (const std::string_view name : s.Names) AddName(name, r);
+    for (const std::string_view phrase : s.Phrases) AddPhrase(phrase, r);
+    if (!withGloss) return;
+    TRelation inGloss = r;
+    inGloss.InGloss = true;
+    for (const std::string* form : s.GlossForms) AddGloss(*form, inGloss);
+  }
 };
 
-TRanking::TRanking(TLexicon& lexicon, std::string rarityFile)
-    : lexicon_(lexicon), rarityFile_(std::move(rarityFile)), synsets_(std::make_unique<TSynsetCache>()) {}
+TRanking::TRanking(TLexicon& lexicon, std::string rarityFile, std::string rarityCacheDir)
+    : lexicon_(lexicon),
+      rarityFile_(std::move(rarityFile)),
+      rarityCacheDir_(std::move(rarityCacheDir)),
+      synsets_(std::make_unique<TSynsetCache>()) {}
 
 TRanking::~TRanking() = default;
 
@@ -444,80 +318,85 @@ int TRanking::SenseCount(const std::string& word) {
   return count;
 }
 
+// ---------------------------------------------------------------------------
+// The stages of the ranking, in their order:
+//   GatherEach     each valid word's meanings (Gather), whether the lexicon
+//                  knows it, its tagged-sense count;
+//   RunSpans       where each word's run lies in the passage;
+//   PassageItems   the passage's words and phrases of two that some word's
+//                  meanings reach, each with its forms and their rarity;
+//   ScoreClueWords each word's score from those items;
+//   Order          the order: known first, by score, then the tie-breaks.
+
+std::vector<TSynsetRef> TRanking::Step(const std::vector<TSynsetRef>& from, TPointerKind kind, std::size_t max,
+                                       std::unordered_set<std::uint64_t>& seen) {
+  std::vector<TSynsetRef> next;
+  for (const TSynsetRef& ref : from) {
+    // The cache's entries stay put as it grows.
+    for (const TPointer& p : Synset(ref).Synset.Pointers) {
+      if (p.Kind != kind || next.size() >= max || !seen.insert(KeyOf(p.Target)).second) continue;
+      next.push_back(p.Target);
+    }
+  }
+  return next;
+}
+
+// An adjective's similar and also-see neighbours and the forms derived from
+// the word or it from, through the pointers of one of its own synsets.
+void TRanking::GatherNeighbours(const TSynsetRef& ref, const std::string& lemma, TMeaningsOf& m) {
+  const TLinkedSynset& self = Synset(ref).Synset;
+  std::string readable = Lower(lemma);
+  std::replace(readable.begin(), readable.end(), '_', ' ');
+  for (const TPointer& p : self.Pointers) {
+    // A pointer between words counts only from this word.
+    if (p.SourceWord > 0 && Lower(self.Words[static_cast<std::size_t>(p.SourceWord - 1)]) != readable) continue;
+    if (p.Kind == TPointerKind::SimilarTo || p.Kind == TPointerKind::AlsoSee) {
+      const TRelation::TKind kind = p.Kind == TPointerKind::SimilarTo ? TRelation::SimilarTo : TRelation::AlsoSee;
+      m.Visit(Synset(p.Target), {kind, 1, false}, true);
+      continue;
+    }
+    if (p.Kind != TPointerKind::DerivationallyRelated) continue;
+    const TSynsetEntry& target = Synset(p.Target);
+    const TRelation derived{TRelation::Derived, 1, false};
+    if (p.TargetWord <= 0 || static_cast<std::size_t>(p.TargetWord) > target.Synset.Words.size()) {
+      m.Visit(target, derived, true);
+      continue;
+    }
+    // The one word the pointer names, and the synset's gloss.
+    const std::string_view name = target.Lowered[static_cast<std::size_t>(p.TargetWord - 1)];
+    if (name.find(' ') == std::string::npos) m.AddName(name, derived);
+    else m.AddPhrase(name, derived);
+    TRelation inGloss = derived;
+    inGloss.InGloss = true;
+    for (const std::string* form : target.GlossForms) m.AddGloss(*form, inGloss);
+  }
+}
+
 void TRanking::Gather(const std::string& word, const TRankOptions& options, TMeaningsOf& m) {
   const bool further = options.Signals & kSignalFurtherOut;
   const bool clue = options.Signals & kSignalClueWords;
-  // A synset's names and the words of its gloss. withGloss false: its
-  // names alone, and those of two words or more only whole.
-  auto visit = [&](const TSynsetEntry& s, TRelation r, bool withGloss) {
-    for (const std::string_view name : s.Names) m.AddName(name, r);
-    for (const std::string_view phrase : s.Phrases) m.AddPhrase(phrase, r);
-    if (!withGloss) return;
-    TRelation inGloss = r;
-    inGloss.InGloss = true;
-    for (const std::string* form : s.GlossForms) m.AddGloss(*form, inGloss);
-  };
   const std::vector<std::pair<TSynsetRef, std::string>> own = lexicon_.SenseSynsets(word);
   std::vector<TSynsetRef> frontier;
   std::unordered_set<std::uint64_t> seen;
   for (const auto& [ref, lemma] : own) {
-    visit(Synset(ref), {TRelation::Synonym, 0, false}, true);
+    m.Visit(Synset(ref), {TRelation::Synonym, 0, false}, true);
     frontier.push_back(ref);
     seen.insert(KeyOf(ref));
   }
-  // Targets of the given kind of the synsets of from, each once, at most max.
-  auto step = [&](const std::vector<TSynsetRef>& from, TPointerKind kind, std::size_t max) {
-    std::vector<TSynsetRef> next;
-    for (const TSynsetRef& ref : from) {
-      // The cache's entries stay put as it grows.
-      for (const TPointer& p : Synset(ref).Synset.Pointers) {
-        if (p.Kind != kind || next.size() >= max || !seen.insert(KeyOf(p.Target)).second) continue;
-        next.push_back(p.Target);
-      }
-    }
-    return next;
-  };
   std::vector<TSynsetRef> up = frontier;
   for (int level = 1; level <= (further ? 3 : 1); ++level) {
-    up = step(up, TPointerKind::Hypernym, kMaxUp);
-    for (const TSynsetRef& ref : up) visit(Synset(ref), {TRelation::Hypernym, level, false}, true);
+    up = Step(up, TPointerKind::Hypernym, kMaxUp, seen);
+    for (const TSynsetRef& ref : up) m.Visit(Synset(ref), {TRelation::Hypernym, level, false}, true);
   }
   if (clue) {
-    const std::vector<TSynsetRef> down = step(frontier, TPointerKind::Hyponym, kMaxDown);
-    for (const TSynsetRef& ref : down) visit(Synset(ref), {TRelation::Hyponym, 1, false}, false);
+    const std::vector<TSynsetRef> down = Step(frontier, TPointerKind::Hyponym, kMaxDown, seen);
+    for (const TSynsetRef& ref : down) m.Visit(Synset(ref), {TRelation::Hyponym, 1, false}, false);
     if (down.size() <= kMaxDownForSecond)
-      for (const TSynsetRef& ref : step(down, TPointerKind::Hyponym, kMaxDown))
-        visit(Synset(ref), {TRelation::Hyponym, 2, false}, false);
+      for (const TSynsetRef& ref : Step(down, TPointerKind::Hyponym, kMaxDown, seen))
+        m.Visit(Synset(ref), {TRelation::Hyponym, 2, false}, false);
   }
-  if (further) {
-    for (const auto& [ref, lemma] : own) {
-      const TLinkedSynset& self = Synset(ref).Synset;
-      std::string readable = Lower(lemma);
-      std::replace(readable.begin(), readable.end(), '_', ' ');
-      for (const TPointer& p : self.Pointers) {
-        // A pointer between words counts only from this word.
-        if (p.SourceWord > 0 && Lower(self.Words[static_cast<std::size_t>(p.SourceWord - 1)]) != readable) continue;
-        if (p.Kind == TPointerKind::SimilarTo || p.Kind == TPointerKind::AlsoSee) {
-          const TRelation::TKind kind = p.Kind == TPointerKind::SimilarTo ? TRelation::SimilarTo : TRelation::AlsoSee;
-          visit(Synset(p.Target), {kind, 1, false}, true);
-        } else if (p.Kind == TPointerKind::DerivationallyRelated) {
-          const TSynsetEntry& target = Synset(p.Target);
-          const TRelation derived{TRelation::Derived, 1, false};
-          if (p.TargetWord > 0 && static_cast<std::size_t>(p.TargetWord) <= target.Synset.Words.size()) {
-            // The one word the pointer names, and the synset's gloss.
-            const std::string_view name = target.Lowered[static_cast<std::size_t>(p.TargetWord - 1)];
-            if (name.find(' ') == std::string::npos) m.AddName(name, derived);
-            else m.AddPhrase(name, derived);
-            TRelation inGloss = derived;
-            inGloss.InGloss = true;
-            for (const std::string* form : target.GlossForms) m.AddGloss(*form, inGloss);
-          } else {
-            visit(target, derived, true);
-          }
-        }
-      }
-    }
-  }
+  if (further)
+    for (const auto& [ref, lemma] : own) GatherNeighbours(ref, lemma, m);
   // The word does not match itself: its base forms are the lemmas that
   // gave its senses.
   for (const auto& [ref, lemma] : own) {
@@ -528,6 +407,21 @@ void TRanking::Gather(const std::string& word, const TRankOptions& options, TMea
   }
   m.Forms.erase(word);
   m.Known = !own.empty();
+}
+
+void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOptions& options,
+                          std::vector<TMeaningsOf>& meanings, std::vector<TRankedWord>& ranked) {
+  meanings.resize(words.size());
+  ranked.reserve(words.size());
+  for (std::size_t place = 0; place < words.size(); ++place) {
+    TRankedWord r;
+    r.Word = words[place];
+    r.FirstPlace = place;
+    Gather(r.Word, options, meanings[place]);
+    r.Known = meanings[place].Known;
+    if (r.Known) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
+    ranked.push_back(std::move(r));
+  }
 }
 
 namespace {
@@ -552,262 +446,313 @@ bool Overlaps(std::size_t low, std::size_t high, std::size_t first, std::size_t 
   return first <= high && low < end;
 }
 
+// A word's run: its lowest and highest byte in the passage; {1, 0} when
+// not known.
+using TSpan = std::pair<std::size_t, std::size_t>;
+
+// Where each word's run starts in the cleaned, reversed text: starts when
+// given for each, else the first place the word stands there, reversed
+// reading first.
+std::vector<std::size_t> RunStarts(std::string_view passage, const std::vector<std::string>& words,
+                                   const std::vector<std::size_t>& starts, TSeparators separators) {
+  if (starts.size() == words.size()) return starts;
+  std::vector<std::size_t> runStart(words.size(), std::string::npos);
+  const std::string lower = Lower(CleanReversed(passage, separators));
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string w = Lower(words[i]);
+    std::size_t at = lower.find(w);
+    if (at == std::string::npos) at = lower.find(std::string(w.rbegin(), w.rend()));
+    runStart[i] = at;
+  }
+  return runStart;
+}
+
+// Each word's run in the passage's bytes.
+std::vector<TSpan> RunSpans(std::string_view passage, const std::vector<std::string>& words,
+                            const std::vector<std::size_t>& starts, TSeparators separators) {
+  std::vector<TSpan> spans(words.size(), {1, 0});
+  if (words.empty()) return spans;
+  std::size_t cleanLength = 0;
+  for (const char c : passage) cleanLength += !IsSeparatorIn(separators, c);
+  const std::vector<std::size_t> runStart = RunStarts(passage, words, starts, separators);
+  // The places asked of the cleaned text, in order: one walk.
+  std::vector<std::pair<std::size_t, std::size_t>> asks;  // (clean index, 2 * word + end)
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::size_t n = words[i].size();
+    if (runStart[i] == std::string::npos || n == 0 || runStart[i] > cleanLength || n > cleanLength - runStart[i])
+      continue;
+    asks.emplace_back(runStart[i], 2 * i);
+    asks.emplace_back(runStart[i] + n - 1, 2 * i + 1);
+  }
+  std::sort(asks.begin(), asks.end());
+  if (!asks.empty()) {
+    TCleanOrigin origin(passage, separators);
+    for (const auto& [index, which] : asks) {
+      const std::size_t byte = origin.At(index);
+      // The cleaned text is reversed: the run's start is its highest byte.
+      if (which % 2 == 0) spans[which / 2].second = byte;
+      else spans[which / 2].first = byte;
+    }
+  }
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (runStart[i] == std::string::npos || spans[i].first > spans[i].second) spans[i] = {1, 0};
+  return spans;
+}
+
+}  // namespace
+
+// The passage's content words, and the phrases of two, each with those of
+// its forms that some word's meanings hold. Every form there is one the
+// index holds (or a word it lacks), so the inflections of those forms by
+// the detachment rules and the exception lists, made once, find exactly the
+// base forms that count for each word of the passage. A word framed by its
+// base form ("letters") is left out.
+struct TRanking::TPassageItems {
+  std::vector<TItem> Items;
+  // Each form that a meaning holds: the items that hold it, with their
+  // rarity.
+  std::unordered_map<std::string_view, std::vector<std::pair<std::size_t, double>>> ByForm;
+
+  TPassageItems(TRanking& ranking, const std::vector<TMeaningsOf>& meanings, bool clue, bool reversal)
+      : ranking_(ranking), clue_(clue), reversal_(reversal) {
+    for (const TMeaningsOf& m : meanings) {
+      if (!m.Known) continue;
+      for (const auto& [form, slot] : m.Forms) everyForm_.insert(form);
+      if (clue)
+        for (const auto& [phrase, relation] : m.Phrases) {
+          // Two words only: the passage's phrases are of two.
+          const std::size_t space = phrase.find(' ');
+          if (phrase.find(' ', space + 1) != std::string::npos) continue;
+          everyPhrase_.insert(phrase);
+          phraseHeads_.insert(phrase.substr(0, space));
+        }
+    }
+    formsOf_.reserve(everyForm_.size() * 8);
+    for (const std::string_view form : everyForm_)
+      ranking.lexicon_.ForEachInflection(form, [&](std::string_view word) {
+        std::vector<std::string_view>& held = formsOf_[std::string(word)];
+        if (std::find(held.begin(), held.end(), form) == held.end()) held.push_back(form);
+      });
+  }
+
+  // Each word of text (the passage lower-cased), in order.
+  void Read(std::string_view text) {
+    ForEachToken(text, [&](const std::string&, std::size_t first, std::size_t end) {
+      const std::string_view token = text.substr(first, end - first);
+      // A phrase: two tokens apart by spaces or a hyphen alone.
+      bool together = previousEnd_ != kNone && first > previousEnd_;
+      for (std::size_t k = previousEnd_; together && k < first; ++k) together = text[k] == ' ' || text[k] == '-';
+      if (clue_ && together && previousIsHead_) AddPhrases(token, end);
+      previous_ = token;
+      previousFirst_ = first;
+      previousEnd_ = end;
+      previousIsHead_ = !phraseHeads_.empty() && phraseHeads_.count(token) != 0;
+      AddWord(token, first, end);
+    });
+  }
+
+ private:
+  static constexpr std::size_t kNone = std::string::npos;
+
+  // The phrases of the previous token and this one that a meaning holds.
+  void AddPhrases(std::string_view token, std::size_t end) {
+    ranking_.lexicon_.ForEachPossibleBaseForm(token, [&](std::string_view form) {
+      phrase_.assign(previous_);
+      phrase_ += ' ';
+      phrase_.append(form);
+      const auto held = everyPhrase_.find(phrase_);
+      if (held == everyPhrase_.end()) return;
+      std::string whole(previous_);
+      whole += ' ';
+      whole.append(token);
+      const auto [at, isNew] = phraseOf_.emplace(whole, Items.size());
+      if (!isNew) {
+        Items[at->second].Last = previousFirst_;
+        Items[at->second].LastEnd = end;
+        return;
+      }
+      Items.push_back({whole, previousFirst_, end, previousFirst_, end});
+      double rarity = 0;
+      for (const std::string& base : ranking_.Bases(std::string(previous_)))
+        rarity = std::max(rarity, ranking_.Rarity(base));
+      rarity = std::max(rarity, ranking_.Rarity(std::string(form)));
+      ByForm[*held].emplace_back(at->second, rarity);
+    });
+  }
+
+  // The token as an item, when some meaning holds one of its forms.
+  void AddWord(std::string_view token, std::size_t first, std::size_t end) {
+    // Most words of a long passage have no form that any meaning holds.
+    const auto inflected = formsOf_.find(token);
+    if (inflected == formsOf_.end()) return;
+    const auto [at, isNew] = itemOf_.emplace(token, kNone);
+    if (!isNew) {
+      if (at->second != kNone) {
+        Items[at->second].Last = first;
+        Items[at->second].LastEnd = end;
+      }
+      return;
+    }
+    if (token.size() < 2 || IsFramingOrStopWord(token, reversal_)) return;
+    forms_.clear();
+    for (const std::string_view form : inflected->second) {
+      if (IsFramingOrStopWord(form, reversal_)) return;
+      if (std::find(forms_.begin(), forms_.end(), form) == forms_.end()) forms_.push_back(form);
+    }
+    at->second = Items.size();
+    Items.push_back({std::string(token), first, end, first, end});
+    for (const std::string_view form : forms_) ByForm[form].emplace_back(at->second, ranking_.Rarity(std::string(form)));
+  }
+
+  TRanking& ranking_;
+  const bool clue_, reversal_;
+  // The forms and the names of two words that some word's meanings hold;
+  // views of the keys of meanings, which stay put.
+  std::unordered_set<std::string_view> everyForm_, everyPhrase_, phraseHeads_;
+  std::unordered_map<std::string, std::vector<std::string_view>, TViewHash, std::equal_to<>> formsOf_;
+  // Each token met: its item, or kNone when it scores for no word. Views
+  // of the text read.
+  std::unordered_map<std::string_view, std::size_t> itemOf_;
+  std::unordered_map<std::string, std::size_t> phraseOf_;
+  std::vector<std::string_view> forms_;
+  std::string phrase_;
+  std::string_view previous_;
+  std::size_t previousFirst_ = 0, previousEnd_ = kNone;
+  bool previousIsHead_ = false;
+};
+
+TRanking::TPassageItems TRanking::PassageItems(std::string_view lowered, const std::vector<TMeaningsOf>& meanings,
+                                               const TRankOptions& options) {
+  TPassageItems items(*this, meanings, options.Signals & kSignalClueWords, options.Signals & kSignalReversalWords);
+  items.Read(lowered);
+  return items;
+}
+
+namespace {
+
+// A passage item that scored for a word, and how.
+struct THit {
+  std::size_t Item;
+  double Score;
+  TRelation Relation;
+};
+
+// The hits of one word, each item once at the best of its forms, in the
+// passage's order.
+void AddBestHits(std::vector<THit>& hits, const std::vector<TItem>& items, TRankedWord& r) {
+  std::sort(hits.begin(), hits.end(), [&](const THit& a, const THit& b) {
+    if (a.Item != b.Item)
+      return items[a.Item].First != items[b.Item].First ? items[a.Item].First < items[b.Item].First : a.Item < b.Item;
+    return a.Score > b.Score;
+  });
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    if (i > 0 && hits[i].Item == hits[i - 1].Item) continue;
+    r.Score += hits[i].Score;
+    r.Matched.push_back(items[hits[i].Item].Text);
+    r.Why.push_back({items[hits[i].Item].Text, hits[i].Relation, hits[i].Score});
+  }
+}
+
+}  // namespace
+
+void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPassageItems& p, TSpan span,
+                              const TRankOptions& options) {
+  if (!r.Known) return;
+  const bool clue = options.Signals & kSignalClueWords;
+  const bool common = clue && rarity_.Glosses() >= kCommonFrom;
+  const auto [low, high] = span;
+  const bool hiding = (options.Signals & kSignalHidingWords) && low <= high;
+  std::vector<THit> hits;
+  auto take = [&](std::size_t k, double rarity, const TRelation* name, const TRelation* gloss) {
+    TItem& it = p.Items[k];
+    if (hiding && Overlaps(low, high, it.First, it.FirstEnd) && Overlaps(low, high, it.Last, it.LastEnd)) return;
+    double best = 0;
+    TRelation relation;
+    if (name) {
+      bool bonus = false;
+      if (clue && IsBonus(*name)) {
+        if (it.Senses < 0) it.Senses = SenseCount(it.Text);
+        bonus = it.Senses <= kMaxBonusSenses;
+      }
+      best = Weight(*name, bonus);
+      relation = *name;
+    }
+    if (gloss && !(common && rarity < std::log(kCommonShare)) && Weight(*gloss, false) > best) {
+      best = Weight(*gloss, false);
+      relation = *gloss;
+    }
+    if (best > 0) hits.push_back({k, best * rarity, relation});
+  };
+  for (const auto& [form, slot] : meanings.Forms) {
+    const auto it = p.ByForm.find(form);
+    if (it == p.ByForm.end()) continue;
+    for (const auto& [k, rarity] : it->second)
+      take(k, rarity, slot.HasName ? &slot.Name : nullptr, slot.HasGloss ? &slot.Gloss : nullptr);
+  }
+  for (const auto& [text, relation] : meanings.Phrases) {
+    const auto it = p.ByForm.find(text);
+    if (it == p.ByForm.end()) continue;
+    for (const auto& [k, rarity] : it->second) take(k, rarity, &relation, nullptr);
+  }
+  AddBestHits(hits, p.Items, r);
+}
+
+namespace {
+
+bool SameScore(double a, double b) {
+  // Sums of the same rarities in another order differ in the last bits.
+  return std::abs(a - b) <= 1e-9;
+}
+
+// On equal scores, a word whose run holds another's and begins with it (a
+// past tense and its verb, cut from the same letters) before that one.
+void PutLongerRunsFirst(std::vector<TRankedWord>& ranked, const std::vector<TSpan>& spans) {
+  auto holds = [&](const TRankedWord& a, const TRankedWord& b) {
+    const auto [aLow, aHigh] = spans[a.FirstPlace];
+    const auto [bLow, bHigh] = spans[b.FirstPlace];
+    return aLow <= aHigh && bLow <= bHigh && a.Word.size() > b.Word.size() &&
+           a.Word.compare(0, b.Word.size(), b.Word) == 0 && aLow <= bLow && bHigh <= aHigh &&
+           (aLow == bLow || aHigh == bHigh);
+  };
+  for (std::size_t i = 0; i < ranked.size() && ranked[i].Known; ++i) {
+    for (std::size_t j = i + 1; j < ranked.size() && ranked[j].Known && SameScore(ranked[j].Score, ranked[i].Score);
+         ++j) {
+      if (holds(ranked[j], ranked[i])) {
+        std::rotate(ranked.begin() + static_cast<std::ptrdiff_t>(i), ranked.begin() + static_cast<std::ptrdiff_t>(j),
+                    ranked.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+        j = i;  // the new word at i is looked at afresh
+      }
+    }
+  }
+}
+
+// The known words first, by score, tagged-sense count and first place; the
+// unknown after them by first place.
+void Order(std::vector<TRankedWord>& ranked, const std::vector<TSpan>& spans, const TRankOptions& options) {
+  std::stable_sort(ranked.begin(), ranked.end(), [](const TRankedWord& a, const TRankedWord& b) {
+    if (a.Known != b.Known) return a.Known;
+    if (!SameScore(a.Score, b.Score)) return a.Score > b.Score;
+    if (a.TaggedCount != b.TaggedCount) return a.TaggedCount > b.TaggedCount;
+    return a.FirstPlace < b.FirstPlace;
+  });
+  if (options.Signals & kSignalLongerRun) PutLongerRunsFirst(ranked, spans);
+}
+
 }  // namespace
 
 std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vector<std::string>& words,
                                         const std::vector<std::size_t>& starts, const TRankOptions& options) {
   LoadRarities();
-  const bool clue = options.Signals & kSignalClueWords;
-  const bool reversal = options.Signals & kSignalReversalWords;
+  std::vector<TMeaningsOf> meanings;
   std::vector<TRankedWord> ranked;
-  ranked.reserve(words.size());
-  std::vector<TMeaningsOf> meanings(words.size());
-  // The forms and the names of two words that some word's meanings hold;
-  // views of the keys of meanings, which stay put.
-  std::unordered_set<std::string_view> everyForm, everyPhrase, phraseHeads;
-  for (std::size_t place = 0; place < words.size(); ++place) {
-    TRankedWord r;
-    r.Word = words[place];
-    r.FirstPlace = place;
-    Gather(r.Word, options, meanings[place]);
-    r.Known = meanings[place].Known;
-    if (r.Known) {
-      r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
-      for (const auto& [form, slot] : meanings[place].Forms) {
-        everyForm.insert(form);
-      }
-      if (clue)
-        for (const auto& [phrase, relation] : meanings[place].Phrases) {
-          // Two words only: the passage's phrases are of two.
-          const std::size_t space = phrase.find(' ');
-          if (phrase.find(' ', space + 1) != std::string::npos) continue;
-          everyPhrase.insert(phrase);
-          phraseHeads.insert(std::string_view(phrase).substr(0, space));
-        }
-    }
-    ranked.push_back(std::move(r));
-  }
-
-  // Where each word's run stands in the passage: its lowest and highest byte.
-  std::vector<std::pair<std::size_t, std::size_t>> spans(words.size(), {1, 0});
-  if ((options.Signals & (kSignalHidingWords | kSignalLongerRun)) && !words.empty()) {
-    std::size_t cleanLength = 0;
-    for (const char c : passage) cleanLength += !IsSeparatorIn(options.Separators, c);
-    std::vector<std::size_t> runStart(words.size(), std::string::npos);
-    if (starts.size() == words.size()) {
-      runStart = starts;
-    } else {
-      const std::string lower = Lower(CleanReversed(passage, options.Separators));
-      for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string w = Lower(words[i]);
-        std::size_t at = lower.find(w);
-        if (at == std::string::npos) {
-          const std::string back(w.rbegin(), w.rend());
-          at = lower.find(back);
-        }
-        runStart[i] = at;
-      }
-    }
-    // The places asked of the cleaned text, in order: one walk.
-    std::vector<std::pair<std::size_t, std::size_t>> asks;  // (clean index, 2 * word + end)
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      const std::size_t n = words[i].size();
-      if (runStart[i] == std::string::npos || n == 0 || runStart[i] > cleanLength || n > cleanLength - runStart[i])
-        continue;
-      asks.emplace_back(runStart[i], 2 * i);
-      asks.emplace_back(runStart[i] + n - 1, 2 * i + 1);
-    }
-    std::sort(asks.begin(), asks.end());
-    if (!asks.empty()) {
-      TCleanOrigin origin(passage, options.Separators);
-      for (const auto& [index, which] : asks) {
-        const std::size_t byte = origin.At(index);
-        // The cleaned text is reversed: the run's start is its highest byte.
-        if (which % 2 == 0) spans[which / 2].second = byte;
-        else spans[which / 2].first = byte;
-      }
-    }
-    for (std::size_t i = 0; i < words.size(); ++i)
-      if (runStart[i] == std::string::npos || spans[i].first > spans[i].second) spans[i] = {1, 0};
-  }
-
-  // The passage's content words, and the phrases of two, each with those of
-  // its forms that some word's meanings hold. Every form there is one the
-  // index holds (or a word it lacks), so the inflections of those forms by
-  // the detachment rules and the exception lists, made once, find exactly
-  // the base forms that count for each word of the passage. A word framed by
-  // its base form ("letters") is left out.
-  std::unordered_map<std::string, std::vector<std::string_view>, TViewHash, std::equal_to<>> formsOf;
-  formsOf.reserve(everyForm.size() * 8);
-  for (const std::string_view form : everyForm)
-    lexicon_.ForEachInflection(form, [&](std::string_view word) {
-      std::vector<std::string_view>& held = formsOf[std::string(word)];
-      if (std::find(held.begin(), held.end(), form) == held.end()) held.push_back(form);
-    });
-  std::vector<TItem> items;
-  // Each token met: its item, or kNone when it scores for no word.
-  constexpr std::size_t kNone = std::string::npos;
-  std::unordered_map<std::string_view, std::size_t> itemOf;
-  std::unordered_map<std::string, std::size_t> phraseOf;
-  std::unordered_map<std::string_view, std::vector<std::pair<std::size_t, double>>> byForm;
-  std::vector<std::string_view> forms;
-  std::string phrase;
+  GatherEach(words, options, meanings, ranked);
+  std::vector<TSpan> spans(words.size(), {1, 0});
+  if (options.Signals & (kSignalHidingWords | kSignalLongerRun))
+    spans = RunSpans(passage, words, starts, options.Separators);
   const std::string lowered = Lower(passage);
-  const std::string_view text(lowered);
-  std::string_view previous;
-  std::size_t previousFirst = 0, previousEnd = kNone;
-  bool previousIsHead = false;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (!IsAsciiLetter(text[i])) {
-      ++i;
-      continue;
-    }
-    const std::size_t first = i;
-    while (i < text.size() && IsAsciiLetter(text[i])) ++i;
-    const std::size_t end = i;
-    const std::string_view token = text.substr(first, end - first);
-    // A phrase: two tokens apart by spaces or a hyphen alone.
-    bool together = previousEnd != kNone && first > previousEnd;
-    for (std::size_t k = previousEnd; together && k < first; ++k) together = text[k] == ' ' || text[k] == '-';
-    if (clue && together && previousIsHead) {
-      lexicon_.ForEachPossibleBaseForm(token, [&](std::string_view form) {
-        phrase.assign(previous);
-        phrase += ' ';
-        phrase.append(form);
-        const auto held = everyPhrase.find(phrase);
-        if (held == everyPhrase.end()) return;
-        std::string whole(previous);
-        whole += ' ';
-        whole.append(token);
-        const auto [at, isNew] = phraseOf.emplace(whole, items.size());
-        if (!isNew) {
-          items[at->second].Last = previousFirst;
-          items[at->second].LastEnd = end;
-          return;
-        }
-        items.push_back({whole, previousFirst, end, previousFirst, end});
-        double rarity = 0;
-        for (const std::string& base : Bases(std::string(previous))) rarity = std::max(rarity, Rarity(base));
-        rarity = std::max(rarity, Rarity(std::string(form)));
-        byForm[*held].emplace_back(at->second, rarity);
-      });
-    }
-    previous = token;
-    previousFirst = first;
-    previousEnd = end;
-    previousIsHead = !phraseHeads.empty() && phraseHeads.count(token) != 0;
-    // Most words of a long passage have no form that any meaning holds.
-    const auto inflected = formsOf.find(token);
-    if (inflected == formsOf.end()) continue;
-    const auto [at, isNew] = itemOf.emplace(token, kNone);
-    if (!isNew) {
-      if (at->second != kNone) {
-        items[at->second].Last = first;
-        items[at->second].LastEnd = end;
-      }
-      continue;
-    }
-    if (token.size() < 2 || IsFramingOrStopWord(token, reversal)) continue;
-    forms.clear();
-    bool framed = false;
-    for (const std::string_view form : inflected->second) {
-      framed = framed || IsFramingOrStopWord(form, reversal);
-      if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(form);
-    }
-    if (framed) continue;
-    at->second = items.size();
-    items.push_back({std::string(token), first, end, first, end});
-    for (const std::string_view form : forms) byForm[form].emplace_back(at->second, Rarity(std::string(form)));
-  }
-
-  struct THit {
-    std::size_t Item;
-    double Score;
-    TRelation Relation;
-  };
-  std::vector<THit> hits;
-  const bool common = clue && glossCount_ >= kCommonFrom;
-  for (std::size_t place = 0; place < words.size(); ++place) {
-    TRankedWord& r = ranked[place];
-    if (!r.Known) continue;
-    hits.clear();
-    const std::size_t low = spans[place].first, high = spans[place].second;
-    const bool hiding = (options.Signals & kSignalHidingWords) && low <= high;
-    auto take = [&](std::size_t k, double rarity, const TRelation* name, const TRelation* gloss) {
-      TItem& it = items[k];
-      if (hiding && Overlaps(low, high, it.First, it.FirstEnd) && Overlaps(low, high, it.Last, it.LastEnd)) return;
-      double best = 0;
-      TRelation relation;
-      if (name) {
-        bool bonus = false;
-        if (clue && IsBonus(*name)) {
-          if (it.Senses < 0) it.Senses = SenseCount(it.Text);
-          bonus = it.Senses <= kMaxBonusSenses;
-        }
-        best = Weight(*name, bonus);
-        relation = *name;
-      }
-      if (gloss && !(common && rarity < std::log(kCommonShare)) && Weight(*gloss, false) > best) {
-        best = Weight(*gloss, false);
-        relation = *gloss;
-      }
-      if (best > 0) hits.push_back({k, best * rarity, relation});
-    };
-    for (const auto& [form, slot] : meanings[place].Forms) {
-      const auto it = byForm.find(form);
-      if (it == byForm.end()) continue;
-      for (const auto& [k, rarity] : it->second)
-        take(k, rarity, slot.HasName ? &slot.Name : nullptr, slot.HasGloss ? &slot.Gloss : nullptr);
-    }
-    for (const auto& [text, relation] : meanings[place].Phrases) {
-      const auto it = byForm.find(text);
-      if (it == byForm.end()) continue;
-      for (const auto& [k, rarity] : it->second) take(k, rarity, &relation, nullptr);
-    }
-    // One passage word counts once, at the best of its matched forms.
-    std::sort(hits.begin(), hits.end(), [&](const THit& a, const THit& b) {
-      if (a.Item != b.Item) return items[a.Item].First != items[b.Item].First ? items[a.Item].First < items[b.Item].First
-                                                                              : a.Item < b.Item;
-      return a.Score > b.Score;
-    });
-    for (std::size_t i = 0; i < hits.size(); ++i) {
-      if (i > 0 && hits[i].Item == hits[i - 1].Item) continue;
-      r.Score += hits[i].Score;
-      r.Matched.push_back(items[hits[i].Item].Text);
-      r.Why.push_back({items[hits[i].Item].Text, hits[i].Relation, hits[i].Score});
-    }
-  }
-
-  std::vector<std::pair<std::size_t, std::size_t>> spanOf(spans);
-  std::stable_sort(ranked.begin(), ranked.end(), [](const TRankedWord& a, const TRankedWord& b) {
-    if (a.Known != b.Known) return a.Known;
-    // Sums of the same rarities in another order differ in the last bits.
-    if (std::abs(a.Score - b.Score) > 1e-9) return a.Score > b.Score;
-    if (a.TaggedCount != b.TaggedCount) return a.TaggedCount > b.TaggedCount;
-    return a.FirstPlace < b.FirstPlace;
-  });
-  if (options.Signals & kSignalLongerRun) {
-    // Whether a's run holds b's and begins with it: a past tense and its
-    // verb, cut from the same letters.
-    auto holds = [&](const TRankedWord& a, const TRankedWord& b) {
-      const auto [aLow, aHigh] = spanOf[a.FirstPlace];
-      const auto [bLow, bHigh] = spanOf[b.FirstPlace];
-      return aLow <= aHigh && bLow <= bHigh && a.Word.size() > b.Word.size() &&
-             a.Word.compare(0, b.Word.size(), b.Word) == 0 && aLow <= bLow && bHigh <= aHigh &&
-             (aLow == bLow || aHigh == bHigh);
-    };
-    for (std::size_t i = 0; i < ranked.size() && ranked[i].Known; ++i) {
-      for (std::size_t j = i + 1; j < ranked.size() && ranked[j].Known &&
-                                  std::abs(ranked[j].Score - ranked[i].Score) <= 1e-9;
-           ++j) {
-        if (holds(ranked[j], ranked[i])) {
-          std::rotate(ranked.begin() + static_cast<std::ptrdiff_t>(i), ranked.begin() + static_cast<std::ptrdiff_t>(j),
-                      ranked.begin() + static_cast<std::ptrdiff_t>(j) + 1);
-          j = i;  // the new word at i is looked at afresh
-        }
-      }
-    }
-  }
+  TPassageItems items = PassageItems(lowered, meanings, options);
+  for (std::size_t place = 0; place < words.size(); ++place)
+    ScoreClueWords(ranked[place], meanings[place], items, spans[place], options);
+  Order(ranked, spans, options);
   return ranked;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,14 +13,12 @@
 #include <vector>
 
 #include "search/Candidates.h"
+#include "search/RarityTable.h"
 #include "toolkit/StringList.h"
 
 class TLexicon;
 struct TSynsetRef;
-
-// The name of the rarity table that ships beside the program, made at build
-// time from the installed database (tarnwise-rarity).
-inline constexpr std::string_view kRarityFileName = "Lexicon.rarity";
+enum class TPointerKind;
 
 // How a passage word reached a valid word's meanings. Seen from the valid
 // word: Synonym is a word of its own synset, Hypernym a word of a synset
@@ -43,12 +42,17 @@ std::string RelationLabel(const TRelation& relation);
 // The same for a person: "it is a kind of a kind of \u201cbird\u201d", ...
 std::string RelationInWords(const TRelation& relation, std::string_view passageWord);
 
+// The meaning source of the lexicon's own relations.
+inline constexpr std::string_view kSourceWordNet = "wordnet";
+
 // One passage word (or two-word phrase that the lexicon knows) that scored
-// for a valid word, with the relation that scored most.
+// for a valid word, with the relation that scored most and the meaning
+// source that gave it.
 struct TMatch {
   std::string Word;
   TRelation Relation;
   double Score = 0;
+  std::string_view Source = kSourceWordNet;
 };
 
 struct TRankedWord {
@@ -105,18 +109,14 @@ bool IsFramingOrStopWord(std::string_view word, bool reversalWords = true);
 // more) that are not stop or framing words, each once, in the passage's order.
 std::vector<std::string> PassageContentWords(std::string_view passage, bool reversalWords = true);
 
-// The rarity table of the lexicon: a first line "tarnwise rarity 1", a line
-// "signature S" with the lexicon's Signature(), a line "glosses G", then a
-// line "FORM COUNT" for each base form met in a gloss, sorted byte-wise.
-// Reads every data file of the lexicon.
-TStringList MakeRarityTable(TLexicon& lexicon);
-
 class TRanking {
  public:
   // rarityFile, when given, is a table made by MakeRarityTable: it is used
-  // when it exists and was made from a database of the lexicon's signature;
-  // otherwise the table is made on first need.
-  explicit TRanking(TLexicon& lexicon, std::string rarityFile = {});
+  // when it is whole and was made from a database of the lexicon's
+  // signature; otherwise the table kept in rarityCacheDir (when given) for
+  // that signature, or, failing that, the table is made on first need and
+  // kept there (see TRarityTable::Load).
+  explicit TRanking(TLexicon& lexicon, std::string rarityFile = {}, std::string rarityCacheDir = {});
   ~TRanking();
   TRanking(const TRanking&) = delete;
   TRanking& operator=(const TRanking&) = delete;
@@ -142,23 +142,39 @@ class TRanking {
   struct TMeaningsOf;
   struct TSynsetEntry;
   struct TSynsetCache;
+  struct TPassageItems;
   // The synset at ref, read once and prepared.
   const TSynsetEntry& Synset(const TSynsetRef& ref);
   // The token's base forms in every part of speech, or the token itself
   // when the lexicon has none.
   const std::vector<std::string>& Bases(const std::string& token);
-  void Gather(const std::string& word, const TRankOptions& options, TMeaningsOf& meanings);
   int SenseCount(const std::string& word);
   void LoadRarities();
 
+  // The stages of Rank, in their order.
+  // Each word's meanings, and what the word is: known, its tagged count.
+  void GatherEach(const std::vector<std::string>& words, const TRankOptions& options,
+                  std::vector<TMeaningsOf>& meanings, std::vector<TRankedWord>& ranked);
+  void Gather(const std::string& word, const TRankOptions& options, TMeaningsOf& meanings);
+  // The synsets that the pointers of the given kind lead to from those of
+  // from, each once (seen holds those met), at most max.
+  std::vector<TSynsetRef> Step(const std::vector<TSynsetRef>& from, TPointerKind kind, std::size_t max,
+                               std::unordered_set<std::uint64_t>& seen);
+  void GatherNeighbours(const TSynsetRef& ref, const std::string& lemma, TMeaningsOf& meanings);
+  // The passage words (and phrases) that some word's meanings can reach.
+  TPassageItems PassageItems(std::string_view passage, const std::vector<TMeaningsOf>& meanings,
+                             const TRankOptions& options);
+  // What the passage's words give a word through its meanings: its score,
+  // its matches.
+  void ScoreClueWords(TRankedWord& ranked, const TMeaningsOf& meanings, TPassageItems& items,
+                      std::pair<std::size_t, std::size_t> span, const TRankOptions& options);
+
   TLexicon& lexicon_;
   std::string rarityFile_;
+  std::string rarityCacheDir_;
   std::unordered_map<std::string, std::vector<std::string>> bases_;
   std::unordered_map<std::string, int> senseCounts_;
   std::unique_ptr<TSynsetCache> synsets_;
   bool rarityLoaded_ = false;
-  double glossCount_ = 0;
-  // The table's lines; the form lines from firstForm_ on.
-  TStringList rarity_;
-  int firstForm_ = 0;
+  TRarityTable rarity_;
 };

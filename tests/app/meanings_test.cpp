@@ -12,6 +12,7 @@
 #include "SpinEdit.h"
 #include "UDict/UDict.h"
 #include "WidgetTestSupport.h"
+#include "support/DictdFixture.h"
 #include "support/LexiconFixture.h"
 #include "support/TempDir.h"
 
@@ -21,20 +22,35 @@ namespace {
 // lexicon does not know), both five letters.
 const QString kPassage = QStringLiteral("a web-footed aquatic bird: esoog, bazyx");
 
-// WNSEARCHDIR set to a folder of the test's own for the object's lifetime.
-struct TLexiconFolder {
-  TempDir dir;
+// An environment variable set for the object's lifetime.
+struct TEnvironment {
+  const char* name;
   std::string saved;
   bool hadSaved = false;
-  TLexiconFolder() {
-    if (const char* s = std::getenv("WNSEARCHDIR")) saved = s, hadSaved = true;
-    setenv("WNSEARCHDIR", dir.Path("").c_str(), 1);
+  TEnvironment(const char* n, const std::string& value) : name(n) {
+    if (const char* s = std::getenv(name)) saved = s, hadSaved = true;
+    setenv(name, value.c_str(), 1);
   }
-  ~TLexiconFolder() {
-    if (hadSaved) setenv("WNSEARCHDIR", saved.c_str(), 1);
-    else unsetenv("WNSEARCHDIR");
+  ~TEnvironment() {
+    if (hadSaved) setenv(name, saved.c_str(), 1);
+    else unsetenv(name);
   }
+};
+
+// WNSEARCHDIR set to a folder of the test's own, and the folder of the
+// other sources (dictd/, aiksaurus/) to another, empty unless written.
+struct TLexiconFolder {
+  TempDir dir, share;
+  TEnvironment wordnet{"WNSEARCHDIR", dir.Path("")};
+  TEnvironment sources{"TARNWISE_DATA_DIR", share.Path("")};
   void Write() { WriteLexicon(dir.Path(""), SmallLexicon()); }
+  // A GCIDE that knows xyzab alone.
+  void WriteGcide() {
+    std::filesystem::create_directories(share.Path("dictd"));
+    const TDictdFixture gcide = MakeDictd({{"xyzab", "Xyzab \\Xyz\"ab\\, n. (Zool.)\n   A made-up beast.\n   [PJC]\n"}});
+    WriteFile(share.Path("dictd/gcide.index"), gcide.Index);
+    WriteFile(share.Path("dictd/gcide.dict.dz"), MakeDictzip(gcide.Text, 4096));
+  }
 };
 
 void FindFiveLetterWords(TForm1& form) {
@@ -107,6 +123,28 @@ class TMeaningsTest : public QObject {
                                                 "<i>n.</i> marine polyps that resemble flowers but have oral rings "
                                                 "of tentacles"));
     QVERIFY(!BoldAt(list, 0));
+  }
+
+  void aWordWordNetLacksHasTheDictionarysMeaning() {
+    TLexiconFolder lexicon;
+    lexicon.Write();
+    lexicon.WriteGcide();
+    TempDir words;
+    WriteFile(words.Path("Full.Dic"), "goose\nxyzab\n");
+    TDic1Scope scope(words.Path(""));
+    auto form = MakeWindow();
+    FindFiveLetterWords(*form);
+    TListBox& list = *form->ListBox2;
+    QCOMPARE(ToolTipOf(list, 0), QStringLiteral("<i>gcide</i> A made-up beast."));
+    QCOMPARE(ToolTipOf(list, 1), QStringLiteral("<i>n.</i> a web-footed aquatic bird") + kGooseWhy);
+
+    // A damaged database says nothing; WordNet's meanings stay.
+    WriteFile(lexicon.share.Path("dictd/gcide.dict.dz"), "damaged");
+    auto second = MakeWindow();
+    FindFiveLetterWords(*second);
+    QVERIFY(ToolTipOf(*second->ListBox2, 0).isEmpty());
+    QCOMPARE(ToolTipOf(*second->ListBox2, 1), QStringLiteral("<i>n.</i> a web-footed aquatic bird") + kGooseWhy);
+    QVERIFY(TakeSeenDialogs().empty());
   }
 
   void withoutALexiconNothingChanges() {
