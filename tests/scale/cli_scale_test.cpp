@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/LexiconFixture.h"
 #include "support/Program.h"
@@ -102,6 +103,58 @@ TEST_F(CliScale, WhereOnEllipsesKeepsAFewBytesACharacter) {
   EXPECT_LE(peak, 2.0 * static_cast<double>(bytes) + 5.0 * static_cast<double>(characters))
       << "peak " << peak / 1e6 << " MB";
   std::printf("list --where on ellipses: peak memory %.0f MB for %.0f MB\n", peak / 1e6, bytes / 1e6);
+}
+
+// A passage with no ASCII byte (50,000,000 é) is cut into pieces as ASCII
+// is: find with every length and the positions, on one thread and on all,
+// takes no more than three times as long as on the ASCII passage of the same
+// size, and no more than twice the passage's memory.
+TEST_F(CliScale, TextWithoutAsciiIsSearchedInPieces) {
+  const std::string accents = dir.Path("accents.txt");
+  {
+    std::ofstream out(accents, std::ios::binary);
+    std::string block;
+    for (int i = 0; i < (1 << 19); ++i) block += "\xC3\xA9";
+    for (std::size_t written = 0; written < kPassageBytes; written += block.size())
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  const double bytes = static_cast<double>(std::filesystem::file_size(accents));
+  for (const char* threads : {"1", "all"}) {
+    const auto run = [&](const std::string& passage) {
+      std::vector<std::string> argv = {TARNWISE_CLI_PATH, "find", "-n", "2-10", "--where", "-d", dir.Path("words.txt")};
+      if (threads != std::string("all")) argv.insert(argv.end(), {"--threads", threads});
+      argv.push_back(passage);
+      const auto start = std::chrono::steady_clock::now();
+      const ProgramResult r = RunProgram({.Argv = argv});
+      EXPECT_EQ(r.exitStatus, 0);
+      return std::pair(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                       static_cast<double>(r.maxRssKiB) * 1024);
+    };
+    const auto [asciiSeconds, asciiPeak] = run(Passage());
+    const auto [seconds, peak] = run(accents);
+    EXPECT_LE(seconds, 3 * asciiSeconds + 0.5) << "threads " << threads;
+    EXPECT_LE(peak, 2 * bytes) << "threads " << threads << ": peak " << peak / 1e6 << " MB";
+    std::printf("find on %.0f MB without ASCII, threads %s: %.2f s, %.0f MB; on ASCII %.2f s, %.0f MB\n", bytes / 1e6,
+                threads, seconds, peak / 1e6, asciiSeconds, asciiPeak / 1e6);
+  }
+}
+
+// --where on a passage of line feeds alone: each piece finds its own lines,
+// and no table of the passage's lines is kept.
+TEST_F(CliScale, WhereOnLineFeedsKeepsNoTableOfLines) {
+  const std::string feeds = dir.Path("feeds.txt");
+  {
+    std::ofstream out(feeds, std::ios::binary);
+    const std::string block(1 << 20, '\n');
+    for (std::size_t written = 0; written < kPassageBytes; written += block.size())
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  const double bytes = static_cast<double>(std::filesystem::file_size(feeds));
+  const ProgramResult r = RunProgram({.Argv = {TARNWISE_CLI_PATH, "list", "-n", "7", "--where", feeds}});
+  EXPECT_EQ(r.exitStatus, 0);
+  const double peak = static_cast<double>(r.maxRssKiB) * 1024;
+  EXPECT_LE(peak, 2 * bytes) << "peak " << peak / 1e6 << " MB";
+  std::printf("list --where on line feeds: peak memory %.0f MB for %.0f MB\n", peak / 1e6, bytes / 1e6);
 }
 
 // A coded file of one entry and 2^31 line breaks after it, then a damaged
