@@ -145,8 +145,13 @@ std::string HeaderLine(const TSearchOptions& options, const TLexiconOptions& lex
   return line + '\n';
 }
 
-// The meaning source that a reason came from.
-constexpr std::string_view kWordNetSource = "wordnet";
+// A reason's relation for a script, apart from its source: WordNet's
+// relations by RelationLabel's words; a word of a dictd database's
+// definition "gloss", the thesaurus's link "link".
+std::string JsonRelation(const TMatch& m) {
+  if (m.Source == kSourceWordNet) return RelationLabel(m.Relation);
+  return m.Relation.InGloss ? "gloss" : "link";
+}
 
 }  // namespace
 
@@ -188,7 +193,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
         object["known"] = ranked->Known;
         TJson why = TJson::array();
         for (const TMatch& m : reasons)
-          why.push_back({{"word", m.Word}, {"relation", RelationLabel(m.Relation)}, {"source", kWordNetSource}});
+          why.push_back({{"word", m.Word}, {"relation", JsonRelation(m)}, {"source", m.Source}});
         object["why"] = std::move(why);
       } else if (lo.Known) {
         object["known"] = true;
@@ -219,7 +224,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
           out.Put(ReasonInWords(reasons[k]));
         } else {
           if (k) out.Put(',');
-          out.PutAnsi(reasons[k].Word).Put(": ").Put(RelationLabel(reasons[k].Relation));
+          out.PutAnsi(reasons[k].Word).Put(": ").Put(MatchLabel(reasons[k]));
         }
       }
     }
@@ -257,7 +262,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
     starts.push_back(run.Start);
   }
   TRanking ranking(*lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName),
-                   RarityCacheDir());
+                   RarityCacheDir(), sources);
   TRankOptions rankOptions = lo.RankOptions;
   rankOptions.Separators = options.Separators;
   const std::vector<TRankedWord> ranked = ranking.Rank(passage, words, starts, rankOptions);
@@ -341,7 +346,7 @@ bool WriteDefinitions(const std::vector<std::string>& words, const std::string& 
         object["pos"] = PartOfSpeechLabel(sense.Pos);
         object["sense"] = number;
         object["gloss"] = sense.Gloss;
-        object["source"] = kWordNetSource;
+        object["source"] = kSourceWordNet;
         PutJsonLine(out, object);
         continue;
       }

@@ -106,8 +106,13 @@ struct TDictdDatabase::TData {
   }
 };
 
-TDictdDatabase::TDictdDatabase(std::string indexPath, std::string dataPath)
-    : indexPath_(std::move(indexPath)), dataPath_(std::move(dataPath)) {
+struct TDictdDatabase::TIndexFile {
+  FilePtr File;
+  std::uintmax_t Size = 0;
+};
+
+TDictdDatabase::TDictdDatabase(std::string indexPath, std::string dataPath, int diskSearches)
+    : indexPath_(std::move(indexPath)), dataPath_(std::move(dataPath)), diskSearches_(diskSearches) {
   name_ = std::filesystem::path(indexPath_).filename().string();
   if (EndsWith(name_, ".index")) name_.resize(name_.size() - 6);
 }
@@ -144,6 +149,7 @@ std::unique_ptr<TDictdDatabase> TDictdDatabase::Open(const std::string& path) {
 }
 
 std::string TDictdDatabase::Fold(std::string_view headword) {
+  ReadRules();
   std::string out;
   out.reserve(headword.size());
   for (const char c : headword) {
@@ -156,12 +162,63 @@ std::string TDictdDatabase::Fold(std::string_view headword) {
   return out;
 }
 
+void TDictdDatabase::OpenIndex() {
+  if (indexFile_) return;
+  auto file = std::make_unique<TIndexFile>();
+  file->File = OpenRegular(indexPath_, file->Size);
+  if (file->Size > kMaxIndexFile) throw EDictionaryDamaged(Damaged(indexPath_, kMaxIndexFile));
+  indexFile_ = std::move(file);
+}
+
+std::string TDictdDatabase::DiskLine(std::uint64_t start, std::uint64_t& next) {
+  const std::uintmax_t size = indexFile_->Size;
+  std::string line;
+  for (std::uint64_t at = start; at < size;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>(512, size - at));
+    const std::string piece = ReadExactly(indexFile_->File.get(), indexPath_, at, want);
+    const std::size_t brk = piece.find('\n');
+    line.append(piece, 0, brk == std::string::npos ? piece.size() : brk);
+    if (line.size() > kMaxIndexLine) throw EDictionaryDamaged(Damaged(indexPath_, start));
+    if (brk != std::string::npos) {
+      next = start + line.size() + 1;
+      return line;
+    }
+    at += piece.size();
+  }
+  next = size;
+  return line;
+}
+
+std::uint64_t TDictdDatabase::DiskLineFrom(std::uint64_t at) {
+  if (at == 0) return 0;
+  std::uint64_t next = 0;
+  // The rest of the line that holds the byte before at.
+  DiskLine(at - 1, next);
+  return next;
+}
+
+void TDictdDatabase::ReadRules() {
+  if (rulesRead_) return;
+  OpenIndex();
+  // The database's own rules for folding stand at its top, where every
+  // headword that begins with "0" sorts under either rule.
+  for (std::uint64_t at = 0; at < indexFile_->Size;) {
+    std::uint64_t next = 0;
+    const std::string line = DiskLine(at, next);
+    at = next;
+    const std::string_view head = std::string_view(line).substr(0, line.find('\t'));
+    if (head == "00-database-allchars" || head == "00databaseallchars") allChars_ = true;
+    if (head == "00-database-casesensitive" || head == "00databasecasesensitive") caseSensitive_ = true;
+    const std::size_t first = head.find_first_not_of(" -_.,;:'\"!?()[]{}");
+    if (first != std::string_view::npos && head[first] > '0') break;
+  }
+  rulesRead_ = true;
+}
+
 void TDictdDatabase::LoadIndex() {
   if (indexLoaded_) return;
-  std::uintmax_t size = 0;
-  FilePtr file = OpenRegular(indexPath_, size);
-  if (size > kMaxIndexFile) throw EDictionaryDamaged(Damaged(indexPath_, kMaxIndexFile));
-  std::string text = ReadExactly(file.get(), indexPath_, 0, static_cast<std::size_t>(size));
+  ReadRules();
+  std::string text = ReadExactly(indexFile_->File.get(), indexPath_, 0, static_cast<std::size_t>(indexFile_->Size));
   std::vector<std::uint32_t> starts;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
@@ -173,74 +230,94 @@ void TDictdDatabase::LoadIndex() {
   indexText_ = std::move(text);
   lineStarts_ = std::move(starts);
   indexLoaded_ = true;
-  // The database's own rules for folding stand at its top, where every
-  // headword that begins with "0" sorts under either rule.
-  for (std::size_t i = 0; i < lineStarts_.size(); ++i) {
-    const std::string_view line = std::string_view(indexText_).substr(lineStarts_[i]);
-    const std::string_view head = line.substr(0, line.find_first_of("\t\n"));
-    if (head == "00-database-allchars" || head == "00databaseallchars") allChars_ = true;
-    if (head == "00-database-casesensitive" || head == "00databasecasesensitive") caseSensitive_ = true;
-    const std::size_t first = head.find_first_not_of(" -_.,;:'\"!?()[]{}");
-    if (first != std::string_view::npos && head[first] > '0') break;
-  }
+  indexFile_.reset();
 }
 
-TDictdDatabase::TLine TDictdDatabase::ParseLine(std::size_t index) {
+TDictdDatabase::TLine TDictdDatabase::ParseLine(std::string_view text, std::uint64_t start) {
   TLine line;
-  line.Start = lineStarts_[index];
-  const std::string_view all(indexText_);
-  std::size_t end = all.find('\n', line.Start);
-  if (end == std::string_view::npos) end = all.size();
-  const std::string_view text = all.substr(line.Start, end - line.Start);
+  line.Start = start;
   const std::size_t tab1 = text.find('\t');
   const std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : text.find('\t', tab1 + 1);
-  if (tab2 == std::string_view::npos) throw EDictionaryDamaged(Damaged(indexPath_, line.Start + text.size()));
+  if (tab2 == std::string_view::npos) throw EDictionaryDamaged(Damaged(indexPath_, start + text.size()));
   line.Headword = text.substr(0, tab1);
   std::string_view length = text.substr(tab2 + 1);
   // Some databases end their lines with CR LF, or add a fourth field.
   if (!length.empty() && length.back() == '\r') length.remove_suffix(1);
   if (const std::size_t tab3 = length.find('\t'); tab3 != std::string_view::npos) length = length.substr(0, tab3);
   if (!ParseBase64(text.substr(tab1 + 1, tab2 - tab1 - 1), line.Offset))
-    throw EDictionaryDamaged(Damaged(indexPath_, line.Start + tab1 + 1));
+    throw EDictionaryDamaged(Damaged(indexPath_, start + tab1 + 1));
   if (!ParseBase64(length, line.Length) || line.Length > kMaxDefinition)
-    throw EDictionaryDamaged(Damaged(indexPath_, line.Start + tab2 + 1));
+    throw EDictionaryDamaged(Damaged(indexPath_, start + tab2 + 1));
   return line;
 }
 
-std::size_t TDictdDatabase::LowerBound(std::string_view key) {
+std::vector<std::pair<std::string, std::uint64_t>> TDictdDatabase::MatchingLines(std::string_view key) {
+  std::vector<std::pair<std::string, std::uint64_t>> lines;
+  auto headOf = [&](std::string_view line) { return Fold(line.substr(0, line.find_first_of("\t\n"))); };
+  if (!indexLoaded_ && diskSearches_ > 0) {
+    --diskSearches_;
+    ReadRules();
+    // Line starts in [low, high) are in question; every line that begins
+    // before low sorts below key; found is the first met that does not.
+    std::uint64_t low = 0, high = indexFile_->Size, found = indexFile_->Size;
+    while (low < high) {
+      const std::uint64_t mid = low + (high - low) / 2;
+      const std::uint64_t start = DiskLineFrom(mid);
+      if (start >= high) {
+        high = mid;
+        continue;
+      }
+      std::uint64_t next = 0;
+      const std::string line = DiskLine(start, next);
+      if (headOf(line) < key) {
+        low = next;
+      } else {
+        found = start;
+        high = mid;
+      }
+    }
+    for (std::uint64_t at = found; at < indexFile_->Size;) {
+      std::uint64_t next = 0;
+      std::string line = DiskLine(at, next);
+      // Blank lines hold no headword, as in memory.
+      if (!line.empty() && headOf(line) != key) break;
+      if (!line.empty()) lines.emplace_back(std::move(line), at);
+      at = next;
+    }
+    return lines;
+  }
+  LoadIndex();
   std::size_t low = 0, high = lineStarts_.size();
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
-    const std::string_view line = std::string_view(indexText_).substr(lineStarts_[mid]);
-    const std::string folded = Fold(line.substr(0, line.find_first_of("\t\n")));
-    if (folded < key)
+    if (headOf(std::string_view(indexText_).substr(lineStarts_[mid])) < key)
       low = mid + 1;
     else
       high = mid;
   }
-  return low;
+  for (std::size_t i = low; i < lineStarts_.size(); ++i) {
+    const std::string_view rest = std::string_view(indexText_).substr(lineStarts_[i]);
+    const std::string_view line = rest.substr(0, rest.find('\n'));
+    if (headOf(line) != key) break;
+    lines.emplace_back(std::string(line), lineStarts_[i]);
+  }
+  return lines;
 }
 
 bool TDictdDatabase::Knows(std::string_view word) {
-  LoadIndex();
+  ReadRules();
   const std::string key = Fold(word);
-  if (key.empty()) return false;
-  const std::size_t at = LowerBound(key);
-  if (at == lineStarts_.size()) return false;
-  const std::string_view line = std::string_view(indexText_).substr(lineStarts_[at]);
-  return Fold(line.substr(0, line.find_first_of("\t\n"))) == key;
+  return !key.empty() && !MatchingLines(key).empty();
 }
 
 std::vector<TDictdEntry> TDictdDatabase::Lookup(std::string_view word) {
-  LoadIndex();
+  ReadRules();
   std::vector<TDictdEntry> entries;
   const std::string key = Fold(word);
   if (key.empty()) return entries;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> read;
-  for (std::size_t i = LowerBound(key); i < lineStarts_.size(); ++i) {
-    const std::string_view rest = std::string_view(indexText_).substr(lineStarts_[i]);
-    if (Fold(rest.substr(0, rest.find_first_of("\t\n"))) != key) break;
-    const TLine line = ParseLine(i);
+  for (const auto& [text, start] : MatchingLines(key)) {
+    const TLine line = ParseLine(text, start);
     const std::pair<std::uint64_t, std::uint64_t> span(line.Offset, line.Length);
     if (std::find(read.begin(), read.end(), span) != read.end()) continue;
     read.push_back(span);

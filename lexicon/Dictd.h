@@ -4,10 +4,11 @@
 // NAME.dict as it stands or NAME.dict.dz, a gzip file whose extra field "RA"
 // (dictzip) gives the compressed size of each of its fixed-size chunks.
 //
-// Nothing is opened until a word is asked. The index is then read into
-// memory and searched by halves, headwords folded as dictd folds them (case
-// folded, and only letters, digits and spaces compared, unless the database
-// says "00-database-allchars" or "00-database-casesensitive"). A definition
+// Nothing is opened until a word is asked. The index is searched by halves,
+// headwords folded as dictd folds them (case folded, and only letters,
+// digits and spaces compared, unless the database says
+// "00-database-allchars" or "00-database-casesensitive"): on disk for the
+// first few words, and in memory, read whole, once more are asked. A definition
 // is read by inflating only the chunks that it spans; the last few chunks
 // inflated are kept.
 //
@@ -48,10 +49,15 @@ class TDictdDatabase {
  public:
   // The longest definition read; a longer one is taken for damage.
   static constexpr std::size_t kMaxDefinition = 4u << 20;
+  // The longest index line.
+  static constexpr std::size_t kMaxIndexLine = 1u << 16;
+  // The words looked up on disk before the index is read into memory.
+  static constexpr int kDiskSearches = 16;
 
   // The database whose index is indexPath and whose text is dataPath (a
   // name ending in ".dz" is read as dictzip). Nothing is opened yet.
-  TDictdDatabase(std::string indexPath, std::string dataPath);
+  // diskSearches: see kDiskSearches.
+  TDictdDatabase(std::string indexPath, std::string dataPath, int diskSearches = kDiskSearches);
   ~TDictdDatabase();
   TDictdDatabase(const TDictdDatabase&) = delete;
   TDictdDatabase& operator=(const TDictdDatabase&) = delete;
@@ -69,7 +75,8 @@ class TDictdDatabase {
   const std::string& IndexPath() const { return indexPath_; }
   const std::string& DataPath() const { return dataPath_; }
 
-  // The headword as dictd compares it under this database's rules.
+  // The headword as dictd compares it under this database's rules (read from
+  // the top of its index).
   std::string Fold(std::string_view headword);
 
   // The definitions of every index line whose headword folds as word does,
@@ -85,17 +92,28 @@ class TDictdDatabase {
   struct TLine {
     std::string_view Headword;
     std::uint64_t Offset = 0, Length = 0;
-    std::size_t Start = 0;  // where the line begins in the index
+    std::uint64_t Start = 0;  // where the line begins in the index
   };
+  void OpenIndex();
+  void ReadRules();
   void LoadIndex();
   void OpenData();
-  TLine ParseLine(std::size_t line);
-  // The first line whose folded headword is not below key.
-  std::size_t LowerBound(std::string_view key);
+  TLine ParseLine(std::string_view text, std::uint64_t start);
+  // The index lines whose headword folds to key, in order, each with where
+  // it begins.
+  std::vector<std::pair<std::string, std::uint64_t>> MatchingLines(std::string_view key);
+  // On disk: the line that begins at start (without its break), and where
+  // the next begins; the first line that begins at or after at.
+  std::string DiskLine(std::uint64_t start, std::uint64_t& next);
+  std::uint64_t DiskLineFrom(std::uint64_t at);
   // The text of one chunk of a dictzip file.
   const std::string& Chunk(std::size_t chunk);
 
   std::string indexPath_, dataPath_, name_;
+  int diskSearches_;
+  struct TIndexFile;
+  std::unique_ptr<TIndexFile> indexFile_;
+  bool rulesRead_ = false;
   bool indexLoaded_ = false;
   std::string indexText_;
   std::vector<std::uint32_t> lineStarts_;

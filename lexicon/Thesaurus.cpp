@@ -64,19 +64,28 @@ bool TThesaurus::Present(const std::string& dir) {
          std::filesystem::is_regular_file(base + "meanings.dat", error);
 }
 
+std::string_view TThesaurus::Name(std::uint32_t n) const {
+  return std::string_view(names_).substr(nameStarts_[n], nameStarts_[n + 1] - nameStarts_[n]);
+}
+
 void TThesaurus::Load() {
   if (loaded_) return;
   const std::string wordsPath = dir_ + "words.dat", meaningsPath = dir_ + "meanings.dat";
   const std::string words = ReadWhole(wordsPath);
-  std::vector<std::string> names;
+  std::string names;
+  std::vector<std::uint32_t> nameStarts;
   // Each record: the word up to its zero byte, then meaning numbers up to
   // 0xFFFF. The word's own list is not needed: meanings.dat has them all.
   for (std::size_t at = 0; at < words.size();) {
-    if (names.size() == kEnd) throw EThesaurusDamaged(Damaged(wordsPath, at));
+    if (nameStarts.size() == kEnd) throw EThesaurusDamaged(Damaged(wordsPath, at));
     const std::size_t zero = words.find('\0', at);
     if (zero == std::string::npos || zero == at) throw EThesaurusDamaged(Damaged(wordsPath, at));
-    std::string name = Lowered(std::string_view(words).substr(at, zero - at));
-    std::replace(name.begin(), name.end(), ':', ' ');
+    nameStarts.push_back(static_cast<std::uint32_t>(names.size()));
+    for (std::size_t i = at; i < zero; ++i) {
+      char c = words[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      names.push_back(c == ':' ? ' ' : c);
+    }
     at = zero + 1;
     for (;;) {
       if (at + 2 > words.size()) throw EThesaurusDamaged(Damaged(wordsPath, at));
@@ -84,21 +93,22 @@ void TThesaurus::Load() {
       at += 2;
       if (number == kEnd) break;
     }
-    names.push_back(std::move(name));
   }
+  const std::size_t wordCount = nameStarts.size();
+  nameStarts.push_back(static_cast<std::uint32_t>(names.size()));
 
   const std::string meanings = ReadWhole(meaningsPath);
   std::vector<std::uint16_t> members;
   std::vector<std::uint32_t> starts;
-  std::unordered_map<std::string, std::vector<std::uint16_t>> meaningsOf;
+  std::vector<std::uint32_t> perWord(wordCount + 1, 0);
   if (meanings.size() % 2) throw EThesaurusDamaged(Damaged(meaningsPath, meanings.size() - 1));
+  members.reserve(meanings.size() / 2);
   for (std::size_t at = 0; at < meanings.size();) {
     if (starts.size() == kEnd) throw EThesaurusDamaged(Damaged(meaningsPath, at));
-    const auto meaning = static_cast<std::uint16_t>(starts.size());
     starts.push_back(static_cast<std::uint32_t>(members.size()));
     // Two titles, then the members.
     for (int title = 0; title < 2; ++title, at += 2)
-      if (at + 2 > meanings.size() || Big16(meanings, at) >= names.size())
+      if (at + 2 > meanings.size() || Big16(meanings, at) >= wordCount)
         throw EThesaurusDamaged(Damaged(meaningsPath, at));
     for (;;) {
       if (at + 2 > meanings.size()) throw EThesaurusDamaged(Damaged(meaningsPath, at));
@@ -107,26 +117,52 @@ void TThesaurus::Load() {
         at += 2;
         break;
       }
-      if (number >= names.size()) throw EThesaurusDamaged(Damaged(meaningsPath, at));
+      if (number >= wordCount) throw EThesaurusDamaged(Damaged(meaningsPath, at));
       at += 2;
       members.push_back(static_cast<std::uint16_t>(number));
-      std::vector<std::uint16_t>& of = meaningsOf[names[number]];
-      if (of.empty() || of.back() != meaning) of.push_back(meaning);
+      ++perWord[number + 1];
     }
   }
   starts.push_back(static_cast<std::uint32_t>(members.size()));
-  words_ = std::move(names);
+  // Each word's meanings, ascending, counted first and then filled; a word
+  // twice in one meaning has it once, and its list ends where it stopped.
+  for (std::size_t w = 0; w < wordCount; ++w) perWord[w + 1] += perWord[w];
+  std::vector<std::uint16_t> ofWord(members.size());
+  std::vector<std::uint32_t> fill(perWord.begin(), perWord.end() - 1);
+  for (std::size_t m = 0; m + 1 < starts.size(); ++m)
+    for (std::uint32_t i = starts[m]; i < starts[m + 1]; ++i) {
+      const std::uint16_t w = members[i];
+      if (fill[w] > perWord[w] && ofWord[fill[w] - 1] == m) continue;
+      ofWord[fill[w]++] = static_cast<std::uint16_t>(m);
+    }
+  names_ = std::move(names);
+  nameStarts_ = std::move(nameStarts);
+  byName_.resize(wordCount);
+  for (std::size_t w = 0; w < wordCount; ++w) byName_[w] = static_cast<std::uint16_t>(w);
+  std::stable_sort(byName_.begin(), byName_.end(), [&](std::uint16_t a, std::uint16_t b) { return Name(a) < Name(b); });
   members_ = std::move(members);
   meaningStarts_ = std::move(starts);
-  meaningsOf_ = std::move(meaningsOf);
+  meaningsOfWord_ = std::move(ofWord);
+  wordStarts_ = std::move(perWord);
+  wordEnds_ = std::move(fill);
   loaded_ = true;
 }
 
 const std::vector<std::uint16_t>& TThesaurus::MeaningsOf(std::string_view word) {
-  static const std::vector<std::uint16_t> kNone;
   Load();
-  const auto it = meaningsOf_.find(Lowered(word));
-  return it == meaningsOf_.end() ? kNone : it->second;
+  std::string lowered = Lowered(word);
+  if (lowered == lastWord_ && !lastWord_.empty()) return lastMeanings_;
+  lastMeanings_.clear();
+  // Every word of that name (two records may differ only in case).
+  auto it = std::lower_bound(byName_.begin(), byName_.end(), std::string_view(lowered),
+                             [&](std::uint16_t w, std::string_view name) { return Name(w) < name; });
+  for (; it != byName_.end() && Name(*it) == lowered; ++it)
+    lastMeanings_.insert(lastMeanings_.end(), meaningsOfWord_.begin() + wordStarts_[*it],
+                         meaningsOfWord_.begin() + wordEnds_[*it]);
+  std::sort(lastMeanings_.begin(), lastMeanings_.end());
+  lastMeanings_.erase(std::unique(lastMeanings_.begin(), lastMeanings_.end()), lastMeanings_.end());
+  lastWord_ = std::move(lowered);
+  return lastMeanings_;
 }
 
 bool TThesaurus::Knows(std::string_view word) { return !MeaningsOf(word).empty(); }
@@ -134,7 +170,8 @@ bool TThesaurus::Knows(std::string_view word) { return !MeaningsOf(word).empty()
 bool TThesaurus::Linked(std::string_view a, std::string_view b) {
   const std::string la = Lowered(a), lb = Lowered(b);
   if (la == lb) return false;
-  const std::vector<std::uint16_t>& ma = MeaningsOf(la);
+  // MeaningsOf keeps only the last word's list.
+  const std::vector<std::uint16_t> ma = MeaningsOf(la);
   const std::vector<std::uint16_t>& mb = MeaningsOf(lb);
   // Both ascend: one pass finds a meaning in common.
   for (std::size_t i = 0, j = 0; i < ma.size() && j < mb.size();) {
@@ -149,10 +186,10 @@ std::vector<std::string> TThesaurus::Synonyms(std::string_view word) {
   const std::string self = Lowered(word);
   std::vector<std::string> out;
   std::unordered_set<std::string_view> seen{self};
-  for (const std::uint16_t meaning : MeaningsOf(self))
+  for (const std::uint16_t meaning : std::vector<std::uint16_t>(MeaningsOf(self)))
     for (std::uint32_t i = meaningStarts_[meaning]; i < meaningStarts_[meaning + 1]; ++i) {
-      const std::string& name = words_[members_[i]];
-      if (seen.insert(name).second) out.push_back(name);
+      const std::string_view name = Name(members_[i]);
+      if (seen.insert(name).second) out.emplace_back(name);
     }
   return out;
 }

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "lexicon/Lexicon.h"
@@ -48,20 +47,32 @@ class TThesaurus {
   // The words that share a meaning with word, lower-cased, each once, in
   // the order of the meanings and their members.
   std::vector<std::string> Synonyms(std::string_view word);
-  // The meanings (by number) that word is a member of, ascending.
+  // The meanings (by number) that word is a member of, ascending; the list
+  // stands until the next word is asked.
   const std::vector<std::uint16_t>& MeaningsOf(std::string_view word);
 
  private:
   void Load();
+  // The lower-cased name of word number n.
+  std::string_view Name(std::uint32_t n) const;
 
   std::string dir_;
   bool loaded_ = false;
-  // Every word, lower-cased, spaces for ":".
-  std::vector<std::string> words_;
+  // Every word's name, lower-cased, spaces for ":", one after another;
+  // nameStarts_ says where each begins (one more for the end).
+  std::string names_;
+  std::vector<std::uint32_t> nameStarts_;
+  // The word numbers in the order of their names, for the search by halves.
+  std::vector<std::uint16_t> byName_;
   // Each meaning's members, one after another; meaningStarts_ says where
   // each begins (one more for the end).
   std::vector<std::uint16_t> members_;
   std::vector<std::uint32_t> meaningStarts_;
-  // Each lower-cased word: the meanings it is a member of, ascending.
-  std::unordered_map<std::string, std::vector<std::uint16_t>> meaningsOf_;
+  // Each word number's meanings, ascending, one after another; wordStarts_
+  // says where each word's begin (one more for the end).
+  std::vector<std::uint16_t> meaningsOfWord_;
+  std::vector<std::uint32_t> wordStarts_, wordEnds_;
+  // The last word asked and its meanings.
+  std::string lastWord_;
+  std::vector<std::uint16_t> lastMeanings_;
 };

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lexicon/Dictd.h"
+#include "lexicon/DictdText.h"
 #include "lexicon/Lexicon.h"
+#include "lexicon/Sources.h"
 #include "search/Candidates.h"
 #include "search/Tokens.h"
 #include "toolkit/Paths.h"
@@ -121,6 +124,12 @@ constexpr std::size_t kMaxUp = 64;
 constexpr std::size_t kMaxDown = 100;
 // A second level of hyponyms only below a word with no more than these.
 constexpr std::size_t kMaxDownForSecond = 12;
+// The words of a dictd database's definition that make the word's gloss
+// there, and what a passage word in it, or linked to the word by the
+// thesaurus, is worth times its rarity.
+constexpr std::size_t kDictdGlossWords = 120;
+constexpr double kDictdGlossWeight = 1.0;
+constexpr double kThesaurusWeight = 1.0;
 
 bool IsBonus(const TRelation& r) {
   if (r.InGloss) return false;
@@ -176,6 +185,18 @@ std::string RelationLabel(const TRelation& r) {
   }
   if (r.InGloss) label += label.empty() ? "gloss" : " gloss";
   return label;
+}
+
+std::string MatchLabel(const TMatch& m) {
+  if (m.Source == kSourceWordNet) return RelationLabel(m.Relation);
+  return m.Relation.InGloss ? std::string(m.Source) + " gloss" : std::string(m.Source);
+}
+
+std::string MatchInWords(const TMatch& m) {
+  if (m.Source == kSourceWordNet) return RelationInWords(m.Relation, m.Word);
+  const std::string word = "\u201c" + m.Word + "\u201d";
+  if (m.Relation.InGloss) return word + " is in its definition in " + std::string(m.Source);
+  return word + " is linked to it in the " + std::string(m.Source);
 }
 
 std::string RelationInWords(const TRelation& r, std::string_view passageWord) {
@@ -274,8 +295,25 @@ struct TRanking::TMeaningsOf {
   std::unordered_map<std::string_view, TSlot> Forms;
   // Names of two words or more, lower-cased, words apart by one space.
   std::unordered_map<std::string_view, TRelation> Phrases;
-  // The lexicon knows the word.
+  // The forms and the names of two words that the other sources give: each
+  // with the sources that give it, and whether as a gloss (a dictd
+  // database's) or as a link (the thesaurus's). Views of the ranking's
+  // tables, which stay put.
+  struct TExtra {
+    std::string_view Source;
+    bool Gloss = false;
+    bool operator==(const TExtra&) const = default;
+  };
+  std::unordered_map<std::string_view, std::vector<TExtra>> ExtraForms, ExtraPhrases;
+  // Some source knows the word; WordNet does.
   bool Known = false;
+  bool InWordNet = false;
+
+  void AddExtra(std::unordered_map<std::string_view, std::vector<TExtra>>& to, std::string_view form,
+                const TExtra& extra) {
+    std::vector<TExtra>& held = to[form];
+    if (std::find(held.begin(), held.end(), extra) == held.end()) held.push_back(extra);
+  }
 
   static bool Better(const TRelation& a, const TRelation& b) { return Weight(a, true) > Weight(b, true); }
   void AddName(std::string_view form, const TRelation& r) {
@@ -302,10 +340,11 @@ struct TRanking::TMeaningsOf {
   }
 };
 
-TRanking::TRanking(TLexicon& lexicon, std::string rarityFile, std::string rarityCacheDir)
+TRanking::TRanking(TLexicon& lexicon, std::string rarityFile, std::string rarityCacheDir, TMeaningSources* sources)
     : lexicon_(lexicon),
       rarityFile_(std::move(rarityFile)),
       rarityCacheDir_(std::move(rarityCacheDir)),
+      sources_(sources),
       synsets_(std::make_unique<TSynsetCache>()) {}
 
 TRanking::~TRanking() = default;
@@ -406,7 +445,80 @@ void TRanking::Gather(const std::string& word, const TRankOptions& options, TMea
     m.Phrases.erase(readable);
   }
   m.Forms.erase(word);
-  m.Known = !own.empty();
+  m.InWordNet = !own.empty();
+  m.Known = m.InWordNet;
+  if (sources_) GatherSources(word, options, m);
+}
+
+// A dictd database's gloss of a word: the base forms of the first words of
+// its entries (those of the word's own, else of its first base form that
+// has some).
+struct TRanking::TDictdGloss {
+  bool Has = false;
+  std::vector<const std::string*> Forms;
+};
+
+const TRanking::TDictdGloss& TRanking::DictdGloss(TDictdDatabase& db, const std::string& word) {
+  const std::string key = db.Name() + '\n' + word;
+  const auto it = dictdGlosses_.find(key);
+  if (it != dictdGlosses_.end()) return *it->second;
+  auto gloss = std::make_unique<TDictdGloss>();
+  const std::vector<TDictdEntry> entries = TMeaningSources::OwnEntries(db, word, &lexicon_);
+  gloss->Has = !entries.empty();
+  std::size_t words = 0;
+  for (const TDictdEntry& entry : entries) {
+    if (words >= kDictdGlossWords) break;
+    const std::string text = ::DictdGloss(entry.Text, kDictdGlossWords - words);
+    ForEachToken(text, [&](const std::string& token, std::size_t, std::size_t) {
+      for (const std::string& base : Bases(token)) gloss->Forms.push_back(&base);
+    });
+    words += static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ')) + !text.empty();
+  }
+  const auto less = [](const std::string* a, const std::string* b) { return *a < *b; };
+  const auto same = [](const std::string* a, const std::string* b) { return *a == *b; };
+  std::sort(gloss->Forms.begin(), gloss->Forms.end(), less);
+  gloss->Forms.erase(std::unique(gloss->Forms.begin(), gloss->Forms.end(), same), gloss->Forms.end());
+  return *dictdGlosses_.emplace(key, std::move(gloss)).first->second;
+}
+
+const std::vector<std::string>& TRanking::ThesaurusLinks(const std::string& word) {
+  const auto it = thesaurusLinks_.find(word);
+  if (it != thesaurusLinks_.end()) return it->second;
+  TThesaurus& thesaurus = *sources_->Thesaurus();
+  std::vector<std::string> links = thesaurus.Synonyms(word);
+  for (std::string form : lexicon_.BaseForms(word)) {
+    std::replace(form.begin(), form.end(), '_', ' ');
+    if (form == word) continue;
+    for (std::string& link : thesaurus.Synonyms(form))
+      if (std::find(links.begin(), links.end(), link) == links.end()) links.push_back(std::move(link));
+  }
+  return thesaurusLinks_.emplace(word, std::move(links)).first->second;
+}
+
+void TRanking::GatherSources(const std::string& word, const TRankOptions& options, TMeaningsOf& m) {
+  // The word and its base forms do not match themselves.
+  std::vector<std::string> self = {word};
+  for (std::string form : lexicon_.BaseForms(word)) {
+    std::replace(form.begin(), form.end(), '_', ' ');
+    self.push_back(std::move(form));
+  }
+  const auto isSelf = [&](std::string_view form) { return std::find(self.begin(), self.end(), form) != self.end(); };
+  if (options.Signals & kSignalDictdGlosses)
+    for (const std::unique_ptr<TDictdDatabase>& db : sources_->Dictionaries()) {
+      const TDictdGloss& gloss = DictdGloss(*db, word);
+      m.Known = m.Known || gloss.Has;
+      for (const std::string* form : gloss.Forms)
+        if (!isSelf(*form)) m.AddExtra(m.ExtraForms, *form, {db->Name(), true});
+    }
+  if ((options.Signals & kSignalThesaurus) && sources_->Thesaurus()) {
+    const std::vector<std::string>& links = ThesaurusLinks(word);
+    m.Known = m.Known || !links.empty();
+    for (const std::string& link : links) {
+      if (isSelf(link)) continue;
+      m.AddExtra(link.find(' ') == std::string::npos ? m.ExtraForms : m.ExtraPhrases, link,
+                 {kSourceThesaurus, false});
+    }
+  }
 }
 
 void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOptions& options,
@@ -419,7 +531,8 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
     r.FirstPlace = place;
     Gather(r.Word, options, meanings[place]);
     r.Known = meanings[place].Known;
-    if (r.Known) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
+    r.InWordNet = meanings[place].InWordNet;
+    if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
     ranked.push_back(std::move(r));
   }
 }
@@ -515,17 +628,21 @@ struct TRanking::TPassageItems {
 
   TPassageItems(TRanking& ranking, const std::vector<TMeaningsOf>& meanings, bool clue, bool reversal)
       : ranking_(ranking), clue_(clue), reversal_(reversal) {
+    auto addPhrase = [&](std::string_view phrase) {
+      // Two words only: the passage's phrases are of two.
+      const std::size_t space = phrase.find(' ');
+      if (phrase.find(' ', space + 1) != std::string::npos) return;
+      everyPhrase_.insert(phrase);
+      phraseHeads_.insert(phrase.substr(0, space));
+    };
     for (const TMeaningsOf& m : meanings) {
       if (!m.Known) continue;
       for (const auto& [form, slot] : m.Forms) everyForm_.insert(form);
-      if (clue)
-        for (const auto& [phrase, relation] : m.Phrases) {
-          // Two words only: the passage's phrases are of two.
-          const std::size_t space = phrase.find(' ');
-          if (phrase.find(' ', space + 1) != std::string::npos) continue;
-          everyPhrase_.insert(phrase);
-          phraseHeads_.insert(phrase.substr(0, space));
-        }
+      for (const auto& [form, extras] : m.ExtraForms) everyForm_.insert(form);
+      if (clue) {
+        for (const auto& [phrase, relation] : m.Phrases) addPhrase(phrase);
+        for (const auto& [phrase, extras] : m.ExtraPhrases) addPhrase(phrase);
+      }
     }
     formsOf_.reserve(everyForm_.size() * 8);
     for (const std::string_view form : everyForm_)
@@ -635,6 +752,7 @@ struct THit {
   std::size_t Item;
   double Score;
   TRelation Relation;
+  std::string_view Source = kSourceWordNet;
 };
 
 // The hits of one word, each item once at the best of its forms, in the
@@ -643,13 +761,17 @@ void AddBestHits(std::vector<THit>& hits, const std::vector<TItem>& items, TRank
   std::sort(hits.begin(), hits.end(), [&](const THit& a, const THit& b) {
     if (a.Item != b.Item)
       return items[a.Item].First != items[b.Item].First ? items[a.Item].First < items[b.Item].First : a.Item < b.Item;
-    return a.Score > b.Score;
+    if (a.Score != b.Score) return a.Score > b.Score;
+    // On equal scores WordNet's relation is told, then the sources' in the
+    // order of their names.
+    if ((a.Source == kSourceWordNet) != (b.Source == kSourceWordNet)) return a.Source == kSourceWordNet;
+    return a.Source < b.Source;
   });
   for (std::size_t i = 0; i < hits.size(); ++i) {
     if (i > 0 && hits[i].Item == hits[i - 1].Item) continue;
     r.Score += hits[i].Score;
     r.Matched.push_back(items[hits[i].Item].Text);
-    r.Why.push_back({items[hits[i].Item].Text, hits[i].Relation, hits[i].Score});
+    r.Why.push_back({items[hits[i].Item].Text, hits[i].Relation, hits[i].Score, hits[i].Source});
   }
 }
 
@@ -660,7 +782,8 @@ void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPass
   if (!r.Known) return;
   const bool clue = options.Signals & kSignalClueWords;
   const bool common = clue && rarity_.Glosses() >= kCommonFrom;
-  const auto [low, high] = span;
+  // Not a structured binding: the lambda below uses them, which Clang refuses.
+  const std::size_t low = span.first, high = span.second;
   const bool hiding = (options.Signals & kSignalHidingWords) && low <= high;
   std::vector<THit> hits;
   auto take = [&](std::size_t k, double rarity, const TRelation* name, const TRelation* gloss) {
@@ -694,6 +817,28 @@ void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPass
     if (it == p.ByForm.end()) continue;
     for (const auto& [k, rarity] : it->second) take(k, rarity, &relation, nullptr);
   }
+  // The other sources: a word of a dictd database's gloss, with the common
+  // words cut as from WordNet's glosses; a thesaurus link. For each passage
+  // word the best over the sources counts.
+  auto takeExtras = [&](const std::unordered_map<std::string_view, std::vector<TMeaningsOf::TExtra>>& extras) {
+    for (const auto& [form, held] : extras) {
+      const auto it = p.ByForm.find(form);
+      if (it == p.ByForm.end()) continue;
+      for (const auto& [k, rarity] : it->second) {
+        const TItem& item = p.Items[k];
+        if (hiding && Overlaps(low, high, item.First, item.FirstEnd) && Overlaps(low, high, item.Last, item.LastEnd))
+          continue;
+        for (const TMeaningsOf::TExtra& extra : held) {
+          if (extra.Gloss && common && rarity < std::log(kCommonShare)) continue;
+          const double weight = extra.Gloss ? kDictdGlossWeight : kThesaurusWeight;
+          if (weight * rarity > 0)
+            hits.push_back({k, weight * rarity, {TRelation::Synonym, 0, extra.Gloss}, extra.Source});
+        }
+      }
+    }
+  };
+  takeExtras(meanings.ExtraForms);
+  takeExtras(meanings.ExtraPhrases);
   AddBestHits(hits, p.Items, r);
 }
 
@@ -726,12 +871,14 @@ void PutLongerRunsFirst(std::vector<TRankedWord>& ranked, const std::vector<TSpa
   }
 }
 
-// The known words first, by score, tagged-sense count and first place; the
-// unknown after them by first place.
+// The known words first, by score, WordNet's words before the others',
+// tagged-sense count and first place; the unknown after them by first place.
 void Order(std::vector<TRankedWord>& ranked, const std::vector<TSpan>& spans, const TRankOptions& options) {
-  std::stable_sort(ranked.begin(), ranked.end(), [](const TRankedWord& a, const TRankedWord& b) {
+  const bool wordNetFirst = options.Signals & kSignalWordNetFirst;
+  std::stable_sort(ranked.begin(), ranked.end(), [&](const TRankedWord& a, const TRankedWord& b) {
     if (a.Known != b.Known) return a.Known;
     if (!SameScore(a.Score, b.Score)) return a.Score > b.Score;
+    if (wordNetFirst && a.InWordNet != b.InWordNet) return a.InWordNet;
     if (a.TaggedCount != b.TaggedCount) return a.TaggedCount > b.TaggedCount;
     return a.FirstPlace < b.FirstPlace;
   });

@@ -25,7 +25,7 @@ std::vector<TMatch> BestReasons(const std::vector<TMatch>& why, std::size_t most
 }
 
 std::string ReasonInWords(const TMatch& reason) {
-  return reason.Word + ": " + RelationInWords(reason.Relation, reason.Word);
+  return reason.Word + ": " + MatchInWords(reason);
 }
 
 const std::vector<std::string>& TSenseChooser::Forms(const std::string& token) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "cli/RunCli.h"
+#include "support/DictdFixture.h"
 #include "support/LexiconFixture.h"
 #include "support/TempDir.h"
 
@@ -56,10 +57,16 @@ std::string LineOf(const json& o, const std::vector<std::string>& args) {
     const json& why = o.at("why");
     if (why.empty()) line += "-";
     for (std::size_t i = 0; i < why.size(); ++i) {
-      EXPECT_EQ(why[i].at("source"), "wordnet");
+      // The label of a dictd database's word is its name and "gloss".
+      const std::string source = why[i].at("source"), relation = why[i].at("relation");
+      EXPECT_THAT(source, ::testing::AnyOf("wordnet", "gcide"));
+      if (source != "wordnet") {
+        EXPECT_EQ(relation, "gloss");
+      }
+      const std::string label = source == "wordnet" ? relation : source + " " + relation;
       // With --why the relation is in words, which the next check compares.
       line += (i ? (Has(args, "--why") ? "; " : ",") : "") + why[i].at("word").get<std::string>() + ": " +
-              (Has(args, "--why") ? "*" : why[i].at("relation").get<std::string>());
+              (Has(args, "--why") ? "*" : label);
     }
   } else if (Has(args, "--known")) {
     EXPECT_TRUE(o.at("known").get<bool>());
@@ -88,6 +95,15 @@ TEST(CliJson, EveryLineParsesAndSaysWhatTheLineSays) {
   WriteLexicon(dir.Path("wn"), SmallLexicon());
   WriteFile(dir.Path("words.txt"), "anemone\r\ngoose\r\ntent\r\ntnet\r\nete\r\nzzzy\r\n");
   WriteFile(dir.Path("passage.txt"), kPuzzle);
+  // A GCIDE of its own, whose goose is a creature: a reason from a source
+  // beside WordNet.
+  std::filesystem::create_directories(dir.Path("share/dictd"));
+  const TDictdFixture gcide = MakeDictd({{"goose", "Goose \\Goose\\, n.\n   A web-footed bird; a creature of the pond.\n"}});
+  WriteFile(dir.Path("share/dictd/gcide.index"), gcide.Index);
+  WriteFile(dir.Path("share/dictd/gcide.dict.dz"), MakeDictzip(gcide.Text, 32));
+  const auto runCli = [&](const std::vector<std::string>& args) {
+    return RunCli(TCliCall{.Args = args, .Env = {"TARNWISE_DATA_DIR=" + dir.Path("share")}});
+  };
   const std::vector<std::string> find = {"find", "-d", dir.Path("words.txt"), "--lexicon", dir.Path("wn")};
   const std::vector<std::vector<std::string>> searches = {
       {"list", "-n", "3"},
@@ -109,10 +125,10 @@ TEST(CliJson, EveryLineParsesAndSaysWhatTheLineSays) {
     std::vector<std::string> args = search[0] == "find" ? find : std::vector<std::string>{"list"};
     args.insert(args.end(), search.begin() + 1, search.end());
     args.push_back(dir.Path("passage.txt"));
-    const TCliRun text = RunCli(args);
+    const TCliRun text = runCli(args);
     ASSERT_EQ(text.Status, 0) << text.Err;
     args.push_back("--json");
-    const TCliRun run = RunCli(args);
+    const TCliRun run = runCli(args);
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
     const std::vector<std::string> lines = Lines(run.Out), expected = Lines(text.Out);

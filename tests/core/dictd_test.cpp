@@ -76,8 +76,10 @@ TEST(Dictd, DefinitionsByFoldedHeadwordFromPlainAndZippedText) {
       SCOPED_TRACE(testing::Message() << zipped << " " << chunk);
       TempDir dir;
       const TWritten w = Write(dir, zipped, chunk);
-      for (const std::string& name : {w.Base, w.Index, w.Data}) {
-        const std::unique_ptr<TDictdDatabase> db = TDictdDatabase::Open(name);
+      // Opened by any of its names; searched on disk, or in memory.
+      for (const std::string& name : {w.Base, w.Index, w.Data, std::string()}) {
+        const std::unique_ptr<TDictdDatabase> db =
+            name.empty() ? std::make_unique<TDictdDatabase>(w.Index, w.Data, 0) : TDictdDatabase::Open(name);
         EXPECT_EQ(db->Name(), "fixture");
         // "Run" and "run" fold alike; "ran" is another headword; two lines
         // that point to one text give it once.
@@ -108,10 +110,12 @@ TEST(Dictd, AllCharactersWhenTheDatabaseSaysSo) {
   TempDir dir;
   const TWritten w = Write(dir, true, 16,
                            {{"00-database-allchars", "\n"}, {"run", "plain\n"}, {"run-in", "hyphen\n"}});
-  const std::unique_ptr<TDictdDatabase> db = TDictdDatabase::Open(w.Index);
-  EXPECT_THAT(Headwords(db->Lookup("run-in")), ElementsAre("run-in"));
-  EXPECT_TRUE(db->Lookup("runin").empty());
-  EXPECT_THAT(Headwords(db->Lookup("RUN")), ElementsAre("run"));
+  for (const int disk : {0, TDictdDatabase::kDiskSearches}) {
+    TDictdDatabase db(w.Index, w.Data, disk);
+    EXPECT_THAT(Headwords(db.Lookup("run-in")), ElementsAre("run-in"));
+    EXPECT_TRUE(db.Lookup("runin").empty());
+    EXPECT_THAT(Headwords(db.Lookup("RUN")), ElementsAre("run"));
+  }
 }
 
 TEST(Dictd, CutAtEveryLengthEndsInAnErrorThatNamesTheFile) {
@@ -123,12 +127,16 @@ TEST(Dictd, CutAtEveryLengthEndsInAnErrorThatNamesTheFile) {
       for (std::size_t length = 0; length < bytes.size(); ++length) {
         SCOPED_TRACE(path + " cut at " + std::to_string(length));
         WriteFile(path, bytes.substr(0, length));
-        TDictdDatabase db(whole.Index, whole.Data);
-        const int failed = LookUpAll(db, whole);
-        // A dictzip file without its trailer, or a text without its last
-        // definition's bytes, fails for some word.
-        if (path == whole.Data) {
-          EXPECT_GT(failed, 0);
+        // The index searched on disk and in memory.
+        for (const int disk : {0, TDictdDatabase::kDiskSearches}) {
+          if (path == whole.Data && disk == 0) continue;
+          TDictdDatabase db(whole.Index, whole.Data, disk);
+          const int failed = LookUpAll(db, whole);
+          // A dictzip file without its trailer, or a text without its last
+          // definition's bytes, fails for some word.
+          if (path == whole.Data) {
+            EXPECT_GT(failed, 0);
+          }
         }
       }
       WriteFile(path, bytes);
@@ -146,8 +154,11 @@ TEST(Dictd, FlippedBytesAreCaughtOrReadAsTheyStand) {
         std::string flipped = bytes;
         flipped[at] = static_cast<char>(flipped[at] ^ mask);
         WriteFile(path, flipped);
-        TDictdDatabase db(whole.Index, whole.Data);
-        LookUpAll(db, whole);
+        for (const int disk : {0, TDictdDatabase::kDiskSearches}) {
+          if (path == whole.Data && disk == 0) continue;
+          TDictdDatabase db(whole.Index, whole.Data, disk);
+          LookUpAll(db, whole);
+        }
       }
     WriteFile(path, bytes);
   }
@@ -209,10 +220,12 @@ TEST(Dictd, IndexLinesThatLieNameTheirByte) {
     TempDir dir;
     const TWritten w = Write(dir, true, 16);
     WriteFile(w.Index, "abacus\tA\tB\n" + index);
-    TDictdDatabase db(w.Index, w.Data);
-    EXPECT_THROW_WITH_MESSAGE(db.Lookup("run"), EDictionaryDamaged,
-                              "Dictionary database " + w.Index + " is damaged at byte " + std::to_string(11 + within));
-    EXPECT_EQ(db.Lookup("abacus").size(), 1u);
+    for (const int disk : {0, TDictdDatabase::kDiskSearches}) {
+      TDictdDatabase db(w.Index, w.Data, disk);
+      EXPECT_THROW_WITH_MESSAGE(db.Lookup("run"), EDictionaryDamaged,
+                                "Dictionary database " + w.Index + " is damaged at byte " + std::to_string(11 + within));
+      EXPECT_EQ(db.Lookup("abacus").size(), 1u);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/LexiconFixture.h"
 #include "support/Program.h"
@@ -104,6 +105,58 @@ TEST_F(CliScale, WhereOnEllipsesKeepsAFewBytesACharacter) {
   std::printf("list --where on ellipses: peak memory %.0f MB for %.0f MB\n", peak / 1e6, bytes / 1e6);
 }
 
+// A passage with no ASCII byte (50,000,000 é) is cut into pieces as ASCII
+// is: find with every length and the positions, on one thread and on all,
+// takes no more than three times as long as on the ASCII passage of the same
+// size, and no more than twice the passage's memory.
+TEST_F(CliScale, TextWithoutAsciiIsSearchedInPieces) {
+  const std::string accents = dir.Path("accents.txt");
+  {
+    std::ofstream out(accents, std::ios::binary);
+    std::string block;
+    for (int i = 0; i < (1 << 19); ++i) block += "\xC3\xA9";
+    for (std::size_t written = 0; written < kPassageBytes; written += block.size())
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  const double bytes = static_cast<double>(std::filesystem::file_size(accents));
+  for (const char* threads : {"1", "all"}) {
+    const auto run = [&](const std::string& passage) {
+      std::vector<std::string> argv = {TARNWISE_CLI_PATH, "find", "-n", "2-10", "--where", "-d", dir.Path("words.txt")};
+      if (threads != std::string("all")) argv.insert(argv.end(), {"--threads", threads});
+      argv.push_back(passage);
+      const auto start = std::chrono::steady_clock::now();
+      const ProgramResult r = RunProgram({.Argv = argv});
+      EXPECT_EQ(r.exitStatus, 0);
+      return std::pair(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                       static_cast<double>(r.maxRssKiB) * 1024);
+    };
+    const auto [asciiSeconds, asciiPeak] = run(Passage());
+    const auto [seconds, peak] = run(accents);
+    EXPECT_LE(seconds, 3 * asciiSeconds + 0.5) << "threads " << threads;
+    EXPECT_LE(peak, 2 * bytes) << "threads " << threads << ": peak " << peak / 1e6 << " MB";
+    std::printf("find on %.0f MB without ASCII, threads %s: %.2f s, %.0f MB; on ASCII %.2f s, %.0f MB\n", bytes / 1e6,
+                threads, seconds, peak / 1e6, asciiSeconds, asciiPeak / 1e6);
+  }
+}
+
+// --where on a passage of line feeds alone: each piece finds its own lines,
+// and no table of the passage's lines is kept.
+TEST_F(CliScale, WhereOnLineFeedsKeepsNoTableOfLines) {
+  const std::string feeds = dir.Path("feeds.txt");
+  {
+    std::ofstream out(feeds, std::ios::binary);
+    const std::string block(1 << 20, '\n');
+    for (std::size_t written = 0; written < kPassageBytes; written += block.size())
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  const double bytes = static_cast<double>(std::filesystem::file_size(feeds));
+  const ProgramResult r = RunProgram({.Argv = {TARNWISE_CLI_PATH, "list", "-n", "7", "--where", feeds}});
+  EXPECT_EQ(r.exitStatus, 0);
+  const double peak = static_cast<double>(r.maxRssKiB) * 1024;
+  EXPECT_LE(peak, 2 * bytes) << "peak " << peak / 1e6 << " MB";
+  std::printf("list --where on line feeds: peak memory %.0f MB for %.0f MB\n", peak / 1e6, bytes / 1e6);
+}
+
 // A coded file of one entry and 2^31 line breaks after it, then a damaged
 // entry: its line number passes 2^31 and is told as it stands, where a count
 // of 32 bits went negative. The empty lines are no entries, so the load holds
@@ -155,7 +208,7 @@ TEST(CliScaleLexicon, DefineLooksUpEachWordOnce) {
   }
   auto seconds = [&](const char* option, const std::string& output) {
     const auto start = std::chrono::steady_clock::now();
-    const ProgramResult r = RunProgram({.Argv = {TARNWISE_CLI_PATH, "find", "-n", "4-10", option, dir.Path("passage.txt")},
+    const ProgramResult r = RunProgram({.Argv = {TARNWISE_CLI_PATH, "find", "-n", "4-10", "--no-dicts", option, dir.Path("passage.txt")},
                                         .StdoutPath = dir.Path(output),
                                         .Env = {"WNSEARCHDIR=/usr/share/wordnet"}});
     EXPECT_EQ(r.exitStatus, 0) << option;
@@ -164,8 +217,9 @@ TEST(CliScaleLexicon, DefineLooksUpEachWordOnce) {
   const double known = seconds("--known", "known.txt"), define = seconds("--define", "define.txt");
   std::printf("find -n 4-10 on 3 MB: --known %.2f s, --define %.2f s\n", known, define);
   EXPECT_LE(define, 1.5 * known + 0.5);
-  // Every run, each with its gloss when the lexicon knows it: those are the
-  // runs that --known keeps.
+  // Every run, each with its gloss when WordNet knows it (the dictd
+  // databases, which would gloss some others, left out): those are the runs
+  // that --known keeps.
   std::ifstream in(dir.Path("define.txt"));
   std::size_t runs = 0, defined = 0;
   for (std::string line; std::getline(in, line); ++runs) defined += line.back() != '\t';
