@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string_view>
 
 #include "cli/RunCli.h"
@@ -59,7 +60,7 @@ std::string LineOf(const json& o, const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < why.size(); ++i) {
       // The label of a dictd database's word is its name and "gloss".
       const std::string source = why[i].at("source"), relation = why[i].at("relation");
-      EXPECT_THAT(source, ::testing::AnyOf("wordnet", "gcide"));
+      EXPECT_THAT(source, ::testing::AnyOf("wordnet", "gcide", "jargon"));
       if (source != "wordnet") {
         EXPECT_EQ(relation, "gloss");
       }
@@ -101,6 +102,10 @@ TEST(CliJson, EveryLineParsesAndSaysWhatTheLineSays) {
   const TDictdFixture gcide = MakeDictd({{"goose", "Goose \\Goose\\, n.\n   A web-footed bird; a creature of the pond.\n"}});
   WriteFile(dir.Path("share/dictd/gcide.index"), gcide.Index);
   WriteFile(dir.Path("share/dictd/gcide.dict.dz"), MakeDictzip(gcide.Text, 32));
+  // One more, named by --dictd, in which a tent shelters a flower.
+  const TDictdFixture jargon = MakeDictd({{"tent", "tent\n   A shelter of canvas for a flower show.\n"}});
+  WriteFile(dir.Path("jargon.index"), jargon.Index);
+  WriteFile(dir.Path("jargon.dict"), jargon.Text);
   const auto runCli = [&](const std::vector<std::string>& args) {
     return RunCli(TCliCall{.Args = args, .Env = {"TARNWISE_DATA_DIR=" + dir.Path("share")}});
   };
@@ -119,7 +124,11 @@ TEST(CliJson, EveryLineParsesAndSaysWhatTheLineSays) {
       {"find", "-n", "auto", "-q", "--rank", "--define", "-p"},
       {"find", "-n", "3-7", "--rank", "--why", "--reading", "any", "--where", "--no-dicts"},
       {"find", "-n", "4", "--reading", "forward,hidden", "--define", "--where"},
+      {"find", "-n", "3-7", "--rank", "--define", "--dictd", dir.Path("jargon.index"), "--threads", "1"},
+      {"find", "-n", "4", "--rank", "--why", "--all-reasons", "--dictd", dir.Path("jargon")},
   };
+  // The sources that gave a reason, over every search.
+  std::set<std::string> sources;
   for (const auto& search : searches) {
     SCOPED_TRACE(::testing::PrintToString(search));
     std::vector<std::string> args = search[0] == "find" ? find : std::vector<std::string>{"list"};
@@ -137,6 +146,8 @@ TEST(CliJson, EveryLineParsesAndSaysWhatTheLineSays) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const json o = json::parse(lines[i]);
       ASSERT_TRUE(o.is_object()) << lines[i];
+      if (o.contains("why"))
+        for (const json& reason : o.at("why")) sources.insert(reason.at("source").get<std::string>());
       // The length in characters: UTF-8's bytes that begin one.
       const std::string word = o.at("word").get<std::string>();
       EXPECT_EQ(o.at("length").get<std::size_t>(),
@@ -158,6 +169,7 @@ TEST(CliJson, EveryLineParsesAndSaysWhatTheLineSays) {
       }
     }
   }
+  EXPECT_EQ(sources, (std::set<std::string>{"gcide", "jargon", "wordnet"}));
 }
 
 TEST(CliJson, DefineGivesOneObjectASense) {
