@@ -29,7 +29,8 @@ void AddLexiconOptions(CLI::App& find, TLexiconOptions& options) {
   find.add_flag("--why", options.Why,
                 "With --rank, each reason in words, as the window gives it, the reasons joined by \"; \"");
   find.add_flag("--all-reasons", options.AllReasons, "With --rank, every passage word that scored, not the best three");
-  find.add_flag("--known", options.Known, "Only the words that the lexicon knows");
+  find.add_flag("--known", options.Known,
+                "Only the words that some meaning source knows: WordNet, a dictd database or the thesaurus");
   find.add_flag("--define", options.Define,
                 "End each line with a tab and the gloss of the word's sense that matched best (with --rank), or of "
                 "its first");
@@ -241,8 +242,16 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
   // asked here of the words the threads found, in their order.
   std::vector<TFoundRun> runs;
   std::unordered_set<std::string> seen;
+  // --known: each distinct word asked once, WordNet first, the other
+  // sources when it does not know the word.
+  std::unordered_map<std::string, bool> known;
+  const auto knows = [&](const std::string& word) {
+    const auto [it, isNew] = known.try_emplace(word);
+    if (isNew) it->second = lexicon->Knows(word) || (sources && sources->Knows(word, lexicon));
+    return it->second;
+  };
   options.Collect = [&](TFoundRun&& run) {
-    if (lo.Known && !lexicon->Knows(run.Word)) return;
+    if (lo.Known && !knows(run.Word)) return;
     if (!lo.Rank) {
       put(run, nullptr);
       return;

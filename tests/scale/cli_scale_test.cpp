@@ -208,7 +208,7 @@ TEST(CliScaleLexicon, DefineLooksUpEachWordOnce) {
   }
   auto seconds = [&](const char* option, const std::string& output) {
     const auto start = std::chrono::steady_clock::now();
-    const ProgramResult r = RunProgram({.Argv = {TARNWISE_CLI_PATH, "find", "-n", "4-10", "--no-dicts", option, dir.Path("passage.txt")},
+    const ProgramResult r = RunProgram({.Argv = {TARNWISE_CLI_PATH, "find", "-n", "4-10", option, dir.Path("passage.txt")},
                                         .StdoutPath = dir.Path(output),
                                         .Env = {"WNSEARCHDIR=/usr/share/wordnet"}});
     EXPECT_EQ(r.exitStatus, 0) << option;
@@ -217,9 +217,8 @@ TEST(CliScaleLexicon, DefineLooksUpEachWordOnce) {
   const double known = seconds("--known", "known.txt"), define = seconds("--define", "define.txt");
   std::printf("find -n 4-10 on 3 MB: --known %.2f s, --define %.2f s\n", known, define);
   EXPECT_LE(define, 1.5 * known + 0.5);
-  // Every run, each with its gloss when WordNet knows it (the dictd
-  // databases, which would gloss some others, left out): those are the runs
-  // that --known keeps.
+  // Every run, each with its gloss when some source knows it: those are the
+  // runs that --known keeps.
   std::ifstream in(dir.Path("define.txt"));
   std::size_t runs = 0, defined = 0;
   for (std::string line; std::getline(in, line); ++runs) defined += line.back() != '\t';
