@@ -19,6 +19,8 @@ void AddLexiconOptions(CLI::App& find, TLexiconOptions& options) {
   find.add_option("--lexicon", options.Dir,
                   "Folder of the WordNet database; without it WNSEARCHDIR, else /usr/share/wordnet")
       ->type_name("DIR");
+  // The ranking's signals as a mask of TRankSignal, for measuring them.
+  find.add_option("--rank-signals", options.RankOptions.Signals)->group("");
 }
 
 CLI::App* AddDefineCommand(CLI::App& app, std::vector<std::string>& words, std::string& dir) {

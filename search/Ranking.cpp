@@ -290,6 +290,7 @@ std::string RelationLabel(const TRelation& r) {
     case TRelation::SimilarTo: label = "similar"; break;
     case TRelation::AlsoSee: label = "also see"; break;
     case TRelation::Derived: label = "derived"; break;
+    case TRelation::SharedKind: label = "shared kind " + std::to_string(r.Level); break;
   }
   if (r.InGloss) label += label.empty() ? "gloss" : " gloss";
   return label;
@@ -309,6 +310,7 @@ std::string RelationInWords(const TRelation& r, std::string_view passageWord) {
       case TRelation::SimilarTo: return word + " is in the definition of a word similar to it";
       case TRelation::AlsoSee: return word + " is in the definition of a word it is seen with";
       case TRelation::Derived: return word + " is in the definition of a word of the same root";
+      case TRelation::SharedKind: break;
     }
   }
   switch (r.Kind) {
@@ -318,6 +320,8 @@ std::string RelationInWords(const TRelation& r, std::string_view passageWord) {
     case TRelation::SimilarTo: return "it is similar to " + word;
     case TRelation::AlsoSee: return "it goes with " + word;
     case TRelation::Derived: return "it has the same root as " + word;
+    case TRelation::SharedKind:
+      return "it and " + word + " are kinds of one thing, " + std::to_string(r.Level) + " steps apart";
   }
   return word;
 }
@@ -393,6 +397,8 @@ struct TRanking::TMeaningsOf {
   std::unordered_map<std::string_view, TRelation> Phrases;
   // The lexicon knows the word.
   bool Known = false;
+  // Its own synsets (0) and their hypernyms, each with its steps up.
+  std::vector<std::pair<std::uint64_t, int>> Ancestors;
 
   static bool Better(const TRelation& a, const TRelation& b) { return Weight(a, true) > Weight(b, true); }
   void AddName(std::string_view form, const TRelation& r) {
@@ -440,7 +446,11 @@ int TRanking::SenseCount(const std::string& word) {
 //   PassageItems   the passage's words and phrases of two that some word's
 //                  meanings reach, each with its forms and their rarity;
 //   ScoreClueWords each word's score from those items;
-//   Order          the order: known first, by score, then the tie-breaks.
+//   ScoreClueEnds  a gift from a word at the clue's ends (ClueEnds) that is
+//                  a kind of the same thing;
+//   ShapeOf        the run's shape among the passage's words;
+//   Order          the order: runs inside a framing word last, known first,
+//                  by score, then the tie-breaks.
 
 std::vector<TSynsetRef> TRanking::Step(const std::vector<TSynsetRef>& from, TPointerKind kind, std::size_t max,
                                        std::unordered_set<std::uint64_t>& seen) {
@@ -495,12 +505,15 @@ void TRanking::Gather(const std::string& word, const TRankOptions& options, TMea
   for (const auto& [ref, lemma] : own) {
     m.Visit(Synset(ref), {TRelation::Synonym, 0, false}, true);
     frontier.push_back(ref);
-    seen.insert(KeyOf(ref));
+    if (seen.insert(KeyOf(ref)).second) m.Ancestors.emplace_back(KeyOf(ref), 0);
   }
   std::vector<TSynsetRef> up = frontier;
   for (int level = 1; level <= (further ? 3 : 1); ++level) {
     up = Step(up, TPointerKind::Hypernym, kMaxUp, seen);
-    for (const TSynsetRef& ref : up) m.Visit(Synset(ref), {TRelation::Hypernym, level, false}, true);
+    for (const TSynsetRef& ref : up) {
+      m.Visit(Synset(ref), {TRelation::Hypernym, level, false}, true);
+      m.Ancestors.emplace_back(KeyOf(ref), level);
+    }
   }
   if (clue) {
     const std::vector<TSynsetRef> down = Step(frontier, TPointerKind::Hyponym, kMaxDown, seen);
@@ -811,7 +824,89 @@ void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPass
   AddBestHits(hits, p.Items, r);
 }
 
+// A word among the passage's first three and last three that may define a
+// valid word: no framing or stop word, not of many senses.
+struct TRanking::TEndWord {
+  std::string Text;
+  std::size_t First = 0, End = 0;
+  double Rarity = 0;
+  // Its own synsets (0) and their hypernyms up to three steps, each with
+  // its fewest steps up.
+  std::unordered_map<std::uint64_t, int> Ancestors;
+};
+
+std::vector<TRanking::TEndWord> TRanking::ClueEnds(std::string_view lowered, bool reversal) {
+  constexpr std::size_t kEach = 3;
+  std::vector<TEndWord> first, last;
+  ForEachToken(lowered, [&](const std::string& token, std::size_t from, std::size_t end) {
+    std::vector<TEndWord>& into = first.size() < kEach ? first : last;
+    if (&into == &last && last.size() == kEach) last.erase(last.begin());
+    into.push_back({token, from, end, 0, {}});
+  });
+  first.insert(first.end(), std::make_move_iterator(last.begin()), std::make_move_iterator(last.end()));
+  std::vector<TEndWord> ends;
+  for (TEndWord& w : first) {
+    if (w.Text.size() < 2 || IsFramingOrStopWord(w.Text, reversal) || SenseCount(w.Text) > kMaxBonusSenses) continue;
+    const std::vector<std::pair<TSynsetRef, std::string>> own = lexicon_.SenseSynsets(w.Text);
+    if (own.empty()) continue;
+    for (const std::string& base : Bases(w.Text)) w.Rarity = std::max(w.Rarity, Rarity(base));
+    std::vector<TSynsetRef> up;
+    std::unordered_set<std::uint64_t> seen;
+    for (const auto& [ref, lemma] : own)
+      if (seen.insert(KeyOf(ref)).second) up.push_back(ref), w.Ancestors.emplace(KeyOf(ref), 0);
+    for (int level = 1; level <= 3; ++level) {
+      up = Step(up, TPointerKind::Hypernym, kMaxUp, seen);
+      for (const TSynsetRef& ref : up) w.Ancestors.emplace(KeyOf(ref), level);
+    }
+    ends.push_back(std::move(w));
+  }
+  return ends;
+}
+
+void TRanking::ScoreClueEnds(TRankedWord& r, const TMeaningsOf& m, const std::vector<TEndWord>& ends, TSpan span) {
+  if (!r.Known) return;
+  double best = 0;
+  const TEndWord* giver = nullptr;
+  int steps = 0;
+  for (const TEndWord& w : ends) {
+    if (span.first <= span.second && Overlaps(span.first, span.second, w.First, w.End)) continue;
+    // A passage word counts once: one that scored already gives no more.
+    if (std::find(r.Matched.begin(), r.Matched.end(), w.Text) != r.Matched.end()) continue;
+    int d = 7;
+    for (const auto& [key, level] : m.Ancestors) {
+      const auto it = w.Ancestors.find(key);
+      if (it != w.Ancestors.end()) d = std::min(d, level + it->second);
+    }
+    const double gift = d <= 2 ? 0.5 * w.Rarity : d == 3 ? 0.25 * w.Rarity : 0;
+    if (gift > best) best = gift, giver = &w, steps = d;
+  }
+  if (!giver) return;
+  r.Score += best;
+  r.Matched.push_back(giver->Text);
+  r.Why.push_back({giver->Text, {TRelation::SharedKind, steps, false}, best});
+}
+
 namespace {
+
+bool IsLetterAt(std::string_view text, std::size_t i) { return i < text.size() && IsAsciiLetter(text[i]); }
+
+// The run's shape among the passage's words, and whether it lies inside one
+// framing or stop word.
+void ShapeOf(std::string_view passage, TSpan span, bool reversal, TRankedWord& r) {
+  const auto [low, high] = span;
+  if (low > high || high >= passage.size()) return;
+  int touched = 0;
+  for (std::size_t i = low; i <= high; ++i)
+    touched += IsLetterAt(passage, i) && (i == low || !IsLetterAt(passage, i - 1));
+  r.Touched = std::min(touched, 3);
+  r.Aligned = (IsLetterAt(passage, low) && (low == 0 || !IsLetterAt(passage, low - 1))) +
+              (IsLetterAt(passage, high) && !IsLetterAt(passage, high + 1));
+  if (touched != 1 || !IsLetterAt(passage, low) || !IsLetterAt(passage, high)) return;
+  std::size_t first = low, end = high + 1;
+  while (first > 0 && IsLetterAt(passage, first - 1)) --first;
+  while (IsLetterAt(passage, end)) ++end;
+  r.InFramingWord = IsFramingOrStopWord(Lower(passage.substr(first, end - first)), reversal);
+}
 
 bool SameScore(double a, double b) {
   // Sums of the same rarities in another order differ in the last bits.
@@ -840,10 +935,12 @@ void PutLongerRunsFirst(std::vector<TRankedWord>& ranked, const std::vector<TSpa
   }
 }
 
-// The known words first, by score, tagged-sense count and first place; the
-// unknown after them by first place.
+// Runs inside a framing word last; the known words before the unknown; by
+// score, then tagged-sense count and first place.
 void Order(std::vector<TRankedWord>& ranked, const std::vector<TSpan>& spans, const TRankOptions& options) {
-  std::stable_sort(ranked.begin(), ranked.end(), [](const TRankedWord& a, const TRankedWord& b) {
+  const bool framing = options.Signals & kSignalFramingRun;
+  std::stable_sort(ranked.begin(), ranked.end(), [&](const TRankedWord& a, const TRankedWord& b) {
+    if (framing && a.InFramingWord != b.InFramingWord) return b.InFramingWord;
     if (a.Known != b.Known) return a.Known;
     if (!SameScore(a.Score, b.Score)) return a.Score > b.Score;
     if (a.TaggedCount != b.TaggedCount) return a.TaggedCount > b.TaggedCount;
@@ -852,21 +949,28 @@ void Order(std::vector<TRankedWord>& ranked, const std::vector<TSpan>& spans, co
   if (options.Signals & kSignalLongerRun) PutLongerRunsFirst(ranked, spans);
 }
 
+constexpr unsigned kSignalsOnRuns = kSignalHidingWords | kSignalLongerRun | kSignalFramingRun | kSignalClueEnds;
+
 }  // namespace
 
 std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vector<std::string>& words,
                                         const std::vector<std::size_t>& starts, const TRankOptions& options) {
   LoadRarities();
+  const bool reversal = options.Signals & kSignalReversalWords;
   std::vector<TMeaningsOf> meanings;
   std::vector<TRankedWord> ranked;
   GatherEach(words, options, meanings, ranked);
   std::vector<TSpan> spans(words.size(), {1, 0});
-  if (options.Signals & (kSignalHidingWords | kSignalLongerRun))
-    spans = RunSpans(passage, words, starts, options.Separators);
+  if (options.Signals & kSignalsOnRuns) spans = RunSpans(passage, words, starts, options.Separators);
   const std::string lowered = Lower(passage);
   TPassageItems items = PassageItems(lowered, meanings, options);
-  for (std::size_t place = 0; place < words.size(); ++place)
+  std::vector<TEndWord> ends;
+  if (options.Signals & kSignalClueEnds) ends = ClueEnds(lowered, reversal);
+  for (std::size_t place = 0; place < words.size(); ++place) {
     ScoreClueWords(ranked[place], meanings[place], items, spans[place], options);
+    if (!ends.empty()) ScoreClueEnds(ranked[place], meanings[place], ends, spans[place]);
+    ShapeOf(passage, spans[place], reversal, ranked[place]);
+  }
   Order(ranked, spans, options);
   return ranked;
 }

@@ -27,12 +27,14 @@ inline constexpr std::string_view kRarityFileName = "Lexicon.rarity";
 // word: Synonym is a word of its own synset, Hypernym a word of a synset
 // Level steps above it (what it is a kind of), Hyponym a word of one Level
 // steps below it, SimilarTo, AlsoSee and Derived words of an adjective's
-// neighbours and of the forms derived from it or it from. InGloss: the
+// neighbours and of the forms derived from it or it from; SharedKind a word
+// that is a kind of the same thing, Level the hypernym steps from the two
+// to it, summed. InGloss: the
 // passage word stands in that synset's gloss (or in one of its names of more
 // than one word) rather than being one of its names; Synonym with InGloss
 // is the valid word's own gloss.
 struct TRelation {
-  enum TKind : unsigned char { Synonym, Hypernym, Hyponym, SimilarTo, AlsoSee, Derived };
+  enum TKind : unsigned char { Synonym, Hypernym, Hyponym, SimilarTo, AlsoSee, Derived, SharedKind };
   TKind Kind = Synonym;
   int Level = 0;
   bool InGloss = false;
@@ -74,6 +76,14 @@ struct TRankedWord {
   long TaggedCount = 0;
   // Where the word stood in the list given to Rank.
   std::size_t FirstPlace = 0;
+  // The run's shape among the passage's words (maximal runs of ASCII
+  // letters): how many it overlaps, at most 3, and how many of its two ends
+  // fall on the edge of a word (its lowest byte the first letter of the
+  // first word it overlaps, its highest the last letter of the last); both
+  // 0 when the run's place is not known.
+  int Touched = 0, Aligned = 0;
+  // The run lies wholly inside one framing or stop word of the passage.
+  bool InFramingWord = false;
 };
 
 // The signals of the ranking, each of which can be switched off (to measure
@@ -93,7 +103,14 @@ enum TRankSignal : unsigned {
   kSignalReversalWords = 1u << 3,
   // On equal scores a run that holds another at its start comes first.
   kSignalLongerRun = 1u << 4,
-  kAllSignals = (1u << 5) - 1,
+  // A run wholly inside one framing or stop word comes after every other.
+  kSignalFramingRun = 1u << 5,
+  // The clue's ends: a word among the passage's first three and last three
+  // that shares a kind with the word, a few steps up, gives part of its
+  // rarity.
+  kSignalClueEnds = 1u << 6,
+  // The signals that the ranking uses unless told otherwise.
+  kAllSignals = (1u << 7) - 1,
 };
 
 struct TRankOptions {
@@ -175,6 +192,12 @@ class TRanking {
   // its matches.
   void ScoreClueWords(TRankedWord& ranked, const TMeaningsOf& meanings, TPassageItems& items,
                       std::pair<std::size_t, std::size_t> span, const TRankOptions& options);
+  struct TEndWord;
+  // The passage's first three and last three words that may define a word.
+  std::vector<TEndWord> ClueEnds(std::string_view lowered, bool reversal);
+  // The largest gift of those words that share a kind with the word.
+  void ScoreClueEnds(TRankedWord& ranked, const TMeaningsOf& meanings, const std::vector<TEndWord>& ends,
+                     std::pair<std::size_t, std::size_t> span);
 
   TLexicon& lexicon_;
   std::string rarityFile_;
