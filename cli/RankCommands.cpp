@@ -112,6 +112,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
     TRanking ranking(lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName));
     TRankOptions rankOptions = lexiconOptions.RankOptions;
     rankOptions.Separators = options.Separators;
+    rankOptions.Threads = options.Threads;
     ranked = ranking.Rank(passage, words, starts, rankOptions);
   }
   const std::size_t count = lexiconOptions.Rank ? ranked.size() : runs.size();

@@ -1,11 +1,13 @@
 #include "search/Ranking.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "lexicon/Lexicon.h"
 #include "search/Candidates.h"
 #include "toolkit/Paths.h"
+#include "toolkit/Threads.h"
 
 namespace {
 
@@ -88,6 +90,7 @@ std::vector<std::string> PassageContentWords(std::string_view passage, bool reve
 }
 
 const std::vector<std::string>& TRanking::Bases(const std::string& token) {
+  const std::lock_guard lock(mutex_);
   const auto it = bases_.find(token);
   if (it != bases_.end()) return it->second;
   std::vector<std::string> forms = lexicon_.BaseForms(token);
@@ -347,6 +350,7 @@ struct TRanking::TSynsetCache {
 };
 
 const TRanking::TSynsetEntry& TRanking::Synset(const TSynsetRef& ref) {
+  const std::lock_guard lock(mutex_);
   const std::uint64_t key = KeyOf(ref);
   auto it = synsets_->Synsets.find(key);
   if (it == synsets_->Synsets.end()) {
@@ -431,6 +435,7 @@ TRanking::TRanking(TLexicon& lexicon, std::string rarityFile)
 TRanking::~TRanking() = default;
 
 int TRanking::SenseCount(const std::string& word) {
+  const std::lock_guard lock(mutex_);
   const auto it = senseCounts_.find(word);
   if (it != senseCounts_.end()) return it->second;
   const int count = lexicon_.SenseCount(word);
@@ -499,7 +504,11 @@ void TRanking::GatherNeighbours(const TSynsetRef& ref, const std::string& lemma,
 void TRanking::Gather(const std::string& word, const TRankOptions& options, TMeaningsOf& m) {
   const bool further = options.Signals & kSignalFurtherOut;
   const bool clue = options.Signals & kSignalClueWords;
-  const std::vector<std::pair<TSynsetRef, std::string>> own = lexicon_.SenseSynsets(word);
+  std::vector<std::pair<TSynsetRef, std::string>> own;
+  {
+    const std::lock_guard lock(mutex_);
+    own = lexicon_.SenseSynsets(word);
+  }
   std::vector<TSynsetRef> frontier;
   std::unordered_set<std::uint64_t> seen;
   for (const auto& [ref, lemma] : own) {
@@ -536,19 +545,72 @@ void TRanking::Gather(const std::string& word, const TRankOptions& options, TMea
   m.Known = !own.empty();
 }
 
-void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOptions& options,
-                          std::vector<TMeaningsOf>& meanings, std::vector<TRankedWord>& ranked) {
-  meanings.resize(words.size());
-  ranked.reserve(words.size());
-  for (std::size_t place = 0; place < words.size(); ++place) {
-    TRankedWord r;
+// The forms and the names of two words that some word's meanings hold;
+// views of the synsets' names and of the table of base forms, which stay
+// put.
+struct TRanking::TReached {
+  std::unordered_set<std::string_view> Forms, Phrases, PhraseHeads;
+
+  void Add(const TMeaningsOf& m, bool clue) {
+    if (!m.Known) return;
+    for (const auto& [form, slot] : m.Forms) Forms.insert(form);
+    if (!clue) return;
+    for (const auto& [phrase, relation] : m.Phrases) {
+      // Two words only: the passage's phrases are of two.
+      const std::size_t space = phrase.find(' ');
+      if (phrase.find(' ', space + 1) != std::string::npos) continue;
+      Phrases.insert(phrase);
+      PhraseHeads.insert(phrase.substr(0, space));
+    }
+  }
+  void Merge(const TReached& other) {
+    Forms.insert(other.Forms.begin(), other.Forms.end());
+    Phrases.insert(other.Phrases.begin(), other.Phrases.end());
+    PhraseHeads.insert(other.PhraseHeads.begin(), other.PhraseHeads.end());
+  }
+};
+
+namespace {
+
+// Threads for so many words: one for every few dozen at most.
+unsigned ThreadsFor(const TRankOptions& options, std::size_t words) {
+  constexpr std::size_t kWordsEach = 32;
+  const std::size_t wanted = options.Threads ? options.Threads : UsableCores();
+  return static_cast<unsigned>(std::max<std::size_t>(1, std::min(wanted, words / kWordsEach)));
+}
+
+// Runs work(i, t) for every i below count on the crew, each thread (number
+// t) taking the next i as it comes free.
+template <typename F>
+void ForEachOnCrew(TThreadCrew& crew, std::size_t count, F&& work) {
+  std::atomic<std::size_t> next{0};
+  crew.Run([&](unsigned t) {
+    for (std::size_t i; (i = next++) < count;) work(i, t);
+  });
+}
+
+}  // namespace
+
+// Each word's meanings are held only while they are read: a long passage
+// has tens of thousands of valid words.
+void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
+                          std::vector<TRankedWord>& ranked, TReached& reached) {
+  const bool clue = options.Signals & kSignalClueWords;
+  std::vector<TReached> each(crew.Size());
+  ForEachOnCrew(crew, words.size(), [&](std::size_t place, unsigned t) {
+    TRankedWord& r = ranked[place];
     r.Word = words[place];
     r.FirstPlace = place;
-    Gather(r.Word, options, meanings[place]);
-    r.Known = meanings[place].Known;
-    if (r.Known) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
-    ranked.push_back(std::move(r));
-  }
+    TMeaningsOf m;
+    Gather(r.Word, options, m);
+    r.Known = m.Known;
+    if (r.Known) {
+      const std::lock_guard lock(mutex_);
+      r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
+    }
+    each[t].Add(m, clue);
+  });
+  for (const TReached& e : each) reached.Merge(e);
 }
 
 namespace {
@@ -640,22 +702,11 @@ struct TRanking::TPassageItems {
   // rarity.
   std::unordered_map<std::string_view, std::vector<std::pair<std::size_t, double>>> ByForm;
 
-  TPassageItems(TRanking& ranking, const std::vector<TMeaningsOf>& meanings, bool clue, bool reversal)
-      : ranking_(ranking), clue_(clue), reversal_(reversal) {
-    for (const TMeaningsOf& m : meanings) {
-      if (!m.Known) continue;
-      for (const auto& [form, slot] : m.Forms) everyForm_.insert(form);
-      if (clue)
-        for (const auto& [phrase, relation] : m.Phrases) {
-          // Two words only: the passage's phrases are of two.
-          const std::size_t space = phrase.find(' ');
-          if (phrase.find(' ', space + 1) != std::string::npos) continue;
-          everyPhrase_.insert(phrase);
-          phraseHeads_.insert(phrase.substr(0, space));
-        }
-    }
-    formsOf_.reserve(everyForm_.size() * 8);
-    for (const std::string_view form : everyForm_)
+  TPassageItems(TRanking& ranking, const TReached& reached, bool clue, bool reversal)
+      : ranking_(ranking), clue_(clue), reversal_(reversal), phraseHeads_(reached.PhraseHeads),
+        everyPhrase_(reached.Phrases) {
+    formsOf_.reserve(reached.Forms.size() * 8);
+    for (const std::string_view form : reached.Forms)
       ranking.lexicon_.ForEachInflection(form, [&](std::string_view word) {
         std::vector<std::string_view>& held = formsOf_[std::string(word)];
         if (std::find(held.begin(), held.end(), form) == held.end()) held.push_back(form);
@@ -733,9 +784,10 @@ struct TRanking::TPassageItems {
 
   TRanking& ranking_;
   const bool clue_, reversal_;
-  // The forms and the names of two words that some word's meanings hold;
-  // views of the keys of meanings, which stay put.
-  std::unordered_set<std::string_view> everyForm_, everyPhrase_, phraseHeads_;
+  // The names of two words that some word's meanings hold, and their first
+  // words.
+  const std::unordered_set<std::string_view>& phraseHeads_;
+  const std::unordered_set<std::string_view>& everyPhrase_;
   std::unordered_map<std::string, std::vector<std::string_view>, TViewHash, std::equal_to<>> formsOf_;
   // Each token met: its item, or kNone when it scores for no word. Views
   // of the text read.
@@ -747,13 +799,6 @@ struct TRanking::TPassageItems {
   std::size_t previousFirst_ = 0, previousEnd_ = kNone;
   bool previousIsHead_ = false;
 };
-
-TRanking::TPassageItems TRanking::PassageItems(std::string_view lowered, const std::vector<TMeaningsOf>& meanings,
-                                               const TRankOptions& options) {
-  TPassageItems items(*this, meanings, options.Signals & kSignalClueWords, options.Signals & kSignalReversalWords);
-  items.Read(lowered);
-  return items;
-}
 
 namespace {
 
@@ -782,14 +827,20 @@ void AddBestHits(std::vector<THit>& hits, const std::vector<TItem>& items, TRank
 
 }  // namespace
 
+// What a thread keeps from word to word.
+struct TRanking::TWorker {
+  std::vector<THit> Hits;
+};
+
 void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPassageItems& p, TSpan span,
-                              const TRankOptions& options) {
+                              const TRankOptions& options, TWorker& worker) {
   if (!r.Known) return;
   const bool clue = options.Signals & kSignalClueWords;
   const bool common = clue && glossCount_ >= kCommonFrom;
   const auto [low, high] = span;
   const bool hiding = (options.Signals & kSignalHidingWords) && low <= high;
-  std::vector<THit> hits;
+  std::vector<THit>& hits = worker.Hits;
+  hits.clear();
   auto take = [&](std::size_t k, double rarity, const TRelation* name, const TRelation* gloss) {
     TItem& it = p.Items[k];
     if (hiding && Overlaps(low, high, it.First, it.FirstEnd) && Overlaps(low, high, it.Last, it.LastEnd)) return;
@@ -798,6 +849,7 @@ void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPass
     if (name) {
       bool bonus = false;
       if (clue && IsBonus(*name)) {
+        const std::lock_guard lock(mutex_);
         if (it.Senses < 0) it.Senses = SenseCount(it.Text);
         bonus = it.Senses <= kMaxBonusSenses;
       }
@@ -886,6 +938,20 @@ void TRanking::ScoreClueEnds(TRankedWord& r, const TMeaningsOf& m, const std::ve
   r.Why.push_back({giver->Text, {TRelation::SharedKind, steps, false}, best});
 }
 
+void TRanking::ScoreEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
+                         TPassageItems& items, const std::vector<TEndWord>& ends, const std::vector<TSpan>& spans,
+                         std::vector<TRankedWord>& ranked) {
+  std::vector<TWorker> workers(crew.Size());
+  ForEachOnCrew(crew, words.size(), [&](std::size_t place, unsigned t) {
+    TRankedWord& r = ranked[place];
+    if (!r.Known) return;
+    TMeaningsOf m;
+    Gather(r.Word, options, m);
+    ScoreClueWords(r, m, items, spans[place], options, workers[t]);
+    if (!ends.empty()) ScoreClueEnds(r, m, ends, spans[place]);
+  });
+}
+
 namespace {
 
 bool IsLetterAt(std::string_view text, std::size_t i) { return i < text.size() && IsAsciiLetter(text[i]); }
@@ -956,21 +1022,21 @@ constexpr unsigned kSignalsOnRuns = kSignalHidingWords | kSignalLongerRun | kSig
 std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vector<std::string>& words,
                                         const std::vector<std::size_t>& starts, const TRankOptions& options) {
   LoadRarities();
+  const bool clue = options.Signals & kSignalClueWords;
   const bool reversal = options.Signals & kSignalReversalWords;
-  std::vector<TMeaningsOf> meanings;
-  std::vector<TRankedWord> ranked;
-  GatherEach(words, options, meanings, ranked);
+  std::vector<TRankedWord> ranked(words.size());
+  TThreadCrew crew(ThreadsFor(options, words.size()));
+  TReached reached;
+  GatherEach(words, options, crew, ranked, reached);
   std::vector<TSpan> spans(words.size(), {1, 0});
   if (options.Signals & kSignalsOnRuns) spans = RunSpans(passage, words, starts, options.Separators);
   const std::string lowered = Lower(passage);
-  TPassageItems items = PassageItems(lowered, meanings, options);
+  TPassageItems items(*this, reached, clue, reversal);
+  items.Read(lowered);
   std::vector<TEndWord> ends;
   if (options.Signals & kSignalClueEnds) ends = ClueEnds(lowered, reversal);
-  for (std::size_t place = 0; place < words.size(); ++place) {
-    ScoreClueWords(ranked[place], meanings[place], items, spans[place], options);
-    if (!ends.empty()) ScoreClueEnds(ranked[place], meanings[place], ends, spans[place]);
-    ShapeOf(passage, spans[place], reversal, ranked[place]);
-  }
+  ScoreEach(words, options, crew, items, ends, spans, ranked);
+  for (std::size_t place = 0; place < words.size(); ++place) ShapeOf(passage, spans[place], reversal, ranked[place]);
   Order(ranked, spans, options);
   return ranked;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "toolkit/StringList.h"
 
 class TLexicon;
+class TThreadCrew;
 struct TSynsetRef;
 enum class TPointerKind;
 
@@ -117,6 +119,9 @@ struct TRankOptions {
   unsigned Signals = kAllSignals;
   // What the cleaning that cut the runs took out of the passage.
   TSeparators Separators = TSeparators::Usual;
+  // Threads that gather and score the words' meanings; 0: the cores the
+  // process may use. The order is the same on any number.
+  unsigned Threads = 0;
 };
 
 // Whether a lower-case word is left out of a passage's content words: a
@@ -154,7 +159,9 @@ class TRanking {
   // options.Separators (see CleanReversed; the
   // run is the word's length); without it each word's first run is looked
   // for in that text, reversed reading first. The rarities are worked out
-  // over the whole lexicon on the first call.
+  // over the whole lexicon on the first call. Each word's meanings are
+  // gathered twice on options.Threads threads, once for the passage words
+  // they can reach and once to score, and held only while each is scored.
   std::vector<TRankedWord> Rank(std::string_view passage, const std::vector<std::string>& words,
                                 const std::vector<std::size_t>& starts = {}, const TRankOptions& options = {});
 
@@ -176,29 +183,38 @@ class TRanking {
   void LoadRarities();
 
   // The stages of Rank, in their order.
-  // Each word's meanings, and what the word is: known, its tagged count.
-  void GatherEach(const std::vector<std::string>& words, const TRankOptions& options,
-                  std::vector<TMeaningsOf>& meanings, std::vector<TRankedWord>& ranked);
+  struct TReached;
+  struct TWorker;
+  struct TEndWord;
+  // Each word's known flag and tagged count, and the forms and phrases its
+  // meanings reach.
+  void GatherEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
+                  std::vector<TRankedWord>& ranked, TReached& reached);
   void Gather(const std::string& word, const TRankOptions& options, TMeaningsOf& meanings);
   // The synsets that the pointers of the given kind lead to from those of
   // from, each once (seen holds those met), at most max.
   std::vector<TSynsetRef> Step(const std::vector<TSynsetRef>& from, TPointerKind kind, std::size_t max,
                                std::unordered_set<std::uint64_t>& seen);
   void GatherNeighbours(const TSynsetRef& ref, const std::string& lemma, TMeaningsOf& meanings);
-  // The passage words (and phrases) that some word's meanings can reach.
-  TPassageItems PassageItems(std::string_view passage, const std::vector<TMeaningsOf>& meanings,
-                             const TRankOptions& options);
+  // Each word's score: its meanings gathered again, set against the
+  // passage's items (ScoreClueWords) and ends (ScoreClueEnds).
+  void ScoreEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
+                 TPassageItems& items, const std::vector<TEndWord>& ends,
+                 const std::vector<std::pair<std::size_t, std::size_t>>& spans, std::vector<TRankedWord>& ranked);
   // What the passage's words give a word through its meanings: its score,
   // its matches.
   void ScoreClueWords(TRankedWord& ranked, const TMeaningsOf& meanings, TPassageItems& items,
-                      std::pair<std::size_t, std::size_t> span, const TRankOptions& options);
-  struct TEndWord;
+                      std::pair<std::size_t, std::size_t> span, const TRankOptions& options, TWorker& worker);
   // The passage's first three and last three words that may define a word.
   std::vector<TEndWord> ClueEnds(std::string_view lowered, bool reversal);
   // The largest gift of those words that share a kind with the word.
   void ScoreClueEnds(TRankedWord& ranked, const TMeaningsOf& meanings, const std::vector<TEndWord>& ends,
                      std::pair<std::size_t, std::size_t> span);
 
+  // The lexicon and the caches below are shared by the threads of Rank:
+  // each use holds this. A synset's entry, once prepared, stays put and
+  // unchanged, and is read without it.
+  std::recursive_mutex mutex_;
   TLexicon& lexicon_;
   std::string rarityFile_;
   std::unordered_map<std::string, std::vector<std::string>> bases_;
