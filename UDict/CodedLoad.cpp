@@ -30,6 +30,7 @@
 
 #include "UDict/EntryFormat.h"
 #include "UDict/LoadSupport.h"
+#include "UDict/Testing.h"
 #include "UDict/UDict.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Files.h"

@@ -53,15 +53,14 @@ std::string DecodeEntry(const std::string& prevWord, std::string_view entry, boo
 
 std::string NextAlphaRun(const std::string& line, int32_t& position) {
   if (line.empty() || position < 1) return {};
-  const auto isLetter = [](char c) { return c >= 'a' && c <= 'z'; };
   std::size_t i = static_cast<std::size_t>(position) - 1;
-  while (i < line.size() && !isLetter(line[i])) ++i;
+  while (i < line.size() && !IsLetter(line[i])) ++i;
   if (i >= line.size()) {
     position = 0;
     return {};
   }
   const std::size_t start = i;
-  while (i < line.size() && isLetter(line[i])) ++i;
+  while (i < line.size() && IsLetter(line[i])) ++i;
   // i is the index (from 0) just past the run: the last letter's position
   // from 1 is i, and the next search starts two past it.
   position = static_cast<int32_t>(i + 2);

@@ -14,6 +14,9 @@ inline constexpr unsigned char kMark10Bit = 0x10;
 inline constexpr unsigned char kPrefixMask = 0x0F;  // the prefix count
 inline constexpr std::size_t kMaxPrefix = kPrefixMask;
 
+// A letter of an entry's word, of a plain word and of a range's ends: a to z.
+constexpr bool IsLetter(char c) { return static_cast<unsigned char>(c - 'a') < 26; }
+
 constexpr bool IsEntryHeader(unsigned char header) { return (header & kEntryBit) != 0; }
 // The number of leading bytes that the entry takes from the word above.
 constexpr std::size_t EntryPrefix(unsigned char header) { return header & kPrefixMask; }

@@ -76,9 +76,9 @@ void TDic::LoadDicFile(const std::string& fileName) {
   if (const int error = file.Open(name, TFileReader::TKind::RegularOnly)) throw EInOutError(InOutErrorMessage(error));
   std::vector<char> buffer(kReadChunk);
   std::size_t got = 0;
-  // A read that fails after two bytes leaves the rest to the load, which
-  // fails in its own words.
-  if (const int error = file.Read(buffer.data(), buffer.size(), got); error != 0 && got < 2)
+  // A read that fails, however many bytes it brought, fails the load: the
+  // loads take a piece shorter than asked for the end of the file.
+  if (const int error = file.Read(buffer.data(), buffer.size(), got); error != 0)
     throw EInOutError("I/O error " + std::to_string(error));
   const TDicFormat format = FormatOf(std::string_view(buffer.data(), got));
   TBusyCursor busy;

@@ -19,9 +19,6 @@ inline constexpr std::size_t kReadChunk = 7;
 inline constexpr std::size_t kReadChunk = 1 << 16;
 #endif
 
-// A letter of an entry or a plain word: a to z.
-inline bool IsLetter(char c) { return static_cast<unsigned char>(c - 'a') < 26; }
-
 // Throws EDicFileDamaged: "Dictionary file NAME is damaged at line N".
 [[noreturn]] void Damaged(const std::string& name, int64_t line);
 // Throws EDicFileTooLarge for a file of more entries than a list holds.

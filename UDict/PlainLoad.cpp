@@ -43,6 +43,7 @@
 #include <utility>
 
 #include "UDict/EntryFormat.h"
+#include "UDict/Testing.h"
 #include "UDict/UDict.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Files.h"

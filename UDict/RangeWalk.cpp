@@ -16,8 +16,6 @@ namespace {
 constexpr int kFirstSlot = 'a';       // slot 0
 constexpr int kLastSlot = 'a' + 26;   // "{", the slot after z
 
-bool IsLetter(unsigned char c) { return c >= 'a' && c <= 'z'; }
-
 }  // namespace
 
 void TDic::BuildLetterIndex() {

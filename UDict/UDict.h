@@ -178,6 +178,13 @@ class TRunProbe {
   // IsWord of the length bytes at run (a length the probe was made for),
   // lower-cased in ASCII: the same answer, without a string for the run.
   bool Contains(const char* run, std::size_t length) const;
+  // The runs of length bytes that begin at text[0] to text[count - 1] (so
+  // count + length - 1 bytes are read), each read as it stands or, with
+  // backwards, back to front: the offset of each that Contains takes for a
+  // word, appended to starts in rising order. One pass over the bytes, each
+  // run's number rolled on from the one before.
+  void FindWords(const char* text, std::size_t count, std::size_t length, bool backwards,
+                 std::vector<std::size_t>& starts) const;
   // IsValidWord of the run lower-cased, as the dictionary answered it when
   // the probe was made: letters a to z or A to Z, no more of them than the
   // longest word has.
@@ -208,36 +215,6 @@ extern TDic* Dic2;
 // Creates Dic1 and then Dic2, each reading "Dic.ini" in the executable's
 // directory.
 void CreateModuleDictionaries();
-
-// For tests: while it lives, a coded load cuts what it reads into pieces of
-// about pieceBytes, each ending at a line feed, and checks them on threads
-// side by side however small the file, so that the joins between pieces can
-// be seen on short files.
-class TCodedLoadPiecesForTesting {
- public:
-  explicit TCodedLoadPiecesForTesting(std::size_t pieceBytes);
-  ~TCodedLoadPiecesForTesting();
-  TCodedLoadPiecesForTesting(const TCodedLoadPiecesForTesting&) = delete;
-  TCodedLoadPiecesForTesting& operator=(const TCodedLoadPiecesForTesting&) = delete;
-
- private:
-  std::size_t previous_;
-};
-
-// For tests: while it lives, a plain load of any size reads rounds of
-// roundBytes and cuts each into pieces for threads threads; with threads 1
-// it reads on the calling thread alone, a piece of the usual size at a time.
-class TPlainLoadSplitForTesting {
- public:
-  TPlainLoadSplitForTesting(std::size_t roundBytes, unsigned threads);
-  ~TPlainLoadSplitForTesting();
-  TPlainLoadSplitForTesting(const TPlainLoadSplitForTesting&) = delete;
-  TPlainLoadSplitForTesting& operator=(const TPlainLoadSplitForTesting&) = delete;
-
- private:
-  std::size_t previousRound_;
-  unsigned previousThreads_;
-};
 
 // ---- The hidden form --------------------------------------------------------
 

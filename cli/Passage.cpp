@@ -38,7 +38,10 @@ TInput TInput::Open(const std::string& path) {
   } else {
     if (const int error = file.Open(path, TFileReader::TKind::Any))
       throw std::runtime_error(CannotOpenFileMessage(path, error));
-    if (file.MapInto(input.mapping_)) return input;
+    if (file.MapInto(input.mapping_)) {
+      input.path_ = path;
+      return input;
+    }
   }
   // Standard input has no path to show.
   if (file.IsFolder())
@@ -46,6 +49,10 @@ TInput TInput::Open(const std::string& path) {
   if (const int error = file.ReadAll(input.read_))
     throw std::runtime_error("Cannot read " + name + ". " + std::strerror(error));
   return input;
+}
+
+void TInput::CheckUnchanged() const {
+  if (mapping_.Changed()) throw std::runtime_error(path_ + " changed while it was read");
 }
 
 void TInput::Close() {

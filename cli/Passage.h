@@ -30,12 +30,17 @@ class TInput {
   // Bytes [from, to) are not needed for a while: a mapped file's whole pages
   // among them leave memory, to be read again from the file if touched.
   void Release(std::size_t from, std::size_t to) const { mapping_.Release(from, to); }
+  // Throws std::runtime_error, "FILE changed while it was read", when the
+  // mapped file was shortened since it was mapped: the bytes read from it
+  // may be zeros in place of the file's.
+  void CheckUnchanged() const;
   // Lets go of the bytes.
   void Close();
 
  private:
   TFileMapping mapping_;
   std::string read_;
+  std::string path_;
 };
 
 // Line and column, both from 1.

@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cli/Output.h"
 #include "cli/Passage.h"
 #include "search/Candidates.h"
+#include "search/Readings.h"
 
 class TRunProbe;
 
@@ -20,8 +22,13 @@ struct TFoundRun {
   std::string Word;
   // Where the run begins in the cleaned, reversed passage.
   std::size_t Start = 0;
-  // With Where: "L1:C1-L2:C2"; else empty.
+  // With Where: "L1:C1-L2:C2", or for a reading of single letters each
+  // letter's "L:C" (see RunReadings); else empty.
   std::string Place;
+  // The reading that found the run, and (only from RunReadings) the offset
+  // in the 8-bit passage of each of its letters, in reading order.
+  TReadingKind Reading = TReadingKind::Hidden;
+  std::vector<std::size_t> Places;
 };
 
 struct TSearchOptions {
@@ -32,6 +39,10 @@ struct TSearchOptions {
   // Also the runs in the passage's own reading direction, after the reverse
   // ones; each line begins with its direction.
   bool Forward = false;
+  // The readings to search by (ReadingBit of each); 0 for the hidden one
+  // and, with Forward, the forward one, written as above. Any other set is
+  // searched by RunReadings.
+  TReadingSet Readings = 0;
   // Each line ends with where its run stands in the input.
   bool Where = false;
   // Threads to search on; 0: the cores the process may use, or one for a
@@ -55,5 +66,5 @@ struct TSearchOptions {
 // once: ASCII, and UTF-8 that is not, are searched where they lie in the
 // input, and each thread converts and cleans only the piece it searches
 // (text in UTF-16, and the runs handed to options.Collect, are converted
-// whole first).
+// whole first). With options.Readings set, RunReadings searches instead.
 void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out);

@@ -74,6 +74,8 @@ struct TSearchArgs {
   std::string File = "-";
   std::string Dict;
   bool Forward = false;
+  // --reading: names of readings, or any.
+  std::vector<std::string> Readings;
   bool Where = false;
   unsigned Threads = 0;
   std::size_t PieceBytes = 0;
@@ -93,12 +95,24 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
           },
           "", "length"))
       ->type_name("LEN|MIN-MAX|auto");
-  command.add_flag("--forward", args.Forward,
-                   "Search the passage in its own reading direction too; every line is prefixed by reverse "
-                   "or forward and a tab, all reverse results first");
+  CLI::Option* forward =
+      command.add_flag("--forward", args.Forward,
+                       "Search the passage in its own reading direction too; every line is prefixed by reverse "
+                       "or forward and a tab, all reverse results first");
+  command
+      .add_option("--reading", args.Readings,
+                  "How the passage hands over the word's letters: hidden (backwards, the default), forward, "
+                  "alternate (every second letter, either way), initials or finals (the first or last letters of "
+                  "consecutive words, either way), or any; repeat it or join names with commas. With more than "
+                  "one, every line is prefixed by its reading and a tab, the readings in that order")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"hidden", "forward", "alternate", "initials", "finals", "any"}))
+      ->type_name("READING")
+      ->excludes(forward);
   command.add_flag("--where", args.Where,
                    "End each line with a tab and L1:C1-L2:C2, the line and column of the run's first and "
-                   "last character in the input");
+                   "last character in the input; for alternate, initials and finals L:C of every letter, in "
+                   "reading order, joined by commas");
   command.add_option("--threads", args.Threads,
                      "Threads to search on; without it, the cores the program may use, or one for a passage "
                      "under 256 KiB")
@@ -123,6 +137,10 @@ TSearchOptions SearchOptions(const TSearchArgs& args, std::string_view passage) 
     ParseLengths(args.Lengths, options);  // checked while parsing
   }
   options.Forward = args.Forward;
+  for (const std::string& name : args.Readings)
+    options.Readings |= name == "any" ? kAllReadings : ReadingBit(*ReadingNamed(name));
+  // The hidden reading alone is the default search.
+  if (options.Readings == ReadingBit(TReadingKind::Hidden)) options.Readings = 0;
   options.Where = args.Where;
   options.Threads = args.Threads;
   options.PieceBytes = args.PieceBytes;
@@ -169,6 +187,7 @@ struct TCommands {
   TLexiconOptions Lexicon;
   std::vector<std::string> DefineWords;
   std::string DefineDir;
+  TSourceArgs DefineSources;
 
   CLI::App* List = nullptr;
   CLI::App* Find = nullptr;
@@ -190,7 +209,9 @@ void AddSearchCommands(CLI::App& app, TCommands& c) {
                                     TARNWISE_SETTINGS_PLACE)
                      ->type_name("DICT");
   AddLexiconOptions(*c.Find, c.Lexicon);
+  AddSourceOptions(*c.Find, c.Lexicon.Sources);
   c.Define = AddDefineCommand(app, c.DefineWords, c.DefineDir);
+  AddSourceOptions(*c.Define, c.DefineSources);
 }
 
 void AddDicCommands(CLI::App& app, TCommands& c) {
@@ -219,7 +240,11 @@ void RunFind(const TCommands& c, TOutput& out) {
   // reported at once, not after all of standard input has been read; the
   // lexicon before the dictionary, which takes longer to load.
   std::unique_ptr<TLexicon> lexicon;
-  if (c.Lexicon.NeedLexicon()) lexicon = OpenLexicon(c.Lexicon.Dir);
+  std::unique_ptr<TMeaningSources> sources;
+  if (c.Lexicon.NeedLexicon()) {
+    lexicon = OpenLexicon(c.Lexicon.Dir);
+    sources = OpenSources(c.Lexicon.Sources);
+  }
   TDic dictionary(false);
   if (c.DictOption->count() == 0)
     LoadLargeDictionary(dictionary);
@@ -238,7 +263,7 @@ void RunFind(const TCommands& c, TOutput& out) {
                   static_cast<std::size_t>(options.LastLength));
   const TRunProbe* const asked = probe ? &*probe : nullptr;
   if (lexicon)
-    RunLexiconFind(std::move(passage), options, asked, *lexicon, c.Lexicon, out);
+    RunLexiconFind(std::move(passage), options, asked, *lexicon, *sources, c.Lexicon, out);
   else if (asked)
     RunSearch(std::move(passage), options, asked, out);
 }
@@ -263,7 +288,7 @@ void RunCommand(const TCommands& c, TCommandLineInterface& ui) {
   } else if (c.Find->parsed()) {
     RunFind(c, out);
   } else if (c.Define->parsed()) {
-    if (!WriteDefinitions(c.DefineWords, c.DefineDir, out)) {
+    if (!WriteDefinitions(c.DefineWords, c.DefineDir, c.DefineSources, out)) {
       out.Flush();
       throw EAlreadyReported();
     }

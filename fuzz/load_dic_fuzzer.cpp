@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "UDict/Testing.h"
 #include "UDict/UDict.h"
 #include "fuzz/FuzzSupport.h"
 #include "support/CodedFile.h"

@@ -4,11 +4,34 @@
 // is written whole goes through TAtomicFile.)
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 class TFileMapping;
+
+// The system calls through which TFileReader and TFileMapping reach the file
+// system, each with the system's own meaning (a result below 0, or
+// MAP_FAILED, with errno set on a failure). Programs keep the system's own; a
+// test puts its own in their place to make a read fail as a disk can: an I/O
+// error at some byte, an interrupted or a short read, a file that shrinks
+// after it was mapped. TAtomicFileCalls is the same for saves.
+struct TFileReadCalls {
+  int (*Open)(const char* path, int flags);
+  int (*Fstat)(int fd, struct stat* status);
+  ssize_t (*Read)(int fd, void* buffer, std::size_t size);
+  void* (*Map)(std::size_t size, int fd);  // read-only, private, whole
+  int (*Close)(int fd);
+};
+
+// The system's own calls.
+const TFileReadCalls& SystemFileReadCalls();
+// Puts calls in place for every read from now on (nullptr: the system's own)
+// and gives those that were in place. Set while no file is open for reading.
+const TFileReadCalls* SetFileReadCalls(const TFileReadCalls* calls);
 
 class TFileReader {
  public:
@@ -60,8 +83,14 @@ class TFileReader {
 
 // A regular file's bytes mapped into memory, read-only. Its pages are read
 // from the file as they are touched and may be given back while the mapping
-// lasts, to be read again if touched again. The file must keep its length
-// while it is mapped.
+// lasts, to be read again if touched again.
+//
+// A file that another program shortens while it is mapped has pages that no
+// longer hold any of it: the system signals a touch of one (SIGBUS). The
+// mapping takes that signal for its own pages and puts a page of zero bytes
+// in the lost one's place, so that the reader goes on, and Changed() says
+// afterwards that the bytes read are not the file's. A touch of memory that
+// is no mapping's is left to the signal's former handler.
 class TFileMapping {
  public:
   TFileMapping() = default;
@@ -73,12 +102,18 @@ class TFileMapping {
   bool IsMapped() const { return bytes_ != nullptr; }
   // The whole pages among bytes [from, to) leave memory.
   void Release(std::size_t from, std::size_t to) const;
+  // Whether the file is now shorter than the mapping, or was when a page of
+  // the mapping was touched: the bytes read from it since it was mapped may
+  // then be zeros in place of the file's.
+  bool Changed() const;
   void Close();
 
  private:
   friend class TFileReader;
   const char* bytes_ = nullptr;
   std::size_t size_ = 0;
+  int fd_ = -1;    // the file, kept open to ask for its length
+  int slot_ = -1;  // the entry that the signal handler knows the pages by
 };
 
 // Writes all of bytes to the open file descriptor fd, again after an

@@ -4,7 +4,6 @@
 // without harm.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "UDict/UDict.h"
 #include "support/Child.h"
 #include "support/DicHelpers.h"
+#include "support/FaultyReads.h"
 #include "support/FakeUserInterface.h"
 #include "support/Sanitized.h"
 #include "support/TempDir.h"
@@ -300,54 +300,101 @@ TEST_F(Faults, APlainLineOfTenMillionBytesLoads) {
   EXPECT_EQ(ReadFile(dir.Path("long.txt")), std::string(kLine, 'q') + "\r\n");
 }
 
-// The format test and the load read one open file, so that a file put in
-// the other's place between the two cannot have its bytes read as the other
-// format. The watch sees every open of the file and every close.
-TEST_F(Faults, AFileIsOpenedOnceForTheFormatTestAndTheLoad) {
+// A read of a dictionary file that fails, at any byte, is an error with the
+// system's number, and the dictionary stays as it was; one that is
+// interrupted or falls short loses nothing. The format test and the load read
+// one open file, so that a file put in the other's place between the two
+// cannot have its bytes read as the other format: each load opens the file
+// once and closes it.
+TEST_F(Faults, AReadThatFailsAtAnyByteLeavesTheDictionaryAsItWas) {
   std::vector<std::string> many;
   for (int i = 0; i < 40000; ++i) many.push_back(FixedWord(i, 5));
   const std::string manyCoded = CodedFile(many);
   ASSERT_GT(manyCoded.size(), std::size_t{1} << 17);  // more than one piece
-  struct Case {
+  std::string manyPlain;
+  for (const std::string& w : many) manyPlain += w + "\n";
+  constexpr std::size_t kFirstPiece = 1 << 16;
+  struct File {
     const char* what;
+    bool coded;
     std::string bytes;
-  } cases[] = {
-      {"coded", CodedFile({"ant", "bee", "cat"})},
-      {"coded, many pieces", manyCoded},
-      {"plain", "ant bee cat"},
-      {"plain after a high first byte", "\xE9t\xE9 ant bee"},
-      {"damaged", "\x80" "bee\r\n\x80" "ant\r\n"},
+    std::vector<std::string> words;
+  } files[] = {
+      {"coded", true, CodedFile({"ant", "bee", "cat"}), {"ant", "bee", "cat"}},
+      {"coded, many pieces", true, manyCoded, many},
+      {"plain", false, "ant bee cat", {"ant", "bee", "cat"}},
+      {"plain, many pieces", false, manyPlain, many},
+      {"plain after a high first byte", false, "\xE9t\xE9 ant bee", {"ant", "bee", "ete"}},
+      {"plain in UTF-16", false, std::string("\xFF\xFE" "a\0n\0t\0 \0b\0e\0e\0", 16), {"ant", "bee"}},
   };
-  for (const Case& c : cases) {
-    const std::string path = dir.Path("watched.dic");
-    WriteFile(path, c.bytes);
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN | IN_CLOSE), 0);
-    try {
+  LoadBytes("dog emu");
+  const DicState before = StateOf(dic);
+  const std::string path = dir.Path("read.dic");
+  for (const File& f : files) {
+    WriteFile(path, f.bytes);
+    // The bytes a read may fail at: all of a small file, and of a large one
+    // the first few and those around the ends of its pieces.
+    std::vector<std::size_t> at;
+    for (std::size_t k = 0; k < f.bytes.size(); ++k)
+      if (f.bytes.size() < 100 || k < 10 || (k + 2) % (std::size_t{1} << 16) < 5) at.push_back(k);
+    for (const std::size_t k : at) {
+      SCOPED_TRACE(std::string(f.what) + ", failing at " + std::to_string(k));
+      TReadFaults faults;
+      faults.Path = path;
+      faults.FailAt = k;
+      const TFaultyReads reads(faults);
+      // The format test reads the first piece as text; the rest of a coded
+      // file is the coded load's.
+      if (f.coded && k >= kFirstPiece)
+        EXPECT_THROW_WITH_MESSAGE(dic.LoadDicFile(path), EStreamError, "Stream read error");
+      else
+        EXPECT_THROW_WITH_MESSAGE(dic.LoadDicFile(path), EInOutError, "I/O error 5");
+      EXPECT_EQ(StateOf(dic), before);
+      EXPECT_EQ(reads.Opens(), 1);
+      EXPECT_EQ(reads.Closes(), 1);
+    }
+    const struct {
+      const char* what;
+      std::size_t mostPerRead;
+      bool interrupt;
+      std::size_t failAt;
+    } losingNothing[] = {
+        {"interrupted", 0, true, TReadFaults::kNever},
+        {"a byte a read", 1, false, TReadFaults::kNever},
+        {"seven bytes a read", 7, false, TReadFaults::kNever},
+        {"interrupted, 4 KiB a read", 4096, true, TReadFaults::kNever},
+        {"failing just past the end", 0, false, f.bytes.size() + 1},
+    };
+    for (const auto& row : losingNothing) {
+      // A byte a read of a large file takes long: its pieces are seen at 4 KiB.
+      if (f.bytes.size() > 1000 && row.mostPerRead == 1) continue;
+      SCOPED_TRACE(std::string(f.what) + ", " + row.what);
+      TReadFaults faults;
+      faults.Path = path;
+      faults.MostPerRead = row.mostPerRead;
+      faults.Interrupt = row.interrupt;
+      faults.FailAt = row.failAt;
+      const TFaultyReads reads(faults);
       dic.LoadDicFile(path);
-    } catch (const EDicFileDamaged&) {
+      EXPECT_EQ(DecodedWords(dic.Entries), f.words);
+      EXPECT_EQ(reads.Opens(), 1);
+      EXPECT_EQ(reads.Closes(), 1);
+      LoadBytes("dog emu");
     }
-    int opens = 0, closes = 0;
-    alignas(inotify_event) char events[4096];
-    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
-      for (ssize_t at = 0; at < n;) {
-        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-        opens += (e->mask & IN_OPEN) ? 1 : 0;
-        closes += (e->mask & IN_CLOSE) ? 1 : 0;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-      }
-    }
-    ::close(watch);
-    EXPECT_EQ(opens, 1) << c.what;
-    EXPECT_EQ(closes, 1) << c.what;
   }
+  // A damaged file is opened once too.
+  WriteFile(path, "\x80" "bee\r\n\x80" "ant\r\n");
+  TReadFaults watched;
+  watched.Path = path;
+  const TFaultyReads reads(watched);
+  EXPECT_THROW(dic.LoadDicFile(path), EDicFileDamaged);
+  EXPECT_EQ(reads.Opens(), 1);
+  EXPECT_EQ(reads.Closes(), 1);
 }
 
 // The entry list holds at most 2^31 - 1 entries: a coded or a plain file of
 // more is refused with a message that says so, and the dictionary stays as it
-// was, where a count in 32 bits went negative and a conversion wrote an empty
-// file. Seen under a lower limit, since 2^31 entries take ten gigabytes; the
+// was. Seen under a lower limit, since 2^31 entries take ten gigabytes; the
 // scale tests read a coded file of 2^31 lines.
 TEST_F(Faults, AFileOfMoreEntriesThanTheListHoldsIsRefused) {
   LoadBytes("ant bee cat");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "UDict/Testing.h"
 #include "UDict/UDict.h"
 #include "support/DicHelpers.h"
 #include "support/FakeUserInterface.h"
@@ -324,15 +325,6 @@ TEST_F(DamageTest, AHighFirstByteWithoutAFirstEntryIsTextOrDamage) {
     refused += text ? 0 : 1;
   }
   EXPECT_GT(refused, 150);
-}
-
-TEST_F(Load, UnreadableFileRaisesAndKeepsTheDictionary) {
-  // Reading this file from its start fails with EIO.
-  if (!FileExists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
-  LoadBytes("ant");
-  EXPECT_THROW_WITH_MESSAGE(dic.LoadDicFile("/proc/self/mem"), EInOutError, "I/O error 5");
-  EXPECT_THAT(DecodedWords(dic.Entries), ElementsAre("ant"));
-  EXPECT_FALSE(ui.Busy());
 }
 
 // With no name the dialog of the hidden form asks for one.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "UDict/Testing.h"
 #include "UDict/UDict.h"
 #include "support/DicHelpers.h"
 #include "support/TempDir.h"

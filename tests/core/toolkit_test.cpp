@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +69,42 @@ TEST(TFileReader, ARegularFileIsReadIntoRoomOfItsSize) {
   });
   EXPECT_EQ(r.output, std::to_string(kSize + 2) + " ok");
   EXPECT_LT(r.maxRssKiB * 1024.0, 1.25 * kSize + (24 << 20));
+}
+
+// A mapped file that another program cuts: its lost pages read as zeros, the
+// mapping says it changed, and nothing crashes. A bus error that is no
+// mapping's still ends the process.
+TEST(TFileMapping, AFileCutWhileItIsMappedReadsAsZerosAndIsChanged) {
+  TempDir dir;
+  const std::string path = dir.Path("cut.txt");
+  const std::size_t size = 5 * 4096 + 100;
+  for (const std::size_t cut : {std::size_t{0}, std::size_t{10}, std::size_t{4096}, size - 1, size}) {
+    WriteFile(path, std::string(size, 'x'));
+    TFileReader file;
+    ASSERT_EQ(file.Open(path, TFileReader::TKind::Any), 0);
+    TFileMapping mapping;
+    ASSERT_TRUE(file.MapInto(mapping));
+    file.Close();
+    EXPECT_FALSE(mapping.Changed());
+    std::filesystem::resize_file(path, cut);
+    const std::string_view bytes = mapping.Bytes();
+    const auto xs = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), 'x'));
+    const auto zeros = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\0'));
+    EXPECT_EQ(xs + zeros, size) << cut;
+    EXPECT_GE(xs, cut) << cut;
+    EXPECT_EQ(mapping.Changed(), cut < size) << cut;
+  }
+  EXPECT_DEATH(
+      {
+        WriteFile(path, std::string(4096, 'x'));
+        TFileReader file;
+        TFileMapping mapping;
+        if (file.Open(path, TFileReader::TKind::Any) != 0 || !file.MapInto(mapping)) std::exit(0);
+        void* other = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, ::open(path.c_str(), O_RDONLY), 0);
+        std::filesystem::resize_file(path, 0);
+        std::exit(static_cast<const volatile char*>(other)[0] == 'x' ? 0 : 0);
+      },
+      "");
 }
 
 TEST(LineSplitter, PiecesSplitAsTheWholeText) {
@@ -196,16 +236,25 @@ class EnvVar {
   std::optional<std::string> old_;
 };
 
-TEST(Paths, UserConfigDirFollowsTheEnvironment) {
-  {
-    EnvVar config("XDG_CONFIG_HOME", "/cfg/here");
-    EnvVar home("HOME", "/home/u");
-    EXPECT_EQ(UserConfigDir(), "/cfg/here/");
-  }
-  for (const char* config : {static_cast<const char*>(nullptr), "", "relative/cfg"}) {
-    EnvVar unset("XDG_CONFIG_HOME", config);  // unset, empty or relative: ignored
-    EnvVar home("HOME", "/home/u/");
-    EXPECT_EQ(UserConfigDir(), "/home/u/.config/") << (config ? config : "unset");
+TEST(Paths, TheUsersFoldersFollowTheEnvironment) {
+  struct TCase {
+    const char* Variable;
+    std::string (*Dir)();
+    const char* InHome;
+  };
+  for (const TCase& c : {TCase{"XDG_CONFIG_HOME", UserConfigDir, "/home/u/.config/"},
+                         TCase{"XDG_CACHE_HOME", UserCacheDir, "/home/u/.cache/"}}) {
+    SCOPED_TRACE(c.Variable);
+    {
+      EnvVar set(c.Variable, "/set/here");
+      EnvVar home("HOME", "/home/u");
+      EXPECT_EQ(c.Dir(), "/set/here/");
+    }
+    for (const char* value : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
+      EnvVar unset(c.Variable, value);  // unset, empty or relative: ignored
+      EnvVar home("HOME", "/home/u/");
+      EXPECT_EQ(c.Dir(), c.InHome) << (value ? value : "unset");
+    }
   }
 }
 

@@ -1,0 +1,175 @@
+#include "cli/Readings.h"
+
+#include <algorithm>
+#include <bit>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "UDict/UDict.h"
+#include "search/Readings.h"
+#include "toolkit/Text.h"
+#include "toolkit/Threads.h"
+
+namespace {
+
+// Passages below this are searched on the calling thread alone.
+constexpr std::size_t kThreadsFrom = 256 << 10;
+// Steps of a reading a part takes, and parts a thread takes in a round.
+constexpr std::size_t kPartSteps = 1 << 15;
+constexpr std::size_t kPartsAhead = 4;
+
+// A part of the steps of a reading and what it found: its lines, or with
+// Collect its runs.
+struct TPart {
+  std::size_t From = 0;
+  std::size_t To = 0;
+  std::string Lines;
+  std::vector<TFoundRun> Runs;
+};
+
+// 8-bit text, each byte as its Windows-1252 character in UTF-8.
+void AppendAnsi(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x80)
+      out += c;
+    else
+      out += AnsiToUtf8(std::string_view(&c, 1));
+  }
+}
+
+void AppendPosition(std::string& out, const TTextPosition& p) {
+  out += std::to_string(p.Line);
+  out += ':';
+  out += std::to_string(p.Column);
+}
+
+// Where a run was read from, as RunReadings writes it.
+std::string PlaceOf(const TLineMap& map, TReadingKind reading, const std::vector<std::size_t>& places) {
+  std::string out;
+  if (reading == TReadingKind::Hidden || reading == TReadingKind::Forward) {
+    const auto [low, high] = std::minmax_element(places.begin(), places.end());
+    AppendPosition(out, map.Locate(*low));
+    out += '-';
+    AppendPosition(out, map.Locate(*high));
+    return out;
+  }
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    if (k) out += ',';
+    AppendPosition(out, map.Locate(places[k]));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string_view ReadingPrefix(const TSearchOptions& options, TReadingKind reading) {
+  if (std::popcount(options.Readings) < 2) return {};
+  switch (reading) {
+    case TReadingKind::Hidden: return "hidden\t";
+    case TReadingKind::Forward: return "forward\t";
+    case TReadingKind::Alternate: return "alternate\t";
+    case TReadingKind::Initials: return "initials\t";
+    case TReadingKind::Finals: return "finals\t";
+  }
+  return {};
+}
+
+void RunReadings(TInput input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out) {
+  if (options.FirstLength < 1 || options.FirstLength > options.LastLength) return;
+  const unsigned threads = options.Threads > 0                      ? options.Threads
+                           : input.Bytes().size() < kThreadsFrom ? 1u
+                                                                    : UsableCores();
+  // The whole passage as 8-bit text, with its lines and columns for Where.
+  std::optional<TLineMap> map;
+  std::string converted;
+  std::string_view passage;
+  if (options.Where) {
+    map.emplace(TAnsiText::FromTextFile(input.Bytes()));
+    passage = map->Passage();
+  } else {
+    converted = TextFileToAnsi(input.Bytes());
+    passage = converted;
+  }
+  input.Close();
+  const auto& folds = OneForOneFolds();
+  TThreadCrew crew(threads);
+  std::vector<TPart> parts(std::size_t{threads} * kPartsAhead);
+  for (int k = 0; k < kReadingKinds; ++k) {
+    const auto reading = static_cast<TReadingKind>(k);
+    if (!(options.Readings & ReadingBit(reading))) continue;
+    std::vector<TReadingLine> lines = ReadingLines(passage, reading, options.Separators);
+    // find looks a run up lower-cased and its accented letters folded one
+    // for one, and writes it so: the letters are folded once, and the probe
+    // reads them as they stand.
+    if (probe)
+      for (TReadingLine& line : lines)
+        for (char& c : line.Letters) c = folds[static_cast<unsigned char>(c)];
+    const std::string_view prefix = ReadingPrefix(options, reading);
+    for (int length = options.FirstLength; length <= options.LastLength; ++length) {
+      const auto n = static_cast<std::size_t>(length);
+      // The steps of the reading cut into parts, searched a round of parts
+      // at a time on the crew, each part into its own buffer, and written
+      // (or handed over) in order.
+      const std::size_t steps = ReadRunSteps(lines, reading, n);
+      const auto search = [&](TPart& part) {
+        part.Lines.clear();
+        part.Runs.clear();
+        std::string& text = part.Lines;
+        char run[256];
+        ForEachReadRun(
+            lines, reading, n,
+            [&](const TReadRun& at) {
+              const char* letters = lines[at.Line].Letters.data() + at.Start;
+              if (at.Backward) {
+                for (std::size_t b = 0; b < n; ++b) run[b] = letters[n - 1 - b];
+                letters = run;
+              }
+              if (probe && !probe->Contains(letters, n)) return;
+              if (options.Collect) {
+                TFoundRun& found = part.Runs.emplace_back();
+                found.Forward = !at.Backward;
+                found.Length = n;
+                found.Word.assign(letters, n);
+                found.Reading = reading;
+                found.Places = ReadRunPlaces(lines, at, n);
+                // For hidden and forward runs, where its bytes begin in the
+                // cleaned, reversed passage, as the threaded search says.
+                if (reading == TReadingKind::Hidden || reading == TReadingKind::Forward)
+                  found.Start = lines[at.Line].Letters.size() - at.Start - n;
+                if (map) found.Place = PlaceOf(*map, reading, found.Places);
+                return;
+              }
+              text += prefix;
+              if (options.LengthRange) {
+                text += std::to_string(n);
+                text += '\t';
+              }
+              AppendAnsi(text, std::string_view(letters, n));
+              if (map) {
+                text += '\t';
+                text += PlaceOf(*map, reading, ReadRunPlaces(lines, at, n));
+              }
+              text += '\n';
+            },
+            part.From, part.To);
+      };
+      for (std::size_t from = 0; from < steps;) {
+        std::size_t used = 0;
+        for (; used < parts.size() && from < steps; ++used, from += kPartSteps)
+          parts[used].From = from, parts[used].To = std::min(steps, from + kPartSteps);
+        if (used == 1)
+          search(parts[0]);
+        else
+          crew.ForEach(used, [&](std::size_t p) { search(parts[p]); });
+        for (std::size_t p = 0; p < used; ++p) {
+          if (!options.Collect) {
+            out.Write(parts[p].Lines);
+            continue;
+          }
+          for (TFoundRun& found : parts[p].Runs) options.Collect(std::move(found));
+        }
+      }
+    }
+  }
+}

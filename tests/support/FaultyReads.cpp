@@ -1,0 +1,117 @@
+#include "support/FaultyReads.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "toolkit/Files.h"
+
+namespace {
+
+struct TState {
+  std::mutex Lock;
+  TReadFaults Faults;
+  const TFileReadCalls* System = nullptr;
+  std::map<int, std::pair<std::string, std::size_t>> Open;  // fd: the path, and bytes read so far
+  std::map<int, bool> Interrupted;                          // fd: the next read was interrupted already
+  int Opens = 0;
+  int Closes = 0;
+};
+TState state;
+
+bool Watched(const std::string& path) { return state.Faults.Path.empty() || state.Faults.Path == path; }
+
+int FaultyOpen(const char* path, int flags) {
+  const int fd = state.System->Open(path, flags);
+  const std::lock_guard lock(state.Lock);
+  if (fd >= 0 && Watched(path)) {
+    state.Open[fd] = {path, 0};
+    ++state.Opens;
+  }
+  return fd;
+}
+
+ssize_t FaultyRead(int fd, void* buffer, std::size_t size) {
+  std::unique_lock lock(state.Lock);
+  const auto file = state.Open.find(fd);
+  if (file == state.Open.end() || size == 0) {
+    lock.unlock();
+    return state.System->Read(fd, buffer, size);
+  }
+  const TReadFaults& faults = state.Faults;
+  if (faults.Interrupt && !std::exchange(state.Interrupted[fd], true)) {
+    errno = EINTR;
+    return -1;
+  }
+  state.Interrupted[fd] = false;
+  std::size_t& at = file->second.second;
+  if (faults.FailAt != TReadFaults::kNever) {
+    if (at >= faults.FailAt) {
+      errno = faults.Error;
+      return -1;
+    }
+    size = std::min(size, faults.FailAt - at);
+  }
+  if (faults.MostPerRead > 0) size = std::min(size, faults.MostPerRead);
+  const ssize_t got = state.System->Read(fd, buffer, size);
+  if (got > 0) at += static_cast<std::size_t>(got);
+  return got;
+}
+
+void* FaultyMap(std::size_t size, int fd) {
+  void* bytes = state.System->Map(size, fd);
+  std::string path;
+  {
+    const std::lock_guard lock(state.Lock);
+    if (const auto file = state.Open.find(fd); file != state.Open.end()) path = file->second.first;
+  }
+  if (bytes != MAP_FAILED && !path.empty() && state.Faults.AfterMap) state.Faults.AfterMap(path);
+  return bytes;
+}
+
+int FaultyClose(int fd) {
+  {
+    const std::lock_guard lock(state.Lock);
+    if (state.Open.erase(fd) > 0) ++state.Closes;
+    state.Interrupted.erase(fd);
+  }
+  return state.System->Close(fd);
+}
+
+int FaultyFstat(int fd, struct stat* status) { return state.System->Fstat(fd, status); }
+
+constexpr TFileReadCalls kFaultyCalls = {FaultyOpen, FaultyFstat, FaultyRead, FaultyMap, FaultyClose};
+
+}  // namespace
+
+TFaultyReads::TFaultyReads(TReadFaults faults) {
+  {
+    const std::lock_guard lock(state.Lock);
+    state.Faults = std::move(faults);
+    state.System = &SystemFileReadCalls();
+    state.Open.clear();
+    state.Interrupted.clear();
+    state.Opens = state.Closes = 0;
+  }
+  SetFileReadCalls(&kFaultyCalls);
+}
+
+TFaultyReads::~TFaultyReads() {
+  SetFileReadCalls(nullptr);
+  const std::lock_guard lock(state.Lock);
+  state.Open.clear();
+  state.Faults = {};
+}
+
+int TFaultyReads::Opens() const {
+  const std::lock_guard lock(state.Lock);
+  return state.Opens;
+}
+
+int TFaultyReads::Closes() const {
+  const std::lock_guard lock(state.Lock);
+  return state.Closes;
+}
