@@ -462,4 +462,23 @@ TEST_F(CliRankClues, TheRankingDoesNotFollowWhereMemoryLies) {
   }
 }
 
+// The ranking gathers each valid word's meanings on the process's threads:
+// on one thread and on six, the lines are the same, the score and the
+// relations of every word included.
+TEST_F(CliRankClues, TheOrderIsTheSameOnOneThreadAsOnMany) {
+  std::string passage;
+  std::size_t n = 0;
+  for (const std::string& word : Lines(ReadFile(kWordList))) {
+    if (!std::all_of(word.begin(), word.end(), [](unsigned char c) { return c < 128; }) || ++n % 11 != 0) continue;
+    passage += word + ' ';
+    if (passage.size() >= 120'000) break;
+  }
+  const TCliRun one = RunCli({"find", "-n", "4-7", "--rank", "--threads", "1", "-d", dic_}, passage);
+  ASSERT_EQ(one.Status, 0) << one.Err;
+  EXPECT_GT(Lines(one.Out).size(), 2000u);
+  const TCliRun many = RunCli({"find", "-n", "4-7", "--rank", "--threads", "6", "-d", dic_}, passage);
+  ASSERT_EQ(many.Status, 0) << many.Err;
+  EXPECT_TRUE(many.Out == one.Out) << "the lines differ from those on one thread";
+}
+
 }  // namespace
