@@ -834,6 +834,29 @@ void AddBestHits(std::vector<THit>& hits, const std::vector<TItem>& items, TRank
   }
 }
 
+// The hits of the other sources: a word of a dictd database's gloss, with
+// the common words cut as from WordNet's glosses; a thesaurus link. For
+// each passage word the best over the sources counts (AddBestHits).
+template <typename TExtras, typename TItems>
+void AddSourceHits(std::vector<THit>& hits, const TExtras& extras, const TItems& p, TSpan span, bool hiding,
+                   bool common) {
+  const std::size_t low = span.first, high = span.second;
+  for (const auto& [form, held] : extras) {
+    const auto it = p.ByForm.find(form);
+    if (it == p.ByForm.end()) continue;
+    for (const auto& [k, rarity] : it->second) {
+      const auto& item = p.Items[k];
+      if (hiding && Overlaps(low, high, item.First, item.FirstEnd) && Overlaps(low, high, item.Last, item.LastEnd))
+        continue;
+      for (const auto& extra : held) {
+        if (extra.Gloss && common && rarity < std::log(kCommonShare)) continue;
+        const double weight = extra.Gloss ? kDictdGlossWeight : kThesaurusWeight;
+        if (weight * rarity > 0) hits.push_back({k, weight * rarity, {TRelation::Synonym, 0, extra.Gloss}, extra.Source});
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // What a thread keeps from word to word.
@@ -883,28 +906,8 @@ void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPass
     if (it == p.ByForm.end()) continue;
     for (const auto& [k, rarity] : it->second) take(k, rarity, &relation, nullptr);
   }
-  // The other sources: a word of a dictd database's gloss, with the common
-  // words cut as from WordNet's glosses; a thesaurus link. For each passage
-  // word the best over the sources counts.
-  auto takeExtras = [&](const std::unordered_map<std::string_view, std::vector<TMeaningsOf::TExtra>>& extras) {
-    for (const auto& [form, held] : extras) {
-      const auto it = p.ByForm.find(form);
-      if (it == p.ByForm.end()) continue;
-      for (const auto& [k, rarity] : it->second) {
-        const TItem& item = p.Items[k];
-        if (hiding && Overlaps(low, high, item.First, item.FirstEnd) && Overlaps(low, high, item.Last, item.LastEnd))
-          continue;
-        for (const TMeaningsOf::TExtra& extra : held) {
-          if (extra.Gloss && common && rarity < std::log(kCommonShare)) continue;
-          const double weight = extra.Gloss ? kDictdGlossWeight : kThesaurusWeight;
-          if (weight * rarity > 0)
-            hits.push_back({k, weight * rarity, {TRelation::Synonym, 0, extra.Gloss}, extra.Source});
-        }
-      }
-    }
-  };
-  takeExtras(meanings.ExtraForms);
-  takeExtras(meanings.ExtraPhrases);
+  AddSourceHits(hits, meanings.ExtraForms, p, span, hiding, common);
+  AddSourceHits(hits, meanings.ExtraPhrases, p, span, hiding, common);
   AddBestHits(hits, p.Items, r);
 }
 
@@ -1033,16 +1036,37 @@ void PutLongerRunsFirst(std::vector<TRankedWord>& ranked, const std::vector<TSpa
   }
 }
 
-// Runs inside a framing word last; the known words before the unknown; by
-// score, WordNet's words before the others', then tagged-sense count and
-// first place.
+// What an unknown word's score stands at among the known ones with
+// kSignalUnknownPenalty.
+constexpr double kUnknownPenalty = 2;
+
+// With kSignalShapePrior: a run that touches more words gains, one whose
+// ends fall on a word's edge loses.
+void AddShapePrior(std::vector<TRankedWord>& ranked, bool unknownToo) {
+  for (TRankedWord& r : ranked)
+    if (r.Touched > 0 && (r.Known || unknownToo)) r.Score += (r.Touched - 1) - 2 * r.Aligned;
+}
+
+// Runs inside a framing word last; the known words before the unknown (or
+// the unknown at a penalty); by score, the run's shape, WordNet's words
+// before the others', then tagged-sense count and first place.
 void Order(std::vector<TRankedWord>& ranked, const std::vector<TSpan>& spans, const TRankOptions& options) {
   const bool framing = options.Signals & kSignalFramingRun;
   const bool wordNetFirst = options.Signals & kSignalWordNetFirst;
+  const bool shape = options.Signals & kSignalRunShape;
+  const bool penalty = options.Signals & kSignalUnknownPenalty;
+  const auto standing = [&](const TRankedWord& w) { return w.Known || !penalty ? w.Score : w.Score - kUnknownPenalty; };
   std::stable_sort(ranked.begin(), ranked.end(), [&](const TRankedWord& a, const TRankedWord& b) {
     if (framing && a.InFramingWord != b.InFramingWord) return b.InFramingWord;
+    if (!penalty && a.Known != b.Known) return a.Known;
+    if (!SameScore(standing(a), standing(b))) return standing(a) > standing(b);
+    if (shape && (penalty || a.Known)) {
+      // A run whose place is not known stands as one on a word's edge.
+      const bool aInside = a.Touched > 0 && a.Aligned == 0, bInside = b.Touched > 0 && b.Aligned == 0;
+      if (aInside != bInside) return aInside;
+      if (a.Touched != b.Touched) return a.Touched > b.Touched;
+    }
     if (a.Known != b.Known) return a.Known;
-    if (!SameScore(a.Score, b.Score)) return a.Score > b.Score;
     if (wordNetFirst && a.InWordNet != b.InWordNet) return a.InWordNet;
     if (a.TaggedCount != b.TaggedCount) return a.TaggedCount > b.TaggedCount;
     return a.FirstPlace < b.FirstPlace;
@@ -1050,7 +1074,8 @@ void Order(std::vector<TRankedWord>& ranked, const std::vector<TSpan>& spans, co
   if (options.Signals & kSignalLongerRun) PutLongerRunsFirst(ranked, spans);
 }
 
-constexpr unsigned kSignalsOnRuns = kSignalHidingWords | kSignalLongerRun | kSignalFramingRun | kSignalClueEnds;
+constexpr unsigned kSignalsOnRuns =
+    kSignalHidingWords | kSignalLongerRun | kSignalFramingRun | kSignalClueEnds | kSignalRunShape | kSignalShapePrior;
 
 }  // namespace
 
@@ -1072,6 +1097,7 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
   if (options.Signals & kSignalClueEnds) ends = ClueEnds(lowered, reversal);
   ScoreEach(words, options, crew, items, ends, spans, ranked);
   for (std::size_t place = 0; place < words.size(); ++place) ShapeOf(passage, spans[place], reversal, ranked[place]);
+  if (options.Signals & kSignalShapePrior) AddShapePrior(ranked, options.Signals & kSignalUnknownPenalty);
   Order(ranked, spans, options);
   return ranked;
 }

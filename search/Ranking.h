@@ -130,8 +130,16 @@ enum TRankSignal : unsigned {
   // that shares a kind with the word, a few steps up, gives part of its
   // rarity.
   kSignalClueEnds = 1u << 9,
+  // On equal scores a run with neither end on a word's edge first, then one
+  // that touches more of the passage's words.
+  kSignalRunShape = 1u << 10,
   // The signals that the ranking uses unless told otherwise.
-  kAllSignals = (1u << 10) - 1,
+  kAllSignals = (1u << 11) - 1,
+  // Measured and left out of kAllSignals: the run's shape as a small prior
+  // on the score ((touched - 1) - 2 * aligned), and an unknown word ranked
+  // at a score of -2 among the known, not after them all.
+  kSignalShapePrior = 1u << 11,
+  kSignalUnknownPenalty = 1u << 12,
 };
 
 struct TRankOptions {

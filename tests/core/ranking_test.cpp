@@ -291,4 +291,28 @@ TEST(Ranking, ARunInsideAFramingWordComesLast) {
   EXPECT_EQ(across[0].Touched, 2);
 }
 
+// On equal scores the run with neither end on a word's edge comes first,
+// then the one that touches more words; without the signal the tagged
+// count decides (tent 5, goose 4).
+TEST(Ranking, OnEqualScoresARunOffTheWordsEdgesComesFirst) {
+  TempDir dir;
+  WriteLexicon(dir.Path(""), SmallLexicon());
+  TLexicon lexicon(dir.Path(""));
+  TRanking ranking(lexicon);
+  // Cleaned and reversed: "tnetxgoosex"; tent is the word "tnet", goose
+  // lies across "xes oogx" with both ends inside them.
+  const std::string passage = "xes oogx tnet";
+  const std::vector<TRankedWord> ranked = ranking.Rank(passage, {"tent", "goose"}, {0, 5});
+  EXPECT_THAT(Order(ranked), ElementsAre("goose", "tent"));
+  EXPECT_EQ(ranked[0].Score, ranked[1].Score);
+  EXPECT_EQ(ranked[0].Touched, 2);
+  EXPECT_EQ(ranked[0].Aligned, 0);
+  EXPECT_EQ(ranked[1].Aligned, 2);
+  EXPECT_THAT(Order(ranking.Rank(passage, {"tent", "goose"}, {0, 5}, {kAllSignals & ~kSignalRunShape})),
+              ElementsAre("tent", "goose"));
+  // Both off the edges: the run over more words first. Reversed:
+  // "xgoosexxtentx", goose over three words, tent over two.
+  EXPECT_THAT(Order(ranking.Rank("xtn etx xe so ogx", {"tent", "goose"}, {8, 1})), ElementsAre("goose", "tent"));
+}
+
 }  // namespace
