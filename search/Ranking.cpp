@@ -575,10 +575,12 @@ struct TRanking::TReached {
 
 namespace {
 
-// Threads for so many words: one for every few dozen at most.
+// Threads for so many words: one for every few dozen at most, and one
+// unless told: the lexicon, the sources and the caches are shared under
+// one lock, and more threads only wait for it.
 unsigned ThreadsFor(const TRankOptions& options, std::size_t words) {
   constexpr std::size_t kWordsEach = 32;
-  const std::size_t wanted = options.Threads ? options.Threads : UsableCores();
+  const std::size_t wanted = options.Threads ? options.Threads : 1;
   return static_cast<unsigned>(std::max<std::size_t>(1, std::min(wanted, words / kWordsEach)));
 }
 
@@ -600,7 +602,13 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
                           std::vector<TRankedWord>& ranked, TReached& reached) {
   const bool clue = options.Signals & kSignalClueWords;
   std::vector<TReached> each(crew.Size());
-  ForEachOnCrew(crew, words.size(), [&](std::size_t place, unsigned t) {
+  // In the words' alphabetical order: a dictd database's entries stand in
+  // that order, so that each chunk of its text is inflated once or so.
+  std::vector<std::size_t> order(words.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return words[a] < words[b]; });
+  ForEachOnCrew(crew, words.size(), [&](std::size_t i, unsigned t) {
+    const std::size_t place = order[i];
     TRankedWord& r = ranked[place];
     r.Word = words[place];
     r.FirstPlace = place;

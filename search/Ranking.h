@@ -146,8 +146,8 @@ struct TRankOptions {
   unsigned Signals = kAllSignals;
   // What the cleaning that cut the runs took out of the passage.
   TSeparators Separators = TSeparators::Usual;
-  // Threads that gather and score the words' meanings; 0: the cores the
-  // process may use. The order is the same on any number.
+  // Threads that gather and score the words' meanings; 0: one (they share
+  // the lexicon under one lock). The order is the same on any number.
   unsigned Threads = 0;
 };
 
