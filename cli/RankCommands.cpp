@@ -37,6 +37,8 @@ void AddLexiconOptions(CLI::App& find, TLexiconOptions& options) {
   find.add_option("--lexicon", options.Dir,
                   "Folder of the WordNet database; without it WNSEARCHDIR, else /usr/share/wordnet")
       ->type_name("DIR");
+  // The ranking's signals as a mask of TRankSignal, for measuring them.
+  find.add_option("--rank-signals", options.RankOptions.Signals)->group("");
 }
 
 void AddSourceOptions(CLI::App& command, TSourceArgs& args) {
@@ -274,6 +276,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
                    RarityCacheDir(), sources);
   TRankOptions rankOptions = lo.RankOptions;
   rankOptions.Separators = options.Separators;
+  rankOptions.Threads = options.Threads;
   const std::vector<TRankedWord> ranked = ranking.Rank(passage, words, starts, rankOptions);
   // The header for a person reading at a terminal, never in a pipe.
   if (!lo.Json && ::isatty(STDOUT_FILENO)) out.Put(HeaderLine(options, lo));
