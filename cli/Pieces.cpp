@@ -289,11 +289,16 @@ class TPieceRunner {
       }
       const std::size_t at = clean_.size();
       clean_.resize(at + stretch.size());
+      // The tables and the bytes through locals: a store of a char may
+      // alias anything, and would have them read again for every byte.
       char* out = clean_.data() + at;
+      const auto* const in = reinterpret_cast<const unsigned char*>(stretch.data());
+      const char* const fold = bytes.data();
+      const bool* const skip = separator.data();
       for (std::size_t i = stretch.size(); i-- > 0;) {
-        const auto c = static_cast<unsigned char>(stretch[i]);
-        *out = bytes[c];
-        out += !separator[c];
+        const unsigned c = in[i];
+        *out = fold[c];
+        out += !skip[c];
       }
       clean_.resize(static_cast<std::size_t>(out - clean_.data()));
     };
