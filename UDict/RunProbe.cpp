@@ -22,7 +22,7 @@ constexpr std::size_t kNumberedMaxLength = 12;
 constexpr std::size_t kExactMaxLength = 4;
 // The filter: sixteen bits a word, four of them set in one 64-bit word, so
 // that about one run in a hundred that is no word gets as far as a lookup.
-constexpr std::size_t kFilterBitsPerWord = 16;
+constexpr std::size_t kFilterBitsPerWord = 24;
 
 constexpr uint64_t kNumberedSeed = 0x9E3779B97F4A7C15ull;
 
@@ -63,16 +63,21 @@ inline std::size_t Slot(uint64_t hash, std::size_t words) {
   return static_cast<std::size_t>(((hash >> 32) * uint64_t{words}) >> 32);
 }
 
-// The bits a hash sets in its filter word: one of 1,024 patterns of up to
-// four bits, chosen by the hash's low bits, read from a table of 8 KiB that
-// stays in the cache, in place of four shifts for every run.
+// The bits a hash sets in its filter word: one of 1,024 patterns of six
+// bits, chosen by the hash's low bits, read from a table of 8 KiB that stays
+// in the cache, in place of a shift for each bit for every run.
 constexpr std::size_t kPatterns = 1024;
+constexpr int kPatternBits = 6;
 constexpr std::array<uint64_t, kPatterns> kPatternTable = [] {
   std::array<uint64_t, kPatterns> table{};
   for (std::size_t i = 0; i < kPatterns; ++i) {
-    const uint64_t z = Mix(i + 1);
-    table[i] = (1ull << (z & 63)) | (1ull << ((z >> 6) & 63)) | (1ull << ((z >> 12) & 63)) |
-               (1ull << ((z >> 18) & 63));
+    uint64_t z = Mix(i + 1), bits = 0;
+    for (int set = 0; set < kPatternBits; z = Mix(z)) {
+      const uint64_t bit = 1ull << (z & 63);
+      set += (bits & bit) == 0;
+      bits |= bit;
+    }
+    table[i] = bits;
   }
   return table;
 }();
@@ -325,37 +330,25 @@ void TRunProbe::FindWords(const char* text, std::size_t count, std::size_t lengt
     uint64_t rolled = 0;
     std::size_t letters = 0;
     const std::size_t end = count + length - 1;
-    for (std::size_t p = 0; p < end; ++p) {
-      const unsigned letter = LetterOf(static_cast<char>(bytes[p]));
-      if (letter < 26) {
-        rolled = kBackwards ? rolled >> 5 | uint64_t{letter} << top : rolled << 5 | letter;
-        ++letters;
-      } else {
-        letters = 0;
-      }
-      // Fewer letters than a run, the passage's first bytes among them.
-      if (letters < length) [[unlikely]] {
-        if (odd && p + 1 >= length && Contains(read(p + 1 - length), length)) starts.push_back(p + 1 - length);
-        continue;
-      }
+    // What Contains does with the run of letters that ends at p, from its
+    // number.
+    const auto test = [&](std::size_t p, uint64_t number) {
       const std::size_t j = p + 1 - length;
-      const uint64_t number = kBackwards ? rolled : rolled & mask;
-      // What Contains does with a run of letters, from its number.
       if (!allCovered && !((covered >> (number >> top)) & 1)) [[unlikely]] {
         if (Contains(read(j), length)) starts.push_back(j);
-        continue;
+        return;
       }
       if constexpr (kExact) {
         if ((filter[number / 64] >> (number % 64)) & 1) starts.push_back(j);
-        continue;
+        return;
       }
       const uint64_t hash = MixNumber(number);
       const uint64_t bits = Bits(hash);
       if ((filter[Slot(hash, filterSize)] & bits) != bits) [[likely]]
-        continue;
+        return;
       if (lookUp) {
         if (Contains(read(j), length)) starts.push_back(j);
-        continue;
+        return;
       }
       for (std::size_t slot = hash >> wordShift;; slot = (slot + 1) & wordMask) {
         if (words[slot] == number + 1) {
@@ -363,6 +356,43 @@ void TRunProbe::FindWords(const char* text, std::size_t count, std::size_t lengt
           break;
         }
         if (words[slot] == 0) break;
+      }
+    };
+    // A block at a time: one of letters alone, with a run's letters but one
+    // before it, has a run of letters end at each byte, and is scanned
+    // without a check of each byte; any other byte by byte.
+    constexpr std::size_t kBlock = 1024;
+    for (std::size_t p = 0; p < end;) {
+      const std::size_t blockEnd = std::min(end, p + kBlock);
+      bool plain = letters + 1 >= length;
+      if (plain) {
+        uint8_t odd = 0;
+        for (std::size_t q = p; q < blockEnd; ++q) odd |= static_cast<uint8_t>((bytes[q] | 0x20) - 'a') >= 26;
+        plain = !odd;
+      }
+      if (plain) {
+        letters += blockEnd - p;
+        for (; p < blockEnd; ++p) {
+          const unsigned letter = LetterOf(static_cast<char>(bytes[p]));
+          rolled = kBackwards ? rolled >> 5 | uint64_t{letter} << top : rolled << 5 | letter;
+          test(p, kBackwards ? rolled : rolled & mask);
+        }
+        continue;
+      }
+      for (; p < blockEnd; ++p) {
+        const unsigned letter = LetterOf(static_cast<char>(bytes[p]));
+        if (letter < 26) {
+          rolled = kBackwards ? rolled >> 5 | uint64_t{letter} << top : rolled << 5 | letter;
+          ++letters;
+        } else {
+          letters = 0;
+        }
+        // Fewer letters than a run, the passage's first bytes among them.
+        if (letters < length) [[unlikely]] {
+          if (odd && p + 1 >= length && Contains(read(p + 1 - length), length)) starts.push_back(p + 1 - length);
+          continue;
+        }
+        test(p, kBackwards ? rolled : rolled & mask);
       }
     }
   };
