@@ -422,7 +422,30 @@ class TPieceRunner {
     }
     const std::size_t runs = search_.Probe ? words_.size() : count;
     char word[256];
-    for (std::size_t k = 0; k < runs; ++k) {
+    std::size_t k = 0;
+    // The usual lines, a run and a line feed each, written straight into
+    // the buffer while the runs are ASCII; from the first that is not, the
+    // loop after this one writes them.
+    if (!options.Collect && !options.Forward && !options.LengthRange && !where && runs > 0) {
+      const std::size_t at = out.size();
+      out.resize(at + runs * (length + 1));
+      char* line = out.data() + at;
+      for (; k < runs; ++k) {
+        const std::size_t n = task.Forward ? runs - 1 - k : k;
+        const char* run = clean_.data() + (search_.Probe ? words_[n] : n);
+        unsigned high = 0;
+        for (std::size_t b = 0; b < length; ++b) {
+          const char c = run[task.Forward ? length - 1 - b : b];
+          line[b] = c;
+          high |= static_cast<unsigned char>(c);
+        }
+        if (high >= 0x80) break;
+        line[length] = '\n';
+        line += length + 1;
+      }
+      out.resize(static_cast<std::size_t>(line - out.data()));
+    }
+    for (; k < runs; ++k) {
       // Reverse runs in the cleaned text's order; forward ones the other way,
       // each read back to front.
       const std::size_t n = task.Forward ? runs - 1 - k : k;
