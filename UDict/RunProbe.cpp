@@ -20,8 +20,9 @@ constexpr std::size_t kNumberedMaxLength = 12;
 // words of such a length are few and a run is one of them often, so an exact
 // table spares the lookups.
 constexpr std::size_t kExactMaxLength = 4;
-// The filter: sixteen bits a word, four of them set in one 64-bit word, so
-// that about one run in a hundred that is no word gets as far as a lookup.
+// The filter: 24 bits a word, six of them set in one 64-bit word, so that
+// by its arithmetic a few runs in ten thousand that are no word get as far
+// as a lookup.
 constexpr std::size_t kFilterBitsPerWord = 24;
 
 constexpr uint64_t kNumberedSeed = 0x9E3779B97F4A7C15ull;
