@@ -521,21 +521,6 @@ void TRanking::GatherSources(const std::string& word, const TRankOptions& option
   }
 }
 
-void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOptions& options,
-                          std::vector<TMeaningsOf>& meanings, std::vector<TRankedWord>& ranked) {
-  meanings.resize(words.size());
-  ranked.reserve(words.size());
-  for (std::size_t place = 0; place < words.size(); ++place) {
-    TRankedWord r;
-    r.Word = words[place];
-    r.FirstPlace = place;
-    Gather(r.Word, options, meanings[place]);
-    r.Known = meanings[place].Known;
-    r.InWordNet = meanings[place].InWordNet;
-    if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
-    ranked.push_back(std::move(r));
-  }
-}
 
 namespace {
 
@@ -626,8 +611,13 @@ struct TRanking::TPassageItems {
   // rarity.
   std::unordered_map<std::string_view, std::vector<std::pair<std::size_t, double>>> ByForm;
 
-  TPassageItems(TRanking& ranking, const std::vector<TMeaningsOf>& meanings, bool clue, bool reversal)
-      : ranking_(ranking), clue_(clue), reversal_(reversal) {
+  TPassageItems(TRanking& ranking, bool clue, bool reversal) : ranking_(ranking), clue_(clue), reversal_(reversal) {}
+
+  // A word's meanings, before the passage is read: the forms and phrases
+  // they hold are kept (views of the ranking's tables, which stay put), the
+  // meanings themselves need not be.
+  void Note(const TMeaningsOf& m) {
+    if (!m.Known) return;
     auto addPhrase = [&](std::string_view phrase) {
       // Two words only: the passage's phrases are of two.
       const std::size_t space = phrase.find(' ');
@@ -635,25 +625,34 @@ struct TRanking::TPassageItems {
       everyPhrase_.insert(phrase);
       phraseHeads_.insert(phrase.substr(0, space));
     };
-    for (const TMeaningsOf& m : meanings) {
-      if (!m.Known) continue;
-      for (const auto& [form, slot] : m.Forms) everyForm_.insert(form);
-      for (const auto& [form, extras] : m.ExtraForms) everyForm_.insert(form);
-      if (clue) {
-        for (const auto& [phrase, relation] : m.Phrases) addPhrase(phrase);
-        for (const auto& [phrase, extras] : m.ExtraPhrases) addPhrase(phrase);
-      }
+    for (const auto& [form, slot] : m.Forms) everyForm_.insert(form);
+    for (const auto& [form, extras] : m.ExtraForms) everyForm_.insert(form);
+    if (clue_) {
+      for (const auto& [phrase, relation] : m.Phrases) addPhrase(phrase);
+      for (const auto& [phrase, extras] : m.ExtraPhrases) addPhrase(phrase);
     }
+  }
+
+  // Each word of text (the passage lower-cased), in order, once every
+  // word's meanings are noted.
+  void Read(std::string_view text) {
+    Inflect();
+    ReadTokens(text);
+  }
+
+ private:
+  static constexpr std::size_t kNone = std::string::npos;
+
+  void Inflect() {
     formsOf_.reserve(everyForm_.size() * 8);
     for (const std::string_view form : everyForm_)
-      ranking.lexicon_.ForEachInflection(form, [&](std::string_view word) {
+      ranking_.lexicon_.ForEachInflection(form, [&](std::string_view word) {
         std::vector<std::string_view>& held = formsOf_[std::string(word)];
         if (std::find(held.begin(), held.end(), form) == held.end()) held.push_back(form);
       });
   }
 
-  // Each word of text (the passage lower-cased), in order.
-  void Read(std::string_view text) {
+  void ReadTokens(std::string_view text) {
     ForEachToken(text, [&](const std::string&, std::size_t first, std::size_t end) {
       const std::string_view token = text.substr(first, end - first);
       // A phrase: two tokens apart by spaces or a hyphen alone.
@@ -667,9 +666,6 @@ struct TRanking::TPassageItems {
       AddWord(token, first, end);
     });
   }
-
- private:
-  static constexpr std::size_t kNone = std::string::npos;
 
   // The phrases of the previous token and this one that a meaning holds.
   void AddPhrases(std::string_view token, std::size_t end) {
@@ -738,11 +734,21 @@ struct TRanking::TPassageItems {
   bool previousIsHead_ = false;
 };
 
-TRanking::TPassageItems TRanking::PassageItems(std::string_view lowered, const std::vector<TMeaningsOf>& meanings,
-                                               const TRankOptions& options) {
-  TPassageItems items(*this, meanings, options.Signals & kSignalClueWords, options.Signals & kSignalReversalWords);
-  items.Read(lowered);
-  return items;
+void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOptions& options, TPassageItems& items,
+                          std::vector<TRankedWord>& ranked) {
+  ranked.reserve(words.size());
+  for (std::size_t place = 0; place < words.size(); ++place) {
+    TRankedWord r;
+    r.Word = words[place];
+    r.FirstPlace = place;
+    TMeaningsOf meanings;
+    Gather(r.Word, options, meanings);
+    items.Note(meanings);
+    r.Known = meanings.Known;
+    r.InWordNet = meanings.InWordNet;
+    if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
+    ranked.push_back(std::move(r));
+  }
 }
 
 namespace {
@@ -890,16 +896,25 @@ void Order(std::vector<TRankedWord>& ranked, const std::vector<TSpan>& spans, co
 std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vector<std::string>& words,
                                         const std::vector<std::size_t>& starts, const TRankOptions& options) {
   LoadRarities();
-  std::vector<TMeaningsOf> meanings;
+  // Each word's meanings are gathered twice, and held one at a time: once
+  // to learn which passage words they can reach, once to score the word.
+  // A long passage has tens of thousands of valid words, each reaching
+  // hundreds of forms; held all at once, their meanings come to gigabytes.
+  TPassageItems items(*this, options.Signals & kSignalClueWords, options.Signals & kSignalReversalWords);
   std::vector<TRankedWord> ranked;
-  GatherEach(words, options, meanings, ranked);
+  GatherEach(words, options, items, ranked);
   std::vector<TSpan> spans(words.size(), {1, 0});
   if (options.Signals & (kSignalHidingWords | kSignalLongerRun))
     spans = RunSpans(passage, words, starts, options.Separators);
+  // The items' table of the tokens met holds views of the text read.
   const std::string lowered = Lower(passage);
-  TPassageItems items = PassageItems(lowered, meanings, options);
-  for (std::size_t place = 0; place < words.size(); ++place)
-    ScoreClueWords(ranked[place], meanings[place], items, spans[place], options);
+  items.Read(lowered);
+  for (std::size_t place = 0; place < words.size(); ++place) {
+    if (!ranked[place].Known) continue;
+    TMeaningsOf meanings;
+    Gather(words[place], options, meanings);
+    ScoreClueWords(ranked[place], meanings, items, spans[place], options);
+  }
   Order(ranked, spans, options);
   return ranked;
 }

@@ -177,9 +177,10 @@ class TRanking {
   void LoadRarities();
 
   // The stages of Rank, in their order.
-  // Each word's meanings, and what the word is: known, its tagged count.
-  void GatherEach(const std::vector<std::string>& words, const TRankOptions& options,
-                  std::vector<TMeaningsOf>& meanings, std::vector<TRankedWord>& ranked);
+  // Each word's meanings, noted by items, and what the word is: known, its
+  // tagged count.
+  void GatherEach(const std::vector<std::string>& words, const TRankOptions& options, TPassageItems& items,
+                  std::vector<TRankedWord>& ranked);
   void Gather(const std::string& word, const TRankOptions& options, TMeaningsOf& meanings);
   // The synsets that the pointers of the given kind lead to from those of
   // from, each once (seen holds those met), at most max.
@@ -195,9 +196,6 @@ class TRanking {
   const TDictdGloss& DictdGloss(TDictdDatabase& db, const std::string& word);
   // The words the thesaurus links to word or to one of its base forms.
   const std::vector<std::string>& ThesaurusLinks(const std::string& word);
-  // The passage words (and phrases) that some word's meanings can reach.
-  TPassageItems PassageItems(std::string_view passage, const std::vector<TMeaningsOf>& meanings,
-                             const TRankOptions& options);
   // What the passage's words give a word through its meanings: its score,
   // its matches.
   void ScoreClueWords(TRankedWord& ranked, const TMeaningsOf& meanings, TPassageItems& items,
