@@ -22,6 +22,8 @@ void AddLexiconOptions(CLI::App& find, TLexiconOptions& options) {
   find.add_option("--lexicon", options.Dir,
                   "Folder of the WordNet database; without it WNSEARCHDIR, else /usr/share/wordnet")
       ->type_name("DIR");
+  // The ranking's signals as a mask of TRankSignal, for measuring them.
+  find.add_option("--rank-signals", options.RankOptions.Signals)->group("");
 }
 
 void AddSourceOptions(CLI::App& command, TSourceArgs& args) {
@@ -138,6 +140,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
                      RarityCacheDir(), &sources);
     TRankOptions rankOptions = lexiconOptions.RankOptions;
     rankOptions.Separators = options.Separators;
+    rankOptions.Threads = options.Threads;
     ranked = ranking.Rank(passage, words, starts, rankOptions);
   }
   const std::size_t count = lexiconOptions.Rank ? ranked.size() : runs.size();
