@@ -88,10 +88,11 @@ QString TMeanings::ToolTip(const std::string& word, std::size_t shownSenses, std
     const auto it = why_.find(word);
     if (it != why_.end() && !text.isEmpty() && reasons > 0) {
       text += u"<br><br>Fits the passage:"_qs;
-      const std::vector<std::string>& why = it->second;
-      for (std::size_t i = 0; i < why.size() && i < reasons; ++i)
-        text += u"<br>"_qs + QString::fromStdString(why[i]).toHtmlEscaped();
-      if (why.size() > reasons) text += u"<br>and %1 more"_qs.arg(why.size() - reasons);
+      const TWhy& why = it->second;
+      std::size_t shown = 0;
+      for (; shown < why.Shown.size() && shown < reasons; ++shown)
+        text += u"<br>"_qs + QString::fromStdString(why.Shown[shown]).toHtmlEscaped();
+      if (why.Count > shown) text += u"<br>and %1 more"_qs.arg(why.Count - shown);
     }
     return text;
   } catch (const ELexiconError& error) {
@@ -114,6 +115,8 @@ TMeanings::TResult TMeanings::RankWith(TRanking& ranking, const std::string& pas
     }
   TRankOptions options;
   options.Separators = separators;
+  // A tooltip shows a few reasons and counts the rest.
+  options.Reasons = kReasons;
   const std::vector<TRankedWord> ranked = ranking.Rank(passage, distinct, distinctStarts, options);
   for (const TRankedWord& r : ranked) {
     result.order.emplace(r.Word, result.order.size());
@@ -124,8 +127,9 @@ TMeanings::TResult TMeanings::RankWith(TRanking& ranking, const std::string& pas
     for (const TMatch& m : r.Why) matches.push_back(&m);
     std::stable_sort(matches.begin(), matches.end(),
                      [](const TMatch* a, const TMatch* b) { return a->Score > b->Score; });
-    std::vector<std::string>& why = result.why[r.Word];
-    for (const TMatch* m : matches) why.push_back(MatchInWords(*m));
+    TWhy& why = result.why[r.Word];
+    for (const TMatch* m : matches) why.Shown.push_back(MatchInWords(*m));
+    why.Count = r.ReasonCount;
   }
   if (ranked.empty() || ranked.front().Score <= 0) return result;
   for (const TRankedWord& r : ranked) {

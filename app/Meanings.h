@@ -38,7 +38,8 @@ class TMeanings {
   // The first senses of the word (at most senses of them), each its part of
   // speech and gloss, or, when WordNet has none, the first senses of the
   // installed dictd databases, each its database's name and text; then why
-  // it fits the passage (at most reasons of the best reasons); as rich text,
+  // it fits the passage (at most reasons of the best reasons, and at most
+  // kReasons); as rich text,
   // empty when no source knows the word or the lexicon is absent.
   QString ToolTip(const std::string& word, std::size_t senses = kToolTipSenses, std::size_t reasons = kReasons);
   // The most senses and reasons that a tooltip shows.
@@ -69,10 +70,16 @@ class TMeanings {
   const std::string& Damage() const { return damage_; }
 
  private:
+  // Why a word scored: its best kReasons reasons in words, best first,
+  // and how many there were in all.
+  struct TWhy {
+    std::vector<std::string> Shown;
+    std::size_t Count = 0;
+  };
   // What a ranking gives.
   struct TResult {
     std::unordered_set<std::string> best;
-    std::unordered_map<std::string, std::vector<std::string>> why;
+    std::unordered_map<std::string, TWhy> why;
     std::unordered_map<std::string, std::size_t> order;
     std::string damage;
   };
@@ -100,8 +107,8 @@ class TMeanings {
   std::unique_ptr<TLexicon> lexicon_;
   std::unique_ptr<TMeaningSources> sources_;
   std::unique_ptr<TRanking> ranking_;
-  // Why each word of the last ranking scored: its reasons, best first.
-  std::unordered_map<std::string, std::vector<std::string>> why_;
+  // Why each word of the last ranking scored.
+  std::unordered_map<std::string, TWhy> why_;
   std::unordered_map<std::string, std::size_t> order_;
   std::string damage_;
 

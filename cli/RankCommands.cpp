@@ -277,6 +277,8 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
   TRankOptions rankOptions = lo.RankOptions;
   rankOptions.Separators = options.Separators;
   rankOptions.Threads = options.Threads;
+  // The reasons that are shown; --define chooses the sense by every one.
+  rankOptions.Reasons = lo.AllReasons || lo.Define ? 0 : kShownReasons;
   const std::vector<TRankedWord> ranked = ranking.Rank(passage, words, starts, rankOptions);
   // The header for a person reading at a terminal, never in a pipe.
   if (!lo.Json && ::isatty(STDOUT_FILENO)) out.Put(HeaderLine(options, lo));

@@ -823,8 +823,8 @@ struct THit {
 };
 
 // The hits of one word, each item once at the best of its forms, in the
-// passage's order.
-void AddBestHits(std::vector<THit>& hits, const std::vector<TItem>& items, TRankedWord& r) {
+// passage's order, into best; their scores summed into the word's.
+void AddBestHits(std::vector<THit>& hits, const std::vector<TItem>& items, TRankedWord& r, std::vector<THit>& best) {
   std::sort(hits.begin(), hits.end(), [&](const THit& a, const THit& b) {
     if (a.Item != b.Item)
       return items[a.Item].First != items[b.Item].First ? items[a.Item].First < items[b.Item].First : a.Item < b.Item;
@@ -834,11 +834,11 @@ void AddBestHits(std::vector<THit>& hits, const std::vector<TItem>& items, TRank
     if ((a.Source == kSourceWordNet) != (b.Source == kSourceWordNet)) return a.Source == kSourceWordNet;
     return a.Source < b.Source;
   });
+  best.clear();
   for (std::size_t i = 0; i < hits.size(); ++i) {
     if (i > 0 && hits[i].Item == hits[i - 1].Item) continue;
     r.Score += hits[i].Score;
-    r.Matched.push_back(items[hits[i].Item].Text);
-    r.Why.push_back({items[hits[i].Item].Text, hits[i].Relation, hits[i].Score, hits[i].Source});
+    best.push_back(hits[i]);
   }
 }
 
@@ -867,9 +867,16 @@ void AddSourceHits(std::vector<THit>& hits, const TExtras& extras, const TItems&
 
 }  // namespace
 
-// What a thread keeps from word to word.
+// What a thread keeps from word to word: the word's hits, then each item's
+// best of them, and the gift of the clue's ends.
 struct TRanking::TWorker {
   std::vector<THit> Hits;
+  std::vector<THit> Best;
+  const TEndWord* Giver = nullptr;
+  int GiverSteps = 0;
+  double Gift = 0;
+  // The places of the reasons kept.
+  std::vector<std::size_t> Kept;
 };
 
 void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPassageItems& p, TSpan span,
@@ -882,6 +889,7 @@ void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPass
   const bool hiding = (options.Signals & kSignalHidingWords) && low <= high;
   std::vector<THit>& hits = worker.Hits;
   hits.clear();
+  worker.Best.clear();
   auto take = [&](std::size_t k, double rarity, const TRelation* name, const TRelation* gloss) {
     TItem& it = p.Items[k];
     if (hiding && Overlaps(low, high, it.First, it.FirstEnd) && Overlaps(low, high, it.Last, it.LastEnd)) return;
@@ -916,7 +924,7 @@ void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPass
   }
   AddSourceHits(hits, meanings.ExtraForms, p, span, hiding, common);
   AddSourceHits(hits, meanings.ExtraPhrases, p, span, hiding, common);
-  AddBestHits(hits, p.Items, r);
+  AddBestHits(hits, p.Items, r, worker.Best);
 }
 
 // A word among the passage's first three and last three that may define a
@@ -958,7 +966,8 @@ std::vector<TRanking::TEndWord> TRanking::ClueEnds(std::string_view lowered, boo
   return ends;
 }
 
-void TRanking::ScoreClueEnds(TRankedWord& r, const TMeaningsOf& m, const std::vector<TEndWord>& ends, TSpan span) {
+void TRanking::ScoreClueEnds(TRankedWord& r, const TMeaningsOf& m, const std::vector<TEndWord>& ends, TSpan span,
+                             const TPassageItems& p, TWorker& worker) {
   if (!r.Known) return;
   double best = 0;
   const TEndWord* giver = nullptr;
@@ -966,7 +975,9 @@ void TRanking::ScoreClueEnds(TRankedWord& r, const TMeaningsOf& m, const std::ve
   for (const TEndWord& w : ends) {
     if (span.first <= span.second && Overlaps(span.first, span.second, w.First, w.End)) continue;
     // A passage word counts once: one that scored already gives no more.
-    if (std::find(r.Matched.begin(), r.Matched.end(), w.Text) != r.Matched.end()) continue;
+    if (std::any_of(worker.Best.begin(), worker.Best.end(),
+                    [&](const THit& hit) { return p.Items[hit.Item].Text == w.Text; }))
+      continue;
     int d = 7;
     for (const auto& [key, level] : m.Ancestors) {
       const auto it = w.Ancestors.find(key);
@@ -977,8 +988,40 @@ void TRanking::ScoreClueEnds(TRankedWord& r, const TMeaningsOf& m, const std::ve
   }
   if (!giver) return;
   r.Score += best;
-  r.Matched.push_back(giver->Text);
-  r.Why.push_back({giver->Text, {TRelation::SharedKind, steps, false}, best});
+  worker.Giver = giver;
+  worker.GiverSteps = steps;
+  worker.Gift = best;
+}
+
+void TRanking::KeepReasons(TRankedWord& r, const TPassageItems& p, const TRankOptions& options, TWorker& worker) {
+  // The reasons in the passage's order, the clue end's last.
+  const std::size_t count = worker.Best.size() + (worker.Giver ? 1 : 0);
+  const auto score = [&](std::size_t i) { return i < worker.Best.size() ? worker.Best[i].Score : worker.Gift; };
+  std::vector<std::size_t>& kept = worker.Kept;
+  kept.resize(count);
+  for (std::size_t i = 0; i < count; ++i) kept[i] = i;
+  if (options.Reasons != 0 && count > options.Reasons) {
+    // The best so many, the earlier on equal scores, back in their order.
+    const auto most = kept.begin() + static_cast<std::ptrdiff_t>(options.Reasons);
+    std::partial_sort(kept.begin(), most, kept.end(), [&](std::size_t a, std::size_t b) {
+      return score(a) != score(b) ? score(a) > score(b) : a < b;
+    });
+    kept.erase(most, kept.end());
+    std::sort(kept.begin(), kept.end());
+  }
+  r.ReasonCount = count;
+  r.Matched.reserve(kept.size());
+  r.Why.reserve(kept.size());
+  for (const std::size_t i : kept) {
+    if (i < worker.Best.size()) {
+      const THit& hit = worker.Best[i];
+      r.Matched.push_back(p.Items[hit.Item].Text);
+      r.Why.push_back({p.Items[hit.Item].Text, hit.Relation, hit.Score, hit.Source});
+    } else {
+      r.Matched.push_back(worker.Giver->Text);
+      r.Why.push_back({worker.Giver->Text, {TRelation::SharedKind, worker.GiverSteps, false}, worker.Gift});
+    }
+  }
 }
 
 void TRanking::ScoreEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
@@ -990,8 +1033,11 @@ void TRanking::ScoreEach(const std::vector<std::string>& words, const TRankOptio
     if (!r.Known) return;
     TMeaningsOf m;
     Gather(r.Word, options, m);
-    ScoreClueWords(r, m, items, spans[place], options, workers[t]);
-    if (!ends.empty()) ScoreClueEnds(r, m, ends, spans[place]);
+    TWorker& worker = workers[t];
+    worker.Giver = nullptr;
+    ScoreClueWords(r, m, items, spans[place], options, worker);
+    if (!ends.empty()) ScoreClueEnds(r, m, ends, spans[place], items, worker);
+    KeepReasons(r, items, options, worker);
   });
 }
 

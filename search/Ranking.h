@@ -82,10 +82,14 @@ struct TRankedWord {
   // one's rarity weighed by how it reached them (the best over the meaning
   // sources); 0 for a word that no source knows.
   double Score = 0;
-  // Those passage words, lower-cased, in the passage's order.
+  // Those passage words, lower-cased, in the passage's order: every one,
+  // or the best TRankOptions::Reasons of them (as BestReasons picks them).
   std::vector<std::string> Matched;
   // The same words, each with the relation that scored most for it.
   std::vector<TMatch> Why;
+  // How many passage words scored for the word: Why's size when every one
+  // is kept.
+  std::size_t ReasonCount = 0;
   // The lexicon's tagged-sense count of the word: how often it was met.
   long TaggedCount = 0;
   // Where the word stood in the list given to Rank.
@@ -149,6 +153,10 @@ struct TRankOptions {
   // Threads that gather and score the words' meanings; 0: one (they share
   // the lexicon under one lock). The order is the same on any number.
   unsigned Threads = 0;
+  // The reasons kept of each word (its Matched and Why): the best so many,
+  // as BestReasons picks them, the rest only counted; 0: every one. A long
+  // passage gives a word thousands of reasons, and a caller shows three.
+  std::size_t Reasons = 0;
 };
 
 // Whether a lower-case word is left out of a passage's content words: a
@@ -242,9 +250,13 @@ class TRanking {
                       std::pair<std::size_t, std::size_t> span, const TRankOptions& options, TWorker& worker);
   // The passage's first three and last three words that may define a word.
   std::vector<TEndWord> ClueEnds(std::string_view lowered, bool reversal);
-  // The largest gift of those words that share a kind with the word.
+  // The largest gift of those words that share a kind with the word, but
+  // for the words that scored for it already.
   void ScoreClueEnds(TRankedWord& ranked, const TMeaningsOf& meanings, const std::vector<TEndWord>& ends,
-                     std::pair<std::size_t, std::size_t> span);
+                     std::pair<std::size_t, std::size_t> span, const TPassageItems& items, TWorker& worker);
+  // The word's reasons from what the worker gathered: the best
+  // options.Reasons of them.
+  void KeepReasons(TRankedWord& ranked, const TPassageItems& items, const TRankOptions& options, TWorker& worker);
 
   // The lexicon and the caches below are shared by the threads of Rank:
   // each use holds this. A synset's entry, once prepared, stays put and
