@@ -3,7 +3,9 @@
 // the passage. And a dictionary file of more than 2^31 lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -224,6 +226,71 @@ TEST(CliScaleLexicon, DefineLooksUpEachWordOnce) {
   for (std::string line; std::getline(in, line); ++runs) defined += line.back() != '\t';
   EXPECT_EQ(defined, LineCount(dir.Path("known.txt")));
   EXPECT_GT(runs, defined);
+}
+
+// find --rank on a passage of a few MB of words drawn at random from the
+// lexicon: each valid word meets thousands of the passage's words that
+// score for it, but only the best three of them are shown, and only those
+// are kept. The peak beyond that of a one-line clue (the lexicon and the
+// meaning sources) stays within three times the passage and a few KiB for
+// each distinct valid word (its meanings, glosses and links, read once);
+// keeping every reason took some 30 KiB a word.
+TEST(CliScaleLexicon, RankKeepsOnlyTheReasonsItShows) {
+  if (kSanitized) GTEST_SKIP() << "memory figures mean nothing under a sanitizer";
+  const std::filesystem::path cli(TARNWISE_CLI_PATH);
+  if (!std::filesystem::exists(cli.parent_path() / "Full.Dic") || !std::filesystem::exists("/usr/share/wordnet/index.noun"))
+    GTEST_SKIP() << "needs the default dictionary and the installed lexicon";
+  TempDir dir;
+  std::vector<std::string> lemmas;
+  {
+    std::ifstream in("/usr/share/wordnet/index.noun");
+    for (std::string line; std::getline(in, line);) {
+      const std::string lemma = line.substr(0, line.find(' '));
+      if (!line.empty() && line[0] != ' ' &&
+          std::all_of(lemma.begin(), lemma.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        lemmas.push_back(lemma);
+    }
+  }
+  ASSERT_GT(lemmas.size(), 10'000u);
+  constexpr std::size_t kBytes = 3'000'000;
+  {
+    std::ofstream out(dir.Path("passage.txt"), std::ios::binary);
+    std::uint64_t state = 7;
+    std::size_t written = 0, line = 0;
+    while (written < kBytes) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      const std::string& word = lemmas[(state >> 33) % lemmas.size()];
+      const char* gap = line + word.size() > 70 ? "\r\n" : " ";
+      line = *gap == ' ' ? line + word.size() + 1 : 0;
+      out << word << gap;
+      written += word.size() + std::strlen(gap);
+    }
+  }
+  std::ofstream(dir.Path("clue.txt")) << "a flower with tentacles: enomena\n";
+  const auto peak = [&](const std::string& passage, const std::string& output) {
+    const ProgramResult r = RunProgram({.Argv = {TARNWISE_CLI_PATH, "find", "--rank", "-n", "2-10", "--forward",
+                                                 "--where", "-p", dir.Path(passage)},
+                                        .StdoutPath = dir.Path(output),
+                                        .Env = {"WNSEARCHDIR=/usr/share/wordnet"}});
+    EXPECT_EQ(r.exitStatus, 0) << passage;
+    return static_cast<double>(r.maxRssKiB) * 1024;
+  };
+  const double alone = peak("clue.txt", "clue-out.txt"), ranked = peak("passage.txt", "out.txt");
+  const double words = static_cast<double>(LineCount(dir.Path("out.txt")));
+  const double bytes = static_cast<double>(std::filesystem::file_size(dir.Path("passage.txt")));
+  std::printf("find --rank on %.0f MB: %.0f valid words, peak %.0f MB, %.0f MB on a clue\n", bytes / 1e6, words,
+              ranked / 1e6, alone / 1e6);
+  EXPECT_GT(words, 10'000);
+  EXPECT_LE(ranked - alone, 3 * bytes + 16 * 1024 * words)
+      << "beyond the clue: " << (ranked - alone) / words / 1024 << " KiB a word";
+  // The best three reasons of every word, as before.
+  std::ifstream in(dir.Path("out.txt"));
+  std::size_t most = 0;
+  for (std::string l; std::getline(in, l);) {
+    const std::string why = l.substr(0, l.rfind('\t'));
+    most = std::max<std::size_t>(most, static_cast<std::size_t>(std::count(why.begin(), why.end(), ',')) + 1);
+  }
+  EXPECT_EQ(most, 3u);
 }
 
 // A rarity table beside the program far larger than any table is refused by
