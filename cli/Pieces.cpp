@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -421,6 +422,7 @@ class TPieceRunner {
       search_.Probe->FindWords(clean_.data(), count, length, task.Forward, words_);
     }
     const std::size_t runs = search_.Probe ? words_.size() : count;
+    seen_.clear();
     char word[256];
     std::size_t k = 0;
     // The usual lines, a run and a line feed each, written straight into
@@ -456,6 +458,7 @@ class TPieceRunner {
         run = word;
       }
       if (options.Collect) {
+        if (options.FirstOfEachWord && !seen_.emplace(run, length).second) continue;
         TFoundRun& r = found.Runs.emplace_back();
         r.Forward = task.Forward;
         r.Length = length;
@@ -506,6 +509,8 @@ class TPieceRunner {
   std::vector<std::size_t> origin_;
   // Where the runs that are words begin in clean_.
   std::vector<std::size_t> words_;
+  // With FirstOfEachWord, the words the task has handed over.
+  std::unordered_set<std::string> seen_;
 };
 
 std::size_t PieceBytes(const TPieceSearch& search) {

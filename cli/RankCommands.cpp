@@ -261,6 +261,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
     if (!seen.insert(run.Word).second) return;
     runs.push_back(std::move(run));
   };
+  options.FirstOfEachWord = lo.Rank;
   RunSearch(std::move(input), options, probe, out);
   if (!lo.Rank) return;
 

@@ -55,6 +55,11 @@ struct TSearchOptions {
   // When set, each run that passes the filter (or the probe) goes here, on
   // the calling thread and in the output's order, instead of to the output.
   std::function<void(TFoundRun&& run)> Collect;
+  // With Collect: only the first run of each word is wanted. A piece's
+  // search then hands over only the first of each of its words (its later
+  // runs come after that one in the output's order), so that a long passage
+  // is not held run by run while it waits its turn.
+  bool FirstOfEachWord = false;
 };
 
 // Searches the input's passage (a text file's bytes brought to 8-bit text as
