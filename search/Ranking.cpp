@@ -1142,15 +1142,18 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
   TThreadCrew crew(ThreadsFor(options, words.size()));
   TReached reached;
   GatherEach(words, options, crew, ranked, reached);
+  // The case of a letter matters to none of the steps below.
+  std::string ownLowered;
+  if (!options.LowerCased) ownLowered = Lower(passage);
+  const std::string_view lowered = options.LowerCased ? passage : std::string_view(ownLowered);
   std::vector<TSpan> spans(words.size(), {1, 0});
-  if (options.Signals & kSignalsOnRuns) spans = RunSpans(passage, words, starts, options.Separators);
-  const std::string lowered = Lower(passage);
+  if (options.Signals & kSignalsOnRuns) spans = RunSpans(lowered, words, starts, options.Separators);
   TPassageItems items(*this, reached, clue, reversal);
   items.Read(lowered);
   std::vector<TEndWord> ends;
   if (options.Signals & kSignalClueEnds) ends = ClueEnds(lowered, reversal);
   ScoreEach(words, options, crew, items, ends, spans, ranked);
-  for (std::size_t place = 0; place < words.size(); ++place) ShapeOf(passage, spans[place], reversal, ranked[place]);
+  for (std::size_t place = 0; place < words.size(); ++place) ShapeOf(lowered, spans[place], reversal, ranked[place]);
   if (options.Signals & kSignalShapePrior) AddShapePrior(ranked, options.Signals & kSignalUnknownPenalty);
   Order(ranked, spans, options);
   return ranked;

@@ -157,6 +157,9 @@ struct TRankOptions {
   // as BestReasons picks them, the rest only counted; 0: every one. A long
   // passage gives a word thousands of reasons, and a caller shows three.
   std::size_t Reasons = 0;
+  // The passage's ASCII letters are lower-case already: the ranking reads
+  // it lower-cased throughout, and then makes no lower-cased copy of it.
+  bool LowerCased = false;
 };
 
 // Whether a lower-case word is left out of a passage's content words: a

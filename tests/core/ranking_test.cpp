@@ -9,6 +9,8 @@
 #include "support/Expect.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
+#include <cctype>
 #include <tuple>
 
 using ::testing::ElementsAre;
@@ -282,6 +284,55 @@ TEST(Ranking, AWordAtTheCluesEndThatSharesAKindGivesPartOfItsRarity) {
   EXPECT_EQ(ranking.Rank("stork xy", {"heron"}, {2})[0].Score, 0);
   EXPECT_GT(ranking.Rank("stork xy", {"heron"})[0].Score, 0);
   EXPECT_EQ(ranking.Rank("stork an idea", {"heron"}, {}, {kAllSignals & ~kSignalClueEnds})[0].Score, 0);
+}
+
+// Keeping only the best few reasons of each word keeps those BestReasons
+// picks of them all, counts the rest, and changes no score and no place;
+// a passage lower-cased by the caller ranks as it stands.
+TEST(Ranking, KeepsTheBestReasonsItIsAskedFor) {
+  const auto labels = [](const std::vector<TMatch>& why) {
+    std::vector<std::string> out;
+    for (const TMatch& m : why) out.push_back(m.Word + ": " + MatchLabel(m));
+    return out;
+  };
+  struct TCase {
+    TFixtureLexicon Lexicon;
+    std::string Passage;
+    std::vector<std::string> Words;
+  };
+  const TCase cases[] = {
+      {SmallLexicon(),
+       "A seven-letter word hidden in reverse: a terrestrial Flower, a marine creature with TENTACLES, a shelter",
+       {"xyzzy", "tent", "anemone", "goose"}},
+      {WadersLexicon(), "Stork: a wading bird and egrets, then nothing", {"egret", "heron", "stork"}},
+  };
+  std::size_t most = 0;
+  for (const TCase& c : cases) {
+    TempDir dir;
+    WriteLexicon(dir.Path(""), c.Lexicon);
+    TLexicon lexicon(dir.Path(""));
+    TRanking ranking(lexicon);
+    const std::vector<TRankedWord> all = ranking.Rank(c.Passage, c.Words);
+    std::string lowered = c.Passage;
+    for (char& ch : lowered) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const std::size_t keep : {1u, 2u, 3u}) {
+      TRankOptions options;
+      options.Reasons = keep;
+      options.LowerCased = keep == 2;
+      const std::vector<TRankedWord> few = ranking.Rank(keep == 2 ? lowered : c.Passage, c.Words, {}, options);
+      ASSERT_EQ(Order(few), Order(all)) << c.Passage;
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(few[i].Score, all[i].Score) << all[i].Word;
+        EXPECT_EQ(labels(few[i].Why), labels(BestReasons(all[i].Why, keep))) << all[i].Word << " keep " << keep;
+        ASSERT_EQ(few[i].Matched.size(), few[i].Why.size());
+        for (std::size_t k = 0; k < few[i].Why.size(); ++k) EXPECT_EQ(few[i].Matched[k], few[i].Why[k].Word);
+        EXPECT_EQ(few[i].ReasonCount, all[i].Why.size()) << all[i].Word;
+        EXPECT_EQ(all[i].ReasonCount, all[i].Why.size());
+        most = std::max(most, all[i].Why.size());
+      }
+    }
+  }
+  EXPECT_GE(most, 3u) << "no word with reasons to drop";
 }
 
 // A run that lies wholly inside one framing or stop word comes after every
