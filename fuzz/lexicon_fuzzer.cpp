@@ -106,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::vector<TRankedWord> ranked = ranking.Rank(passage, words);
     FUZZ_CHECK(ranked.size() == words.size());
     for (const TRankedWord& r : ranked)
-      FUZZ_CHECK(r.Score >= 0 && (r.Known || r.Matched.empty()) && r.Why.size() == r.Matched.size());
+      FUZZ_CHECK(r.Score >= 0 && (r.Known || r.Matched.empty()) && r.Why.size() == r.Matched.size() &&
+                 r.ReasonCount == r.Why.size());
     // Places given, some past the passage's end: those are not used.
     std::vector<std::size_t> starts;
     for (std::size_t i = 0; i < words.size(); ++i) starts.push_back(i * 7 + size % 5);
