@@ -191,7 +191,9 @@ TEST(Text, CharacterStartsCutUtf8WhereItsPiecesConvertAsTheWhole) {
       EXPECT_LE(before, at);
       EXPECT_GE(before + 3, at);
       EXPECT_EQ(Utf8CharacterStartFrom(text, before), before);
-      if (from == at) EXPECT_EQ(before, at);
+      if (from == at) {
+        EXPECT_EQ(before, at);
+      }
       starts.insert(from);
     }
     // Cut at every start, and at every pair of starts: the pieces convert
