@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors, and runs the
-# whole test suite: once as a normal build, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer;
-# then the threaded tests under ThreadSanitizer (scripts/tsan.sh;
-# TARNWISE_SKIP_TSAN=1 leaves it out); then builds the Debian package and
-# checks it (scripts/package-test.sh; TARNWISE_SKIP_PACKAGE=1 leaves it
-# out); then builds the fuzz targets and
+# Installs what is missing, checks the format of the code (scripts/format.sh
+# --check; TARNWISE_SKIP_FORMAT=1 leaves it out), builds with warnings as
+# errors, and runs the whole test suite: once as a normal build, once under
+# AddressSanitizer and UndefinedBehaviorSanitizer; then the threaded tests
+# under ThreadSanitizer (scripts/tsan.sh; TARNWISE_SKIP_TSAN=1 leaves it
+# out); then builds the Debian package and checks it (scripts/package-test.sh;
+# TARNWISE_SKIP_PACKAGE=1 leaves it out); then builds the fuzz targets and
 # runs each for a short while over its corpus (TARNWISE_FUZZ_SECONDS, default
 # 60; all targets at once). Exits non-zero on any failure, a fuzz finding
 # included.
@@ -14,6 +14,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
+
+if [ "${TARNWISE_SKIP_FORMAT:-0}" != 1 ]; then
+  "$root/scripts/format.sh" --check
+fi
 
 build=${BUILD_DIR:-$root/build}
 BUILD_DIR=$build "$root/scripts/build.sh" -DTARNWISE_WERROR=ON
