@@ -152,10 +152,10 @@ class TRanking {
   // tagged-sense count, then by first place; the unknown words after them,
   // by first place. starts, when given,
   // holds for each word where its run begins in the passage cleaned by
-  // options.Separators (see CleanReversed; the
-  // run is the word's length); without it each word's first run is looked
-  // for in that text, reversed reading first. The rarities are worked out
-  // over the whole lexicon on the first call.
+  // options.Separators (see CleanReversed; the run is the word's length);
+  // without it each word's first run is looked for in that text, reversed
+  // reading first. The rarities are worked out over the whole lexicon on the
+  // first call.
   std::vector<TRankedWord> Rank(std::string_view passage, const std::vector<std::string>& words,
                                 const std::vector<std::size_t>& starts = {}, const TRankOptions& options = {});
 
