@@ -155,10 +155,15 @@ class TItemHeightDelegate : public QStyledItemDelegate {
   explicit TItemHeightDelegate(const TListBox& owner) : QStyledItemDelegate(nullptr), owner_(owner) {}
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
-    // Stale items in the disabled text colour; a selected one keeps the
-    // selection's colours.
-    if (owner_.IsStale())
-      option->palette.setBrush(QPalette::Text, option->palette.brush(QPalette::Disabled, QPalette::Text));
+    // Stale items are drawn as disabled ones: in the disabled text colour,
+    // a selected one in the disabled selection's colours.
+    if (!owner_.IsStale()) return;
+    option->state &= ~QStyle::State_Enabled;
+    // The style draws the selection's panel in the colours of the widget's
+    // state, not the item's.
+    const QBrush highlight = option->palette.brush(QPalette::Disabled, QPalette::Highlight);
+    option->palette.setBrush(QPalette::Active, QPalette::Highlight, highlight);
+    option->palette.setBrush(QPalette::Inactive, QPalette::Highlight, highlight);
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem measured = option;
