@@ -64,7 +64,7 @@ TEST(CliSave, TheTemporaryFileIsPrivateUntilItHasItsModeAndTheFolderIsSyncedAfte
                                        "trace=openat,fchmod,fchown,write,fsync,linkat,rename,renameat2", CliPath(), "dic", "convert", dir.Path("in.txt"), dir.Path("out.dic"), "--force"},
                                       {}, "/usr/bin/strace", {}, {}});
   ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(ReadFile(dir.Path("out.dic")), "\x80" "ant\r\n\x80" "bee\r\n\x80" "cat\r\n");
+  EXPECT_EQ(ReadFile(dir.Path("out.dic")), "\200ant\r\n\200bee\r\n\200cat\r\n");
 
   std::vector<std::string> calls;
   std::ifstream in(log);
@@ -158,7 +158,7 @@ TEST(CliSave, OutThroughALinkReplacesTheFileItNames) {
   run = RunCli({"dic", "convert", dir.Path("in.txt"), dir.Path("link.dic"), "--force"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_TRUE(fs::is_symlink(dir.Path("link.dic")));
-  EXPECT_EQ(ReadFile(dir.Path("real.dic")), "\x80" "ant\r\n");
+  EXPECT_EQ(ReadFile(dir.Path("real.dic")), "\200ant\r\n");
 
   // Standard output on a file, named through /proc as /dev/stdout names it
   // (a link of the test's own, so that a fault here cannot replace the
@@ -168,7 +168,7 @@ TEST(CliSave, OutThroughALinkReplacesTheFileItNames) {
                         dir.Path("f"), {}});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_TRUE(fs::is_symlink(dir.Path("stdout.dic")));
-  EXPECT_EQ(ReadFile(dir.Path("f")), "\x80" "ant\r\n");
+  EXPECT_EQ(ReadFile(dir.Path("f")), "\200ant\r\n");
   // A device is refused and left alone: one of the test's own, with the
   // null device's numbers, or a FIFO where devices cannot be made.
   const std::string device = dir.Path("null");

@@ -69,7 +69,7 @@ TEST_F(SavePath, ALinkIsFollowedToItsFileAndStaysALink) {
   EXPECT_EQ(ReadFile(dir.Path("real.dic")), "old");
   ui.AnswerNext(TModalResult::Yes);
   dic.SaveDicFile(dir.Path("link.dic"));
-  EXPECT_EQ(ReadFile(dir.Path("real.dic")), "\x80" "ant\r\n\x80" "bee\r\n");
+  EXPECT_EQ(ReadFile(dir.Path("real.dic")), "\200ant\r\n\200bee\r\n");
   EXPECT_TRUE(IsLink(dir.Path("link.dic")));
   EXPECT_TRUE(IsLink(dir.Path("sub/inner")));
   EXPECT_THAT(FilesIn(dir.Path("")), ElementsAre("link.dic", "real.dic", "sub", "words.dic"));
@@ -253,7 +253,7 @@ TEST_F(SavePath, ANameAtTheFoldersLengthLimitIsSaved) {
   ASSERT_GE(name.size(), static_cast<std::size_t>(nameMax) - 1);
   LoadBytes("ant");
   dic.SaveDicFile(dir.Path(name));
-  EXPECT_EQ(ReadFile(dir.Path(name)), "\x80" "ant\r\n");
+  EXPECT_EQ(ReadFile(dir.Path(name)), "\200ant\r\n");
   EXPECT_THAT(FilesIn(dir.Path("")), ElementsAre(name, "words.dic"));
 }
 

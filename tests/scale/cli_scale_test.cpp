@@ -169,10 +169,10 @@ TEST(CliScaleDic, LineNumbersPastTwoToTheThirtyOne) {
   const std::string dict = dir.Path("lines.dic");
   {
     std::ofstream out(dict, std::ios::binary);
-    out << "\x80" "a";
+    out << "\200a";
     const std::string block(std::size_t{1} << 24, '\n');
     for (int i = 0; i < 128; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
-    out << "\x80" "A";
+    out << "\200A";
     ASSERT_TRUE(out.good());
   }
   const std::string err = dir.Path("err.txt");
