@@ -111,6 +111,13 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
     TRanking ranking(lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName));
     TRankOptions rankOptions = lexiconOptions.RankOptions;
     rankOptions.Separators = options.Separators;
+    // By the readings: how each word was read, for the readings' signals.
+    std::vector<TWordRead> reads;
+    if (options.Readings != 0) {
+      reads.reserve(runs.size());
+      for (const TFoundRun& run : runs) reads.push_back({run.Reading, run.Places});
+      rankOptions.Reads = &reads;
+    }
     ranked = ranking.Rank(passage, words, starts, rankOptions);
   }
   const std::size_t count = lexiconOptions.Rank ? ranked.size() : runs.size();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "search/Candidates.h"
+#include "search/Readings.h"
 #include "toolkit/StringList.h"
 
 class TLexicon;
@@ -74,6 +75,8 @@ struct TRankedWord {
   long TaggedCount = 0;
   // Where the word stood in the list given to Rank.
   std::size_t FirstPlace = 0;
+  // The reading that found it (TRankOptions::Reads).
+  TReadingKind Reading = TReadingKind::Hidden;
 };
 
 // The signals of the ranking, each of which can be switched off (to measure
@@ -93,14 +96,44 @@ enum TRankSignal : unsigned {
   kSignalReversalWords = 1u << 3,
   // On equal scores a run that holds another at its start comes first.
   kSignalLongerRun = 1u << 4,
-  kAllSignals = (1u << 5) - 1,
+  // With TRankOptions::Reads: a reading's indicator words never score for
+  // its words, and one in the clue gives them a bonus; the shape of a
+  // word's letters in the clue (ReadingShape) adds to its score.
+  kSignalReadings = 1u << 5,
+  // A word that is a word of the clue, one of its base forms or an
+  // inflection of one, comes after every other.
+  kSignalClueWordItself = 1u << 6,
+  kAllSignals = (1u << 7) - 1,
+};
+
+// The reading that found a word, and the passage offsets of its letters.
+struct TWordRead {
+  TReadingKind Reading = TReadingKind::Hidden;
+  std::vector<std::size_t> Places;
 };
 
 struct TRankOptions {
   unsigned Signals = kAllSignals;
   // What the cleaning that cut the runs took out of the passage.
   TSeparators Separators = TSeparators::Usual;
+  // For each word given to Rank, how it was read; none: every word is a
+  // hidden run (starts, or the first place it stands).
+  const std::vector<TWordRead>* Reads = nullptr;
 };
+
+// Whether a lower-case word points at the reading in a clue: for hidden, a
+// word that signals the reversal ("returned", "up"); for the others their
+// own indicator words (IsIndicatorWordOf: "in", "some" ...; "oddly",
+// "regularly" ...; "initially", "leaders" ...; "finally", "ends" ...).
+bool IsReadingIndicator(TReadingKind reading, std::string_view word);
+bool IsIndicatorWordOf(TReadingKind reading, std::string_view word);
+
+// What the shape of a word's letters in the passage (their offsets, places)
+// adds to its score: a forward run gains for each word it touches past the
+// first (up to three) and loses for each end on a word's edge; an alternate
+// stretch loses when it does not start at a word's first or second letter;
+// 0 for the others.
+double ReadingShape(std::string_view passage, TReadingKind reading, const std::vector<std::size_t>& places);
 
 // Whether a lower-case word is left out of a passage's content words: a
 // common stop word, a word that frames every puzzle of this kind ("letter",
@@ -175,6 +208,11 @@ class TRanking {
   // its matches.
   void ScoreClueWords(TRankedWord& ranked, const TMeaningsOf& meanings, TPassageItems& items,
                       std::pair<std::size_t, std::size_t> span, const TRankOptions& options);
+  // The readings' signals (kSignalReadings), added to the scores
+  // (RankReadings.cpp).
+  void ScoreReadings(std::string_view passage, std::vector<TRankedWord>& ranked, const TRankOptions& options);
+  // The clue's own words after every other word (kSignalClueWordItself).
+  void PutClueWordsLast(std::string_view passage, std::vector<TRankedWord>& ranked, const TRankOptions& options);
 
   TLexicon& lexicon_;
   std::string rarityFile_;

@@ -62,8 +62,9 @@ TEST(Ranking, RarerWordsWeighMoreAndFirstPlaceBreaksTheLastTie) {
   // The word's own name in the passage is no match, a synonym's is (and
   // "anemone" is in no gloss, so it weighs most); words alike in
   // everything keep their places.
-  const std::vector<TRankedWord> ranked =
-      ranking.Rank("marine canvas, anemone", {"windflower", "anemone", "tent", "xyz", "abc"});
+  // (The clue word itself would otherwise come last: kSignalClueWordItself.)
+  const std::vector<TRankedWord> ranked = ranking.Rank("marine canvas, anemone", {"windflower", "anemone", "tent", "xyz", "abc"},
+                                                       {}, {kAllSignals & ~kSignalClueWordItself});
   EXPECT_THAT(Order(ranked), ElementsAre("windflower", "tent", "anemone", "xyz", "abc"));
   EXPECT_THAT(ranked[0].Matched, ElementsAre("anemone"));
   EXPECT_THAT(ranked[1].Matched, ElementsAre("canvas"));
