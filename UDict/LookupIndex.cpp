@@ -4,11 +4,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <atomic>
 #include <exception>
-#include <mutex>
 #include <cstring>
-#include <thread>
 
 #include "UDict/EntryFormat.h"
 #include "toolkit/Threads.h"
@@ -260,8 +257,8 @@ void TLookupIndex::FillGroup(const TStringList& entries, int letter, const Group
 }
 
 void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 27>& letterIndex) {
-  // The groups are independent of each other. Threads count every group's
-  // words, the arrays of all are laid out in one block, and the threads fill
+  // The groups are independent of each other. A crew counts every group's
+  // words, the arrays of all are laid out in one block, and the crew fills
   // them, each group by one thread, the largest groups first so that the
   // last to finish are small.
   built_ = false;
@@ -281,65 +278,22 @@ void TLookupIndex::Build(const TStringList& entries, const std::array<int32_t, 2
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return sizes[a] > sizes[b]; });
 
   std::vector<GroupPlan> plans(26);
-  std::atomic<int> nextPlan{0}, nextFill{0};
-  std::atomic<bool> failed{false};
   std::exception_ptr failure;
-  std::mutex failureLock;
-  const auto fail = [&]() noexcept {
-    const std::lock_guard lock(failureLock);
-    if (!failure) failure = std::current_exception();
-    failed = true;
-  };
-  const auto layOut = [&]() noexcept {
-    if (failed) return;
-    try {
-      std::size_t total = 0;
-      for (GroupPlan& plan : plans) {
-        plan.Offset = total;
-        total += plan.Possible ? plan.Bytes : 0;
-      }
-      block_ = TLargeBlock(total);
-    } catch (...) {
-      fail();
+  TThreadCrew crew(count < kParallelMin ? 1u : std::min(UsableCores(), 26u));
+  try {
+    crew.ForEach(26, [&](std::size_t k) {
+      const auto [begin, end] = bounds(order[k]);
+      PlanGroup(entries, begin, end, plans[order[k]]);
+    });
+    std::size_t total = 0;
+    for (GroupPlan& plan : plans) {
+      plan.Offset = total;
+      total += plan.Possible ? plan.Bytes : 0;
     }
-  };
-  // Whoever plans the last group lays the block out; a thread started after
-  // the planning goes straight to filling, so no thread waits for the last
-  // one to start.
-  std::atomic<int> plansDone{0};
-  std::atomic<bool> laidOut{false};
-  const auto work = [&] {
-    for (int k; (k = nextPlan++) < 26;) {
-      try {
-        const auto [begin, end] = bounds(order[k]);
-        PlanGroup(entries, begin, end, plans[order[k]]);
-      } catch (...) {
-        fail();
-      }
-      if (++plansDone == 26) {
-        layOut();
-        laidOut = true;
-        laidOut.notify_all();
-      }
-    }
-    laidOut.wait(false);
-    if (failed) return;
-    try {
-      for (int k; (k = nextFill++) < 26;) FillGroup(entries, order[k], plans[order[k]]);
-    } catch (...) {
-      fail();
-    }
-  };
-  const unsigned workers = count < kParallelMin ? 1u : std::min(UsableCores(), 26u);
-  {
-    std::vector<std::jthread> threads;
-    try {
-      threads.reserve(workers - 1);
-      while (threads.size() + 1 < workers) threads.emplace_back(work);
-    } catch (...) {
-      // The threads that did start, and this one, do all the work.
-    }
-    work();
+    block_ = TLargeBlock(total);
+    crew.ForEach(26, [&](std::size_t k) { FillGroup(entries, order[k], plans[order[k]]); });
+  } catch (...) {
+    failure = std::current_exception();
   }
   if (failure) {
     for (Group& group : groups_) group = Group();
@@ -505,4 +459,23 @@ std::size_t TLookupIndex::ByteSize() const {
   std::size_t bytes = sizeof *this + block_.Size();
   for (const Group& group : groups_) bytes += group.ByLength.capacity() * sizeof(LengthRun) + group.LastWord.capacity();
   return bytes;
+}
+
+void TLookupIndex::ForEachWord(std::size_t length, const std::function<void(std::string_view)>& take) const {
+  if (length == 0 || length > 255) return;
+  std::string word(length, '\0');
+  const std::size_t width = length - 1;
+  const std::size_t keyWidth = std::min(width, kKeyBytes);
+  const std::size_t tailWidth = width - keyWidth;
+  for (int letter = 0; letter < 26; ++letter) {
+    const Group& group = groups_[letter];
+    if (!group.Covered || length >= group.ByLength.size()) continue;
+    const LengthRun& run = group.ByLength[length];
+    word[0] = static_cast<char>('a' + letter);
+    for (std::size_t r = 0; r < run.Key.size(); ++r) {
+      for (std::size_t b = 0; b < keyWidth; ++b) word[1 + b] = static_cast<char>(run.Key[r] >> (8 * (kKeyBytes - 1 - b)));
+      if (tailWidth > 0) std::memcpy(word.data() + 1 + kKeyBytes, run.Tail.data() + r * tailWidth, tailWidth);
+      take(word);
+    }
+  }
 }

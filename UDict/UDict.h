@@ -178,6 +178,13 @@ class TRunProbe {
   // IsWord of the length bytes at run (a length the probe was made for),
   // lower-cased in ASCII: the same answer, without a string for the run.
   bool Contains(const char* run, std::size_t length) const;
+  // The runs of length bytes that begin at text[0] to text[count - 1] (so
+  // count + length - 1 bytes are read), each read as it stands or, with
+  // backwards, back to front: the offset of each that Contains takes for a
+  // word, appended to starts in rising order. One pass over the bytes, each
+  // run's number rolled on from the one before.
+  void FindWords(const char* text, std::size_t count, std::size_t length, bool backwards,
+                 std::vector<std::size_t>& starts) const;
   // IsValidWord of the run lower-cased, as the dictionary answered it when
   // the probe was made: letters a to z or A to Z, no more of them than the
   // longest word has.

@@ -22,6 +22,11 @@ TListBoxModel::TListBoxModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int TListBoxModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
 
+QModelIndex TListBoxModel::index(int row, int column, const QModelIndex& parent) const {
+  if (parent.isValid() || column != 0 || row < 0 || row >= Count()) return {};
+  return createIndex(row, column);
+}
+
 QVariant TListBoxModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= Count()) return {};
   if (role == Qt::ToolTipRole) {
@@ -60,6 +65,32 @@ std::vector<std::string> TListBoxModel::Items() const {
   items.reserve(static_cast<std::size_t>(Count()));
   for (int i = 0; i < Count(); ++i) items.push_back(Item(i));
   return items;
+}
+
+int TListBoxModel::WidestItem(const std::array<int, 256>& advance, int first, int end) const {
+  const auto width = [&advance](std::string_view bytes) {
+    int sum = 0;
+    for (const char c : bytes) sum += advance[static_cast<unsigned char>(c)];
+    return sum;
+  };
+  int widest = 0;
+  int i = std::max(0, first);
+  const int runs = static_cast<int>(RunCount());
+  if (allRuns_ && !lowerCase_ && i < runs && i < end && runLength_ > 0) {
+    // Every run of the text: a window that slides one byte a row.
+    const std::string_view text(*runText_);
+    const int last = std::min(end, runs);
+    int sum = width(text.substr(static_cast<std::size_t>(i), runLength_));
+    widest = sum;
+    for (int k = i + 1; k < last; ++k) {
+      sum += advance[static_cast<unsigned char>(text[static_cast<std::size_t>(k) + runLength_ - 1])] -
+             advance[static_cast<unsigned char>(text[static_cast<std::size_t>(k) - 1])];
+      widest = std::max(widest, sum);
+    }
+    i = last;
+  }
+  for (; i < end; ++i) widest = std::max(widest, width(Item(i)));
+  return widest;
 }
 
 void TListBoxModel::SetBoldItems(std::unordered_set<std::string> items) {
@@ -122,6 +153,18 @@ namespace {
 class TItemHeightDelegate : public QStyledItemDelegate {
  public:
   explicit TItemHeightDelegate(const TListBox& owner) : QStyledItemDelegate(nullptr), owner_(owner) {}
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    // Stale items are drawn as disabled ones: in the disabled text colour,
+    // a selected one in the disabled selection's colours.
+    if (!owner_.IsStale()) return;
+    option->state &= ~QStyle::State_Enabled;
+    // The style draws the selection's panel in the colours of the widget's
+    // state, not the item's.
+    const QBrush highlight = option->palette.brush(QPalette::Disabled, QPalette::Highlight);
+    option->palette.setBrush(QPalette::Active, QPalette::Highlight, highlight);
+    option->palette.setBrush(QPalette::Inactive, QPalette::Highlight, highlight);
+  }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem measured = option;
     initStyleOption(&measured, index);
@@ -149,7 +192,11 @@ TListBox::TListBox(QWidget* parent) : QListView(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setTextElideMode(Qt::ElideNone);
-  setLayoutMode(QListView::SinglePass);
+  // A list of millions of rows is laid out in batches of a quarter of a
+  // million, each between two events, so that the window answers while the
+  // rest is laid out; a shorter list is laid out at once.
+  setLayoutMode(QListView::Batched);
+  setBatchSize(1 << 18);
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { emit ItemSelected(current.isValid() ? current.row() : -1); });
   // A click on the current item selects it again.
@@ -177,9 +224,7 @@ TListBox::TListBox(QWidget* parent) : QListView(parent) {
 
 void TListBox::ItemsChanged(bool refilled, int first, int last) {
   MeasureWidestItem(first, last);
-  const QString count = CountText();
-  setToolTip(count);
-  setAccessibleDescription(count);
+  UpdateDescription();
   UpdateActions();
   if (!refilled) return;
   // A new list opens at its top, with nothing selected.
@@ -201,14 +246,8 @@ void TListBox::MeasureWidestItem(int first, int last) {
   }
   // Rows added to the end widen what was measured before; anything else
   // measures every row.
-  int widest = first > 0 ? widest_ : 0;
   const int end = last >= first && last < model_.Count() ? last + 1 : model_.Count();
-  for (int i = std::max(0, first); i < end; ++i) {
-    int width = 0;
-    for (const char c : model_.Item(i)) width += advance[static_cast<unsigned char>(c)];
-    widest = std::max(widest, width);
-  }
-  widest_ = widest;
+  widest_ = std::max(first > 0 ? widest_ : 0, model_.WidestItem(advance, first, end));
   // Uniform rows cache the first row's size; have them measured again.
   setUniformItemSizes(false);
   setUniformItemSizes(true);
@@ -227,9 +266,35 @@ void TListBox::SetCountNouns(const QString& singular, const QString& plural) {
 
 QString TListBox::CountText() const {
   const int count = model_.Count();
-  if (count == 0) return u"no "_qs + plural_;
-  if (count == 1) return u"1 "_qs + singular_;
-  return QLocale(QLocale::English, QLocale::UnitedStates).toString(count) + u' ' + plural_;
+  QString text;
+  if (count == 0)
+    text = u"no "_qs + plural_;
+  else if (count == 1)
+    text = u"1 "_qs + singular_;
+  else
+    text = QLocale(QLocale::English, QLocale::UnitedStates).toString(count) + u' ' + plural_;
+  if (!staleNote_.isEmpty()) text += u' ' + staleNote_;
+  if (!remark_.isEmpty()) text += u'\n' + remark_;
+  return text;
+}
+
+void TListBox::UpdateDescription() {
+  const QString count = CountText();
+  setToolTip(count);
+  setAccessibleDescription(count);
+}
+
+void TListBox::SetStaleNote(const QString& note) {
+  if (note == staleNote_) return;
+  staleNote_ = note;
+  UpdateDescription();
+  viewport()->update();
+}
+
+void TListBox::SetRemark(const QString& remark) {
+  if (remark == remark_) return;
+  remark_ = remark;
+  UpdateDescription();
 }
 
 QString TListBox::ItemToolTip(int row) const {
@@ -237,8 +302,12 @@ QString TListBox::ItemToolTip(int row) const {
   const QString item = model_.data(model_.index(row, 0)).toString();
   // The item's meanings, when the model has them, below the item in bold.
   const QString meanings = model_.data(model_.index(row, 0), Qt::ToolTipRole).toString();
-  if (meanings.isEmpty()) return item;
-  return u"<b>"_qs + item.toHtmlEscaped() + u"</b><br>"_qs + meanings;
+  if (meanings.isEmpty() && staleNote_.isEmpty() && remark_.isEmpty()) return item;
+  QString tip = u"<b>"_qs + item.toHtmlEscaped() + u"</b>"_qs;
+  if (!meanings.isEmpty()) tip += u"<br>"_qs + meanings;
+  if (!staleNote_.isEmpty()) tip += u"<br><i>"_qs + staleNote_.toHtmlEscaped() + u"</i>"_qs;
+  if (!remark_.isEmpty()) tip += u"<br>"_qs + remark_.toHtmlEscaped();
+  return tip;
 }
 
 QString TListBox::ToolTipAt(const QPoint& viewportPos) const {

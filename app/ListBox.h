@@ -7,6 +7,7 @@
 
 #include <QAbstractListModel>
 #include <QListView>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,9 @@ class TListBoxModel : public QAbstractListModel {
   explicit TListBoxModel(QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  // The view asks for the index of every row when it lays out a list: made
+  // without asking the row and column counts through virtual calls.
+  QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
   int Count() const { return static_cast<int>(RunCount() + items_.size()); }
@@ -42,6 +46,10 @@ class TListBoxModel : public QAbstractListModel {
   // The items drawn in bold; Clear and AssignRuns empty the set.
   void SetBoldItems(std::unordered_set<std::string> items);
   bool IsBold(const std::string& item) const { return bold_.count(item) != 0; }
+
+  // The widest of the rows first to end - 1, each row's width the sum of
+  // advance over its bytes.
+  int WidestItem(const std::array<int, 256>& advance, int first, int end) const;
 
   // The text whose runs are shown, or nullptr, and their length.
   const std::shared_ptr<const std::string>& RunText() const { return runText_; }
@@ -81,8 +89,17 @@ class TListBox : public QListView {
   // "no valid words".
   void SetCountNouns(const QString& singular, const QString& plural);
   // How many items the list holds, in words: the tooltip of its empty part
-  // and frame, and its accessible description.
+  // and frame, and its accessible description, with the stale note and the
+  // remark after it when there are.
   QString CountText() const;
+  // A note that the items no longer answer what the window shows (empty:
+  // they do). While there is one the items are drawn in the palette's
+  // disabled text colour, and the note follows the count and each item's
+  // tooltip.
+  void SetStaleNote(const QString& note);
+  bool IsStale() const { return !staleNote_.isEmpty(); }
+  // A line below the count and each item's tooltip (empty: none).
+  void SetRemark(const QString& remark);
   // The tooltip of an item: the item whole, however narrow the list, and
   // below it the model's tooltip of the item (its meanings), when it has one.
   QString ItemToolTip(int row) const;
@@ -121,6 +138,11 @@ class TListBox : public QListView {
   TListBoxModel model_;
   int itemHeight_ = 16;
   int widest_ = 0;
+  // The count, the stale note and the remark: the list's own tooltip.
+  void UpdateDescription();
+
+  QString staleNote_;
+  QString remark_;
   QString singular_ = QStringLiteral("item");
   QString plural_ = QStringLiteral("items");
   QAction* copy_ = nullptr;

@@ -5,7 +5,16 @@
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOption>
+#include <QStylePainter>
+#include <QTextDocument>
 #include <QMargins>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -19,11 +28,14 @@
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <numeric>
 #include <optional>
 
 #include "Application.h"
 #include "ListBox.h"
 #include "Meanings.h"
+#include "QtUserInterface.h"
 #include "SpinEdit.h"
 #include "StaticText.h"
 #include "UDict/UDict.h"
@@ -84,6 +96,49 @@ QColor Readable(const QColor& colour, const QColor& background, const QColor& te
   return to;
 }
 
+// A label drawn as the style draws a tooltip.
+class TTipLabel : public QLabel {
+ public:
+  explicit TTipLabel(QWidget* parent) : QLabel(parent, Qt::ToolTip | Qt::BypassGraphicsProxyWidget) {
+    setObjectName(u"MeaningsTip"_qs);
+    setForegroundRole(QPalette::ToolTipText);
+    setBackgroundRole(QPalette::ToolTipBase);
+    setPalette(QToolTip::palette());
+    setFont(QToolTip::font());
+    setTextFormat(Qt::RichText);
+    setWordWrap(true);
+    setMargin(1 + style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth, nullptr, this));
+    setFrameStyle(QFrame::NoFrame);
+    setAlignment(Qt::AlignLeft);
+    setIndent(1);
+    setWindowOpacity(style()->styleHint(QStyle::SH_ToolTipLabel_Opacity, nullptr, this) / 255.0);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QStylePainter painter(this);
+    QStyleOptionFrame option;
+    option.initFrom(this);
+    painter.drawPrimitive(QStyle::PE_PanelTipLabel, option);
+    painter.end();
+    QLabel::paintEvent(event);
+  }
+};
+
+// The widest that a tooltip's text runs: as Qt's tooltips, 80 average
+// characters.
+int ToolTipTextWidth() { return QFontMetrics(QToolTip::font()).averageCharWidth() * 80; }
+
+// The height of a tooltip's rich text laid out at most width wide, its
+// margins included.
+int ToolTipHeight(const QString& html, int width) {
+  QTextDocument document;
+  document.setDefaultFont(QToolTip::font());
+  document.setHtml(html);
+  document.setTextWidth(width);
+  return static_cast<int>(std::ceil(document.size().height())) + 8;
+}
+
 }  // namespace
 
 struct TForm1::TDesign {
@@ -99,10 +154,10 @@ struct TForm1::TDesign {
   int itemHeight2 = 0;
 };
 
-// The memo's text when a list was filled, and, once an item has been shown,
-// the passage with the places its bytes came from in the memo.
+// The passage when a list was filled, with the places its bytes came from in
+// the memo, and the memo's revision then.
 struct TForm1::TRunSource {
-  QString text;
+  std::uint64_t revision = 0;
   int wordLength = 0;
   // What the cleaning took out of the passage.
   TSeparators separators = TSeparators::Usual;
@@ -115,16 +170,6 @@ struct TForm1::TRunSource {
   // the rows are the runs of the cleaned text.
   TReadingSet readings = 0;
   std::vector<TReadWord> reads;
-
-  void Map() {
-    if (passage) return;
-    passage.emplace(TAnsiText::FromUtf16(UnitsOf(text), true));
-    const std::string& bytes = passage->Bytes();
-    cleanLength = bytes.size() - static_cast<std::size_t>(std::count_if(bytes.begin(), bytes.end(), [this](char c) {
-                    return IsSeparatorIn(separators, c);
-                  }));
-    if (cleanLength > 0) origin.emplace(passage->Bytes(), separators);
-  }
 };
 
 TForm1::TForm1(QWidget* parent, double pixelsPerInch) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
@@ -138,6 +183,12 @@ TForm1::TForm1(QWidget* parent, double pixelsPerInch) : QWidget(parent), ui_(std
   Label1 = ui_->Label1;
   ListBox2 = ui_->ListBox2;
   ValidWordBtn = ui_->ValidWordBtn;
+  // The caption under Memo2 that shows "Skip all punctuation" is on; in the
+  // design, as the memo's width and a line high below it.
+  punctuationCue_ = new QLabel(u"\u2713 Skip all punctuation"_qs, this);
+  punctuationCue_->setObjectName(u"PunctuationCue"_qs);
+  punctuationCue_->setGeometry(41, 691, 490, 28);
+  punctuationCue_->hide();
 
   // The background in the button-face colour, following the palette.
   setBackgroundRole(QPalette::Button);
@@ -181,6 +232,9 @@ TForm1::TForm1(QWidget* parent, double pixelsPerInch) : QWidget(parent), ui_(std
   connect(ListBox2, &TListBox::ItemSelected, this, [this](int row) {
     if (row >= 0) NoteHighlight(ListBox2);
   });
+  // Any edit of the passage: a run listed before it no longer stands where
+  // it was cut from.
+  connect(Memo2->document(), &QTextDocument::contentsChanged, this, [this] { ++memoRevision_; });
   connect(ListBox1, &TListBox::Refilled, this, [this] { ForgetHighlightFrom(ListBox1); });
   connect(ListBox2, &TListBox::Refilled, this, [this] { ForgetHighlightFrom(ListBox2); });
 
@@ -188,8 +242,23 @@ TForm1::TForm1(QWidget* parent, double pixelsPerInch) : QWidget(parent), ui_(std
   SetUpAccessibility();
 
   meanings_ = std::make_unique<TMeanings>();
-  ListBox2->Items().SetToolTips([this](const std::string& word) { return meanings_->ToolTip(word); });
+  ListBox2->Items().SetToolTips([this](const std::string& word) { return FittedMeanings(word); });
   SetUpPuzzleMenu();
+
+  // ListBox2's menu: after Copy and Copy all, "Best first", off at start
+  // and not remembered.
+  bestFirst_ = new QAction(u"&Best first"_qs, this);
+  bestFirst_->setCheckable(true);
+  bestFirst_->setChecked(false);
+  auto* separator = new QAction(this);
+  separator->setSeparator(true);
+  ListBox2->addAction(separator);
+  ListBox2->addAction(bestFirst_);
+  connect(bestFirst_, &QAction::toggled, this, Guarded([this] { ArrangeValidWords(); }));
+
+  meaningsTip_ = new TTipLabel(this);
+  meaningsTip_->hide();
+  connect(ListBox2, &TListBox::Refilled, this, [this] { HideMeanings(); });
 }
 
 TForm1::~TForm1() = default;
@@ -415,9 +484,10 @@ void TForm1::SetUpAccessibility() {
 
 void TForm1::SetUpPuzzleMenu() {
   // Checked only for this session: it is not remembered.
-  skipPunctuation_ = new QAction(u"Skip all punctuation"_qs, this);
+  skipPunctuation_ = new QAction(u"&Skip all punctuation"_qs, this);
   skipPunctuation_->setCheckable(true);
   skipPunctuation_->setChecked(false);
+  connect(skipPunctuation_, &QAction::toggled, this, [this](bool on) { ShowPunctuationCue(on); });
   Memo2->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(Memo2, &QPlainTextEdit::customContextMenuRequested, this, [this](const QPoint& pos) {
     // The memo's own menu, made afresh each time as the memo would, and the
@@ -445,6 +515,11 @@ void TForm1::SetUpPuzzleMenu() {
     if (!Memo2->extraSelections().isEmpty()) Memo2->setExtraSelections({});
     if (highlight_.letters) highlight_ = {};
   });
+}
+
+void TForm1::ShowPunctuationCue(bool on) {
+  punctuationCue_->setVisible(on);
+  Memo2->setAccessibleDescription(on ? u"Skip all punctuation is on"_qs : QString());
 }
 
 void TForm1::NoteHighlight(const TListBox* list) {
@@ -483,8 +558,20 @@ QString TForm1::HomePageUrl() {
 }
 
 void TForm1::StaticText1Click() {
-  // Whether a browser could be started is not looked at.
-  QDesktopServices::openUrl(QUrl(HomePageUrl()));
+  const QUrl url(HomePageUrl());
+  if (!QDesktopServices::openUrl(url)) GuideNotOpened(url);
+}
+
+void TForm1::GuideNotOpened(const QUrl& url) {
+  const QString where = url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
+  QMessageBox box(QMessageBox::Information, QString::fromLatin1(kApplicationTitle),
+                  u"The guide could not be opened: no program to show it was found.\n\nIt is at:\n"_qs + where,
+                  QMessageBox::Ok, this);
+  box.setObjectName(u"GuideBox"_qs);
+  box.setTextFormat(Qt::PlainText);
+  // The place can be selected and copied.
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  box.exec();
 }
 
 void TForm1::ListBtnClick() {
@@ -500,16 +587,20 @@ void TForm1::ListBtnClick() {
   for (std::size_t i = 0; i < readLetters_.size(); ++i)
     if (readLetters_[i]->isChecked()) readings = kChoices[i];
   auto source = std::make_shared<TRunSource>();
-  source->text = plain;
+  source->revision = memoRevision_;
   source->wordLength = wordLength;
   source->separators = separators;
+  // The passage once, with the places of its bytes in the memo.
+  source->passage.emplace(TAnsiText::FromUtf16(UnitsOf(plain), true));
+  const std::string& passage = source->passage->Bytes();
   if (readings == kChoices[0]) {
+    auto cleaned = std::make_shared<const std::string>(CleanReversed(passage, separators));
+    source->cleanLength = cleaned->size();
+    if (source->cleanLength > 0) source->origin.emplace(passage, separators);
     // The list shows the runs of the cleaned text; it makes each row's
     // string only when the row is shown.
-    ListBox1->Items().AssignRuns(std::make_shared<const std::string>(CleanReversed(PassageOf(plain), separators)),
-                                 static_cast<std::size_t>(wordLength));
+    ListBox1->Items().AssignRuns(std::move(cleaned), static_cast<std::size_t>(wordLength));
   } else {
-    const std::string passage = PassageOf(plain);
     std::vector<std::string> items;
     for (int k = 0; k < kReadingKinds; ++k) {
       const auto reading = static_cast<TReadingKind>(k);
@@ -523,62 +614,196 @@ void TForm1::ListBtnClick() {
     ListBox1->Items().AssignItems(std::move(items));
   }
   candidateSource_ = std::move(source);
+  // The valid words now come from an earlier list than the one on show.
+  if (ListBox2->Items().Count() > 0) ListBox2->SetStaleNote(StaleNote());
 }
+
+QString TForm1::StaleNote() { return u"from the previous list: press Find valid words"_qs; }
 
 void TForm1::ValidWordBtnClick() {
   if (!Dic1->Loaded) Dic1->LoadLargeDic();
+  ListBox2->SetStaleNote({});
   ListBox2->Items().Clear();
   validRows_.clear();
+  foundRows_.clear();
+  foundWords_.clear();
+  bestWords_.clear();
+  // A ranking of the earlier words still under way is dropped.
+  meanings_->Rank(this, {}, {}, {}, TSeparators::Usual, [](const std::unordered_set<std::string>&) {});
   if (!Dic1->Loaded) return;
   const TListBoxModel& candidates = ListBox1->Items();
+  std::vector<std::size_t> starts;  // for the ranking: where each run begins
   if (candidateSource_ && candidateSource_->readings != 0) {
     // The runs of the readings listed, each looked up as the filter does;
     // each valid word's row is the run it came from.
     TValidWordFilter filter(*Dic1);
-    std::vector<std::string> words;
     const std::vector<TReadWord>& reads = candidateSource_->reads;
     for (std::size_t i = 0; i < reads.size(); ++i)
       if (filter.Accepts(reads[i].Word)) {
-        words.push_back(filter.Word());
-        validRows_.push_back(static_cast<int>(i));
+        foundWords_.push_back(filter.Word());
+        foundRows_.push_back(i);
       }
     filter.Finish();
-    ListBox2->Items().AssignItems(words);
-    validSource_ = candidateSource_;
-    if (!words.empty())
-      ListBox2->Items().SetBoldItems(
-          meanings_->BestWords(PassageOf(validSource_->text), words, {}, validSource_->separators));
-    return;
+    ListBox2->Items().AssignItems(foundWords_);
+  } else {
+    if (!candidates.RunText()) return;  // nothing listed yet
+    // ListBox1's row i is the run that starts at i, so each valid word's
+    // start is also the row it came from.
+    foundRows_ = FindValidRuns(*candidates.RunText(), static_cast<int>(candidates.RunLength()), *Dic1);
+    ListBox2->Items().AssignRuns(candidates.RunText(), candidates.RunLength(), foundRows_, true);
+    foundWords_ = ListBox2->Items().Items();
+    starts = foundRows_;
   }
-  if (!candidates.RunText()) return;  // nothing listed yet
-  // ListBox1's row i is the run that starts at i, so each valid word's start
-  // is also the row it came from.
-  std::vector<std::size_t> starts = FindValidRuns(*candidates.RunText(), static_cast<int>(candidates.RunLength()), *Dic1);
-  validRows_.assign(starts.begin(), starts.end());
-  ListBox2->Items().AssignRuns(candidates.RunText(), candidates.RunLength(), std::move(starts), true);
+  validRows_.assign(foundRows_.begin(), foundRows_.end());
   validSource_ = candidateSource_;
-  if (validSource_ && ListBox2->Items().Count() > 0)
-    ListBox2->Items().SetBoldItems(meanings_->BestWords(PassageOf(validSource_->text), ListBox2->Items().Items(),
-                                                        std::vector<std::size_t>(validRows_.begin(), validRows_.end()),
-                                                        validSource_->separators));
+  // The best words in bold, and Best first's order, once the words are
+  // ranked: at once, or when a long passage has been weighed on the
+  // ranking's own thread.
+  const auto ranked = [this](std::unordered_set<std::string> best) {
+    bestWords_ = std::move(best);
+    ListBox2->SetRemark(meanings_->Damage().empty() ? QString()
+                                                    : u"No meanings: "_qs + FromBytes(meanings_->Damage()));
+    if (bestFirst_->isChecked())
+      ArrangeValidWords();
+    else
+      ListBox2->Items().SetBoldItems(bestWords_);
+  };
+  if (foundWords_.empty()) return ranked({});
+  meanings_->Rank(this, validSource_->passage->Bytes(), foundWords_, std::move(starts), validSource_->separators,
+                  Guarded(ranked));
+}
+
+bool TForm1::RankingPending() const { return meanings_->Ranking(); }
+
+void TForm1::ArrangeValidWords() {
+  TListBoxModel& items = ListBox2->Items();
+  if (foundRows_.empty() || !validSource_) return;
+  // The found order, or each word's place in the ranking, the repeats of a
+  // word after its first in the order found.
+  std::vector<std::size_t> order(foundRows_.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const auto& rank = meanings_->RankOrder();
+  if (bestFirst_->isChecked() && !rank.empty()) {
+    std::vector<std::size_t> place(foundWords_.size());
+    for (std::size_t i = 0; i < foundWords_.size(); ++i) {
+      const auto it = rank.find(foundWords_[i]);
+      place[i] = it == rank.end() ? rank.size() : it->second;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return place[a] < place[b]; });
+  }
+  std::vector<std::size_t> rows(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) rows[i] = foundRows_[order[i]];
+  validRows_.assign(rows.begin(), rows.end());
+  if (validSource_->readings != 0) {
+    std::vector<std::string> words(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) words[i] = foundWords_[order[i]];
+    items.AssignItems(std::move(words));
+  } else {
+    items.AssignRuns(items.RunText(), items.RunLength(), std::move(rows), true);
+  }
+  items.SetBoldItems(bestWords_);
+}
+
+int TForm1::TallestToolTip() const {
+  const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+  return shownOn ? shownOn->availableGeometry().height() / 3 : 360;
+}
+
+QString TForm1::FittedMeanings(const std::string& word) {
+  // The whole first; then fewer senses, then fewer reasons, until the
+  // tooltip (the word above, a note or two below) is no taller than a third
+  // of the screen.
+  const int tallest = TallestToolTip();
+  const int width = ToolTipTextWidth();
+  const QString head = u"<b>"_qs + FromBytes(word).toHtmlEscaped() + u"</b><br>"_qs;
+  const QString notes = u"<br><i>"_qs + StaleNote() + u"</i>"_qs;
+  constexpr std::pair<std::size_t, std::size_t> kSteps[] = {
+      {TMeanings::kToolTipSenses, TMeanings::kReasons}, {3, 3}, {2, 3}, {1, 3}, {1, 2}, {1, 1}, {1, 0}};
+  QString text;
+  for (const auto& [senses, reasons] : kSteps) {
+    text = meanings_->ToolTip(word, senses, reasons);
+    if (text.isEmpty() || ToolTipHeight(head + text + notes, width) <= tallest) break;
+  }
+  return text;
 }
 
 void TForm1::ShowMeanings(int row) {
   TListBoxModel& items = ListBox2->Items();
-  if (row < 0 || row >= items.Count()) return;
+  if (row < 0 || row >= items.Count()) {
+    HideMeanings();
+    return;
+  }
   const QModelIndex index = items.index(row);
-  // Only a word with meanings: the bare word is the mouse's tooltip.
-  if (items.data(index, Qt::ToolTipRole).toString().isEmpty()) return;
+  // Only a word with meanings, or with a note: the bare word is the mouse's
+  // tooltip.
+  if (meaningsTip_->isVisible() && row == meaningsRow_) return;  // the click's release
+  HideMeanings();
   const QString tip = ListBox2->ItemToolTip(row);
+  if (tip == items.data(index).toString()) return;
+  QToolTip::hideText();
+  meaningsRow_ = row;
+  meaningsTip_->setText(tip);
+  const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+  const QRect available = shownOn ? shownOn->availableGeometry() : QRect(0, 0, 1024, 768);
+  const int margins = 2 * meaningsTip_->margin() + meaningsTip_->indent();
+  QTextDocument document;
+  document.setDefaultFont(meaningsTip_->font());
+  document.setHtml(tip);
+  document.setTextWidth(ToolTipTextWidth());
+  const int width = std::min(static_cast<int>(std::ceil(document.idealWidth())) + margins + 2, available.width() / 2);
+  const int height = std::min(meaningsTip_->heightForWidth(width), TallestToolTip());
+  meaningsTip_->setFixedSize(width, height);
+  // Below the item, or above it where the screen ends.
   const QRect rect = ListBox2->visualRect(index);
-  QToolTip::showText(ListBox2->viewport()->mapToGlobal(rect.bottomLeft()), tip, ListBox2->viewport(), rect);
+  QPoint at = ListBox2->viewport()->mapToGlobal(rect.bottomLeft() + QPoint(0, 2));
+  if (at.y() + height > available.bottom())
+    at.setY(ListBox2->viewport()->mapToGlobal(rect.topLeft()).y() - height - 2);
+  at.setX(std::max(available.left(), std::min(at.x(), available.right() - width)));
+  meaningsTip_->move(at);
+  meaningsTipPointer_ = QCursor::pos();
+  meaningsTip_->show();
+  qApp->installEventFilter(this);
+}
+
+void TForm1::HideMeanings() {
+  if (!meaningsTip_ || !meaningsTip_->isVisible()) return;
+  qApp->removeEventFilter(this);
+  meaningsTip_->hide();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  // The meanings that a selection showed go when the pointer moves, a key
+  // other than a modifier or an arrow in ListBox2 is pressed, the mouse
+  // wheel turns, or the window goes out of use.
+  switch (event->type()) {
+    case QEvent::MouseMove: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if ((mouse->globalPosition().toPoint() - meaningsTipPointer_).manhattanLength() >
+          QApplication::startDragDistance())
+        HideMeanings();
+      break;
+    }
+    case QEvent::KeyPress: {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Escape || watched != ListBox2) HideMeanings();
+      break;
+    }
+    case QEvent::Wheel:
+    case QEvent::WindowDeactivate:
+    case QEvent::ApplicationStateChange:
+    case QEvent::Hide:
+      if (event->type() != QEvent::Hide || watched == this) HideMeanings();
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::ShowRun(const std::shared_ptr<TRunSource>& source, int candidate) {
   // Once the passage has been edited the run no longer stands where it was
   // cut from.
-  if (!source || candidate < 0 || Memo2->toPlainText() != source->text) return;
-  source->Map();
+  if (!source || candidate < 0 || memoRevision_ != source->revision) return;
   if (!Memo2->extraSelections().isEmpty()) Memo2->setExtraSelections({});
   if (source->readings != 0) {
     if (static_cast<std::size_t>(candidate) >= source->reads.size()) return;

@@ -2,15 +2,19 @@
 // at 144 pixels per inch and scaled to the screen at start-up.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class QAction;
 class QLabel;
 class QMargins;
 class QRect;
+class QUrl;
 class QPlainTextEdit;
 class QPushButton;
 class TListBox;
@@ -57,6 +61,25 @@ class TForm1 : public QWidget {
   // possible words" takes out everything but letters and digits. Off at
   // start.
   QAction* SkipPunctuationAction() const { return skipPunctuation_; }
+  // The small caption under Memo2 that shows while "Skip all punctuation"
+  // is checked.
+  QLabel* PunctuationCue() const { return punctuationCue_; }
+  // "Best first" of ListBox2's context menu: when checked, the valid words
+  // stand in the order of their fit to the passage, as tarnwise-cli find
+  // --rank orders them; unchecked, in the order found. Off at start, not
+  // remembered.
+  QAction* BestFirstAction() const { return bestFirst_; }
+  // The meanings that selecting a word of ListBox2 shows: they stay until
+  // the pointer or the selection moves.
+  QLabel* MeaningsTip() const { return meaningsTip_; }
+  // What ListBox2 says while its words come from an earlier list than the
+  // one that ListBox1 shows.
+  static QString StaleNote();
+  // The valid words of a long passage are being ranked: their bold and
+  // their order by "Best first" are still to come.
+  bool RankingPending() const;
+  // The tallest that a tooltip of meanings may be: a third of the screen.
+  int TallestToolTip() const;
   // "Read the letters" of Memo2's context menu, its choices in order:
   // "Hidden backwards", "Hidden forwards", "Alternate letters", "First
   // letters", "Last letters", "Any of these". "List possible words" lists the
@@ -132,6 +155,19 @@ class TForm1 : public QWidget {
   bool applyingPalette_ = false;
   THighlight highlight_;
   QAction* skipPunctuation_ = nullptr;
+  QAction* bestFirst_ = nullptr;
+  QLabel* punctuationCue_ = nullptr;
+  QLabel* meaningsTip_ = nullptr;
+  // Where the pointer stood when the meanings were shown by a selection.
+  QPoint meaningsTipPointer_;
+  int meaningsRow_ = -1;
+  // Counts the edits of Memo2.
+  std::uint64_t memoRevision_ = 0;
+  // The valid words in the order found, each with its row of ListBox1 (for
+  // the runs of the cleaned text, its start), and the best of them.
+  std::vector<std::string> foundWords_;
+  std::vector<std::size_t> foundRows_;
+  std::unordered_set<std::string> bestWords_;
   std::vector<QAction*> readLetters_;
   std::shared_ptr<TRunSource> candidateSource_;
   std::shared_ptr<TRunSource> validSource_;
@@ -139,8 +175,20 @@ class TForm1 : public QWidget {
   std::vector<int> validRows_;
   // The meanings of ListBox2's words, from the lexicon opened on first need.
   std::unique_ptr<TMeanings> meanings_;
-  // Shows the tooltip of ListBox2's item at row, as resting the mouse would.
+  // Shows the meanings of ListBox2's item at row below it, until the pointer
+  // or the selection moves.
   void ShowMeanings(int row);
+  void HideMeanings();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The meanings of a word of ListBox2, with as many senses and reasons as
+  // keep its tooltip within TallestToolTip.
+  QString FittedMeanings(const std::string& word);
+  // Puts ListBox2's words in the order that "Best first" asks for.
+  void ArrangeValidWords();
+  // The puzzle memo says whether "Skip all punctuation" is on.
+  void ShowPunctuationCue(bool on);
+  // The message that gives the guide's place when it could not be opened.
+  void GuideNotOpened(const QUrl& url);
 };
 
 // The one main window, while it exists.

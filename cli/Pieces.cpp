@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <condition_variable>
 #include <cstdint>
-#include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -80,8 +77,6 @@ struct TTask {
   bool Forward = false;
   std::size_t Length = 0;
   std::size_t Piece = 0;
-  // The search's last pass: nothing after it reads the piece again.
-  bool LastPass = false;
 };
 
 // The tasks in the order their lines are written: all reverse runs first,
@@ -106,7 +101,6 @@ class TTaskOrder {
     task.Forward = direction == 1;
     task.Length = static_cast<std::size_t>(options_.FirstLength) + length;
     task.Piece = task.Forward ? step : pieces_ - 1 - step;
-    task.LastPass = direction + 1 == directions_ && length + 1 == lengths_;
     return task;
   }
 
@@ -136,10 +130,11 @@ struct TPieceFacts {
 };
 
 // Where the pieces of a passage begin and end: every pieceBytes bytes, or
-// with decode at the first byte from there that begins a character for
-// certain (an ASCII byte, which no sequence holds, so that the decoding of
-// the whole text and that of the text from there agree), never between a
-// CR and the LF after it; the first piece at the text's start.
+// with decode at the first byte from there that begins a character (so that
+// the decoding of the whole text and that of the text from there agree),
+// never between a CR and the LF after it; the first piece at the text's
+// start. A piece may be empty, when it is shorter than the character that
+// stands across it.
 class TCuts {
  public:
   TCuts(std::string_view text, std::size_t pieceBytes, bool decode)
@@ -147,16 +142,14 @@ class TCuts {
 
   std::pair<std::size_t, std::size_t> Bounds(std::size_t piece) const {
     const std::size_t from = piece * pieceBytes_;
-    if (decode_) return {CutAt(from), CutAt(from + pieceBytes_)};
-    return {from, std::min(text_.size(), from + pieceBytes_)};
+    return {CutAt(from), CutAt(from + pieceBytes_)};
   }
 
  private:
   std::size_t CutAt(std::size_t at) const {
     if (at == 0 || at >= text_.size()) return std::min(at, text_.size());
-    while (at < text_.size() &&
-           (static_cast<unsigned char>(text_[at]) >= 0x80 || (text_[at] == '\n' && text_[at - 1] == '\r')))
-      ++at;
+    if (decode_) at = Utf8CharacterStartFrom(text_, at);
+    if (at < text_.size() && text_[at] == '\n' && text_[at - 1] == '\r') ++at;
     return at;
   }
 
@@ -164,6 +157,20 @@ class TCuts {
   std::size_t pieceBytes_;
   bool decode_;
 };
+
+// A stretch [from, to) of a text file's UTF-8 bytes that begins where a
+// character does, brought to 8-bit text: at the text's start as the file's
+// first bytes (a byte-order mark left out), elsewhere as UTF-8 alone.
+void DecodeStretch(std::string_view text, std::size_t from, std::size_t to, std::string& out) {
+  if (from == 0)
+    TextFileToAnsi(text.substr(0, to), out);
+  else
+    Utf8ToAnsi(text.substr(from, to - from), out);
+}
+
+TAnsiText DecodeStretchWithPlaces(std::string_view text, std::size_t from, std::size_t to) {
+  return from == 0 ? TAnsiText::FromTextFile(text.substr(0, to)) : TAnsiText::FromUtf8(text.substr(from, to - from));
+}
 
 // Whether the byte at i of UTF-8 bytes ends a line break (LF, CR LF, a lone
 // CR); and how many line breaks end in [from, to).
@@ -177,13 +184,13 @@ std::size_t CountLineBreaks(std::string_view text, std::size_t from, std::size_t
   return n;
 }
 
-// The facts of the pieces of a text that each piece converts for itself:
-// with lines, those of --where; with separator, CleanAfter by that rule.
-// Each piece is counted on one of threads threads, and its bytes then
-// handed to done.
-void CountPieces(std::string_view text, const TCuts& cuts, std::size_t pieces, unsigned threads,
-                 const std::function<void(std::size_t, std::size_t)>& done, bool lines,
-                 const std::array<bool, 256>* separator, TPieceFacts& facts) {
+// The facts of the pieces of a text whose pieces are located each for
+// itself: with lines, those of --where; with separator, CleanAfter by that
+// rule. With decode the text is UTF-8 that each piece converts for itself,
+// otherwise its own 8-bit text, a byte a character. Each piece is counted on
+// one of threads threads.
+void CountPieces(std::string_view text, const TCuts& cuts, std::size_t pieces, unsigned threads, bool decode,
+                 bool lines, const std::array<bool, 256>* separator, TPieceFacts& facts) {
   // For each piece: its line breaks, and its characters after the last of
   // them, or all of them, when it has none; its bytes of the cleaned text.
   std::vector<std::size_t> breaks(pieces), after(pieces), clean(pieces);
@@ -193,8 +200,9 @@ void CountPieces(std::string_view text, const TCuts& cuts, std::size_t pieces, u
     auto [from, to] = cuts.Bounds(p);
     if (separator) {
       std::string decoded;
-      TextFileToAnsi(text.substr(from, to - from), decoded);
-      for (const char c : decoded) clean[p] += !(*separator)[static_cast<unsigned char>(c)];
+      if (decode) DecodeStretch(text, from, to, decoded);
+      for (const char c : decode ? std::string_view(decoded) : text.substr(from, to - from))
+        clean[p] += !(*separator)[static_cast<unsigned char>(c)];
     }
     if (lines) {
       breaks[p] = CountLineBreaks(text, from, to);
@@ -206,10 +214,9 @@ void CountPieces(std::string_view text, const TCuts& cuts, std::size_t pieces, u
         }
       anyBreak[p] = breaks[p] > 0;
       // A byte-order mark at the text's start counts none.
-      if (start == 0 && text.starts_with("\xEF\xBB\xBF")) start = std::min<std::size_t>(3, to);
-      after[p] = Utf8Characters(text.substr(start, to - start));
+      if (decode && start == 0 && text.starts_with("\xEF\xBB\xBF")) start = std::min<std::size_t>(3, to);
+      after[p] = decode ? Utf8Characters(text.substr(start, to - start)) : to - start;
     }
-    if (done) done(from, to);
   });
   if (separator) {
     facts.CleanAfter.assign(pieces, 0);
@@ -244,7 +251,7 @@ struct TStretch {
 class TPieceRunner {
  public:
   TPieceRunner(const TPieceSearch& search, const TCuts& cuts, const TPieceFacts& facts)
-      : search_(search), cuts_(cuts), facts_(facts) {}
+      : search_(search), cuts_(cuts), facts_(facts), located_(search.Options.Where && !search.Map) {}
 
   std::pair<std::size_t, std::size_t> Bounds(std::size_t piece) const { return cuts_.Bounds(piece); }
 
@@ -262,48 +269,82 @@ class TPieceRunner {
     const auto& bytes = search_.Probe ? OneForOneFolds() : Tables().Same;
     clean_.clear();
     origin_.clear();
+    if (from == to) return;
     // The piece's bytes cleaned, from its end back to its start, and then as
-    // many letters before it as its last runs read on into.
+    // many letters before it as its last runs read on into. Each origin is
+    // the byte's offset in the passage, or with the pieces located each for
+    // itself, in the stretch that holds it (marked when that is the one
+    // before the piece).
     const auto take = [&](std::string_view from, std::size_t i, std::size_t mark = 0) {
       const auto c = static_cast<unsigned char>(from[i]);
       if (separator[c]) return;
       clean_ += bytes[c];
       if (where) origin_.push_back(i | mark);
     };
+    // All of a stretch's bytes, when the origins are those in the stretch.
+    const auto takeAll = [&](std::string_view stretch) {
+      if (where) {
+        for (std::size_t i = stretch.size(); i-- > 0;) take(stretch, i);
+        return;
+      }
+      const std::size_t at = clean_.size();
+      clean_.resize(at + stretch.size());
+      char* out = clean_.data() + at;
+      for (std::size_t i = stretch.size(); i-- > 0;) {
+        const auto c = static_cast<unsigned char>(stretch[i]);
+        *out = bytes[c];
+        out += !separator[c];
+      }
+      clean_.resize(static_cast<std::size_t>(out - clean_.data()));
+    };
     if (!search_.Decode) {
-      for (std::size_t i = to; i-- > from;) take(text, i);
+      // The passage is its own 8-bit text.
+      if (located_ || !where) {
+        takeAll(text.substr(from, to - from));
+      } else {
+        for (std::size_t i = to; i-- > from;) take(text, i);
+      }
       const std::size_t own = clean_.size();
+      if (own == 0) return;
       for (std::size_t i = from; i-- > 0 && clean_.size() < own + length - 1;) take(text, i);
-      Search(task, own, found);
-      return;
+      if (located_) {
+        own_.Map.emplace(text.substr(from, to - from));
+        own_.Lines = facts_.LinesBefore[task.Piece];
+        own_.Columns = facts_.ColumnsBefore[task.Piece];
+        if (clean_.size() > own) {
+          // The letters before the piece, in the stretch that holds the
+          // earliest of them.
+          std::size_t start = origin_.back();
+          StartBack(task.Piece, from, start);
+          for (std::size_t k = own; k < origin_.size(); ++k) origin_[k] = (origin_[k] - start) | kBack;
+        }
+      }
+      return Search(task, own, found);
     }
-    if (from == to) return;
     // The piece's 8-bit text, and then that of as much of the text before it
     // as gives the letters its last runs read on into: a stretch that begins
-    // at a character of its own (an ASCII byte, or the text's start) and
-    // grows until it holds enough letters or reaches the start. With the
-    // positions, the stretch begins where a line does, or where a piece
-    // does, so that its place in the lines is known.
+    // where a character does and grows until it holds enough letters or
+    // reaches the start. With the positions, the stretch begins where a line
+    // does, or where a piece does, so that its place in the lines is known.
     std::string_view decoded;
     if (where) {
-      own_.Map.emplace(TAnsiText::FromTextFile(text.substr(from, to - from)));
+      own_.Map.emplace(DecodeStretchWithPlaces(text, from, to));
       own_.Lines = facts_.LinesBefore[task.Piece];
       own_.Columns = facts_.ColumnsBefore[task.Piece];
       decoded = own_.Map->Passage();
     } else {
-      TextFileToAnsi(text.substr(from, to - from), decoded_);
+      DecodeStretch(text, from, to, decoded_);
       decoded = decoded_;
     }
-    for (std::size_t i = decoded.size(); i-- > 0;) take(decoded, i);
+    takeAll(decoded);
     const std::size_t own = clean_.size();
     for (std::size_t back = 4 * length + 60; own > 0 && from > 0 && length > 1; back *= 2) {
-      std::size_t start = from > back ? from - back : 0;
-      while (start > 0 && static_cast<unsigned char>(text[start]) >= 0x80) --start;
+      std::size_t start = Utf8CharacterStartBefore(text, from > back ? from - back : 0);
       if (where) {
         StartBack(task.Piece, from, start);
         decoded = back_.Map->Passage();
       } else {
-        TextFileToAnsi(text.substr(start, from - start), decoded_);
+        DecodeStretch(text, start, from, decoded_);
         decoded = decoded_;
       }
       clean_.resize(own);
@@ -320,16 +361,19 @@ class TPieceRunner {
 
   // The stretch before the piece that begins at or before start and ends at
   // the piece's start, from: moved back to where a line begins (after a
-  // line break, at an ASCII byte) or a piece does.
+  // line break) or a piece does.
   void StartBack(std::size_t piece, std::size_t from, std::size_t& start) {
     const std::string_view text = search_.Text;
     std::size_t q = piece;
     while (q > 0 && cuts_.Bounds(q).first > start) --q;
     const std::size_t pieceStart = cuts_.Bounds(q).first;
     std::size_t at = start;
-    while (at > pieceStart && !(EndsLineBreak(text, at - 1) && static_cast<unsigned char>(text[at]) < 0x80)) --at;
+    while (at > pieceStart && !EndsLineBreak(text, at - 1)) --at;
     start = at;
-    back_.Map.emplace(TAnsiText::FromTextFile(text.substr(start, from - start)));
+    if (search_.Decode)
+      back_.Map.emplace(DecodeStretchWithPlaces(text, start, from));
+    else
+      back_.Map.emplace(text.substr(start, from - start));
     if (start == pieceStart) {
       back_.Lines = facts_.LinesBefore[q];
       back_.Columns = facts_.ColumnsBefore[q];
@@ -340,7 +384,7 @@ class TPieceRunner {
   }
 
   TTextPosition Locate(std::size_t origin) const {
-    if (!search_.Decode) return search_.Map->Locate(origin);
+    if (!located_) return search_.Map->Locate(origin);
     return origin & kBack ? back_.Locate(origin & ~kBack) : own_.Locate(origin);
   }
 
@@ -355,17 +399,23 @@ class TPieceRunner {
 
     const TSearchOptions& options = search_.Options;
     const auto& utf8 = Tables();
+    // With the probe, only the runs it takes for words.
+    if (search_.Probe) {
+      words_.clear();
+      search_.Probe->FindWords(clean_.data(), count, length, task.Forward, words_);
+    }
+    const std::size_t runs = search_.Probe ? words_.size() : count;
     char word[256];
-    for (std::size_t k = 0; k < count; ++k) {
+    for (std::size_t k = 0; k < runs; ++k) {
       // Reverse runs in the cleaned text's order; forward ones the other way,
       // each read back to front.
-      const std::size_t j = task.Forward ? count - 1 - k : k;
+      const std::size_t n = task.Forward ? runs - 1 - k : k;
+      const std::size_t j = search_.Probe ? words_[n] : n;
       const char* run = clean_.data() + j;
       if (task.Forward) {
         for (std::size_t b = 0; b < length; ++b) word[b] = run[length - 1 - b];
         run = word;
       }
-      if (search_.Probe && !search_.Probe->Contains(run, length)) continue;
       if (options.Collect) {
         TFoundRun& r = found.Runs.emplace_back();
         r.Forward = task.Forward;
@@ -408,10 +458,15 @@ class TPieceRunner {
   const TPieceSearch& search_;
   const TCuts& cuts_;
   const TPieceFacts& facts_;
+  // The positions are found piece by piece: the piece's stretch, and the
+  // one before it, each with its own map. Otherwise Map has them all.
+  const bool located_;
   TStretch own_, back_;
   std::string decoded_;
   std::string clean_;
   std::vector<std::size_t> origin_;
+  // Where the runs that are words begin in clean_.
+  std::vector<std::size_t> words_;
 };
 
 std::size_t PieceBytes(const TPieceSearch& search) {
@@ -435,8 +490,9 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
   TPieceFacts facts;
   const auto& separator =
       options.Separators == TSeparators::AllPunctuation ? Tables().Punctuation : Tables().Separator;
-  if (search.Decode && (options.Where || options.Collect)) {
-    CountPieces(search.Text, cuts, pieces, search.Threads, search.Done, options.Where,
+  const bool located = options.Where && !search.Map;
+  if (located || (search.Decode && options.Collect)) {
+    CountPieces(search.Text, cuts, pieces, search.Threads, search.Decode, located,
                 options.Collect ? &separator : nullptr, facts);
   } else if (options.Collect) {
     facts.CleanAfter.assign(pieces, 0);
@@ -456,12 +512,6 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
     for (TFoundRun& run : found.Runs) options.Collect(std::move(run));
     found.Runs.clear();
   };
-  const auto finish = [&](TPieceRunner& runner, const TTask& task) {
-    if (task.LastPass && search.Done) {
-      const auto [from, to] = runner.Bounds(task.Piece);
-      search.Done(from, to);
-    }
-  };
 
   if (search.Threads <= 1 || tasks == 1) {
     TPieceRunner runner(search, cuts, facts);
@@ -470,94 +520,40 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
       const TTask task = order.At(t);
       found.Lines.clear();
       runner.Run(task, found);
-      finish(runner, task);
       deliver(found);
     }
     return;
   }
 
-  // The workers take the tasks in order, at most ahead tasks beyond the
-  // one being written; the calling thread writes each task's lines as soon
-  // as they and all before them are done.
-  struct TSlot {
-    TFound Found;
-    std::exception_ptr Error;
-    bool Done = false;
-  };
-  std::vector<TSlot> slots(tasks);
-  std::vector<std::string> spare;  // written buffers, for reuse
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::size_t next = 0, written = 0;
-  bool stop = false;
-  const std::size_t ahead = std::size_t{search.Threads} * kAheadPerThread;
-
-  const auto work = [&] {
-    TPieceRunner runner(search, cuts, facts);
-    for (;;) {
-      std::size_t t;
-      TFound found;
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stop || next >= tasks || next < written + ahead; });
-        if (stop || next >= tasks) return;
-        t = next++;
-        if (!spare.empty()) {
-          found.Lines = std::move(spare.back());
-          spare.pop_back();
+  // The crew takes the tasks in order, at most ahead tasks beyond the one
+  // being written; the calling thread writes each task's lines as soon as
+  // they and all before them are done. Each thread searches with a runner
+  // of its own; written buffers are kept for the tasks to come.
+  TThreadCrew crew(search.Threads);
+  std::vector<std::optional<TPieceRunner>> runners(crew.Size());
+  std::vector<TFound> slots(tasks);
+  std::vector<std::string> spare;
+  std::mutex spareLock;
+  const std::size_t ahead = std::size_t{crew.Size()} * kAheadPerThread;
+  crew.ForEachInOrder(
+      tasks, ahead,
+      [&](std::size_t t, unsigned worker) {
+        if (!runners[worker]) runners[worker].emplace(search, cuts, facts);
+        TFound& found = slots[t];
+        {
+          const std::lock_guard lock(spareLock);
+          if (!spare.empty()) {
+            found.Lines = std::move(spare.back());
+            spare.pop_back();
+          }
         }
-      }
-      std::exception_ptr error;
-      try {
-        const TTask task = order.At(t);
-        runner.Run(task, found);
-        finish(runner, task);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      {
-        std::lock_guard lock(mutex);
-        slots[t].Found = std::move(found);
-        slots[t].Error = error;
-        slots[t].Done = true;
-      }
-      changed.notify_all();
-    }
-  };
-
-  std::vector<std::jthread> threads;
-  const auto stopAll = [&] {
-    {
-      std::lock_guard lock(mutex);
-      stop = true;
-    }
-    changed.notify_all();
-    threads.clear();  // joins
-  };
-  try {
-    for (unsigned i = 0; i < search.Threads; ++i) threads.emplace_back(work);
-    for (std::size_t t = 0; t < tasks; ++t) {
-      TFound found;
-      std::exception_ptr error;
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return slots[t].Done; });
-        found = std::move(slots[t].Found);
-        error = slots[t].Error;
-      }
-      if (error) std::rethrow_exception(error);
-      deliver(found);
-      found.Lines.clear();
-      {
-        std::lock_guard lock(mutex);
-        ++written;
+        runners[worker]->Run(order.At(t), found);
+      },
+      [&](std::size_t t) {
+        TFound found = std::move(slots[t]);
+        deliver(found);
+        found.Lines.clear();
+        const std::lock_guard lock(spareLock);
         if (spare.size() < ahead) spare.push_back(std::move(found.Lines));
-      }
-      changed.notify_all();
-    }
-  } catch (...) {
-    stopAll();
-    throw;
-  }
-  stopAll();
+      });
 }

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string_view>
 
 #include "cli/Output.h"
@@ -30,16 +29,15 @@ struct TPieceSearch {
   // For find: the runs that are words, written lower-cased. Without it
   // every run is written as it stands.
   const TRunProbe* Probe = nullptr;
-  // For --where: the passage's lines and columns (not with Decode).
+  // For --where, a passage converted whole: its lines and columns. Without
+  // it each piece finds its own (the passage is then its input, UTF-8 with
+  // Decode, its own 8-bit text byte for byte without), from how many lines
+  // and characters the pieces before it hold, counted first.
   const TLineMap* Map = nullptr;
   // Threads to search on; 1 searches on the calling thread alone.
   unsigned Threads = 1;
   // Bytes a piece; 0 chooses from the passage's size and the threads.
   std::size_t PieceBytes = 0;
-  // Told of stretches of Text [from, to) that nothing reads for a while
-  // (during the last pass, that no piece still to come needs); a mapped
-  // passage gives their pages back.
-  std::function<void(std::size_t from, std::size_t to)> Done;
 };
 
 // Writes every line of the search to out, in the single pass's order; or,

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cli/CommandLineInterface.h"
@@ -20,6 +21,22 @@ void AddLexiconOptions(CLI::App& find, TLexiconOptions& options) {
   find.add_option("--lexicon", options.Dir,
                   "Folder of the WordNet database; without it WNSEARCHDIR, else /usr/share/wordnet")
       ->type_name("DIR");
+}
+
+void AddSourceOptions(CLI::App& command, TSourceArgs& args) {
+  command
+      .add_option("--dictd", args.Dictd,
+                  "A dictd database to take meanings from besides WordNet and the installed ones (NAME.index, "
+                  "with NAME.dict.dz or NAME.dict beside it); again for each")
+      ->allow_extra_args(false)
+      ->type_name("PATH");
+  command.add_flag("--no-dicts", args.NoDicts,
+                   "WordNet alone: no dictd database (not even GCIDE's, when dict-gcide is installed) and no "
+                   "thesaurus");
+}
+
+std::unique_ptr<TMeaningSources> OpenSources(const TSourceArgs& args) {
+  return TMeaningSources::Open(args.NoDicts ? std::vector<std::string>() : args.Dictd, !args.NoDicts);
 }
 
 CLI::App* AddDefineCommand(CLI::App& app, std::vector<std::string>& words, std::string& dir) {
@@ -84,7 +101,7 @@ void PutScore(TOutput& out, double score) {
 }  // namespace
 
 void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe, TLexicon& lexicon,
-                    const TLexiconOptions& lexiconOptions, TOutput& out) {
+                    TMeaningSources& sources, const TLexiconOptions& lexiconOptions, TOutput& out) {
   std::string passage;
   if (lexiconOptions.Rank) passage = TextFileToAnsi(input.Bytes());
   std::vector<TFoundRun> runs;
@@ -108,7 +125,8 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
       words.push_back(run.Word);
       starts.push_back(run.Start);
     }
-    TRanking ranking(lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName));
+    TRanking ranking(lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName),
+                     RarityCacheDir(), &sources);
     TRankOptions rankOptions = lexiconOptions.RankOptions;
     rankOptions.Separators = options.Separators;
     // By the readings: how each word was read, for the readings' signals.
@@ -121,6 +139,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
     ranked = ranking.Rank(passage, words, starts, rankOptions);
   }
   const std::size_t count = lexiconOptions.Rank ? ranked.size() : runs.size();
+  std::unordered_map<std::string, std::string> glosses;
   for (std::size_t i = 0; i < count; ++i) {
     const TFoundRun& run = lexiconOptions.Rank ? runs[ranked[i].FirstPlace] : runs[i];
     if (options.Forward) out.Put(run.Forward ? "forward\t" : "reverse\t");
@@ -135,25 +154,39 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
       // most for it.
       for (std::size_t k = 0; k < ranked[i].Why.size(); ++k) {
         if (k) out.Put(',');
-        out.PutAnsi(ranked[i].Why[k].Word).Put(": ").Put(RelationLabel(ranked[i].Why[k].Relation));
+        out.PutAnsi(ranked[i].Why[k].Word).Put(": ").Put(MatchLabel(ranked[i].Why[k]));
       }
     }
     if (options.Where) out.Put('\t').Put(run.Place);
     if (lexiconOptions.Define) {
       out.Put('\t');
-      const std::vector<TSense> senses = lexicon.Lookup(run.Word);
-      if (!senses.empty()) out.Put(senses.front().Gloss);
+      // Each distinct word looked up once: a long passage holds its runs
+      // many times over. WordNet's first gloss, else the first sense of a
+      // dictd database.
+      const auto [gloss, isNew] = glosses.try_emplace(run.Word);
+      if (isNew) {
+        const std::vector<TSense> senses = lexicon.Lookup(run.Word);
+        if (!senses.empty()) {
+          gloss->second = senses.front().Gloss;
+        } else if (const std::vector<TSourcedSense> sourced = sources.Senses(run.Word, &lexicon); !sourced.empty()) {
+          gloss->second = sourced.front().Text;
+        }
+      }
+      out.Put(gloss->second);
     }
     out.Put('\n');
   }
 }
 
-bool WriteDefinitions(const std::vector<std::string>& words, const std::string& dir, TOutput& out) {
+bool WriteDefinitions(const std::vector<std::string>& words, const std::string& dir, const TSourceArgs& sourceArgs,
+                      TOutput& out) {
   std::unique_ptr<TLexicon> lexicon = OpenLexicon(dir);
+  const std::unique_ptr<TMeaningSources> sources = OpenSources(sourceArgs);
   bool allKnown = true;
   for (const std::string& word : words) {
     const std::vector<TSense> senses = lexicon->Lookup(word);
-    if (senses.empty()) {
+    const std::vector<TSourcedSense> sourced = sources->Senses(word, lexicon.get());
+    if (senses.empty() && sourced.empty()) {
       out.Flush();
       ReportError(word + ": not in the lexicon");
       allKnown = false;
@@ -161,6 +194,8 @@ bool WriteDefinitions(const std::vector<std::string>& words, const std::string& 
     }
     for (const TSense& sense : senses)
       out.Put(word).Put('\t').Put(PartOfSpeechLabel(sense.Pos)).Put('\t').Put(sense.Gloss).Put('\n');
+    for (const TSourcedSense& sense : sourced)
+      out.Put(word).Put('\t').Put(sense.Source).Put('\t').Put(sense.Text).Put('\n');
   }
   return allKnown;
 }

@@ -13,7 +13,15 @@
 #include "cli/Passage.h"
 #include "cli/Search.h"
 #include "lexicon/Lexicon.h"
+#include "lexicon/Sources.h"
 #include "search/Ranking.h"
+
+// The meaning sources beside WordNet: --dictd PATH (again for each) and
+// --no-dicts.
+struct TSourceArgs {
+  std::vector<std::string> Dictd;
+  bool NoDicts = false;
+};
 
 struct TLexiconOptions {
   // The valid words each once, best first, with score and matched words.
@@ -24,6 +32,7 @@ struct TLexiconOptions {
   bool Define = false;
   // The database's folder; empty for WNSEARCHDIR or /usr/share/wordnet.
   std::string Dir;
+  TSourceArgs Sources;
   // The ranking's signals (all, but for measurements).
   TRankOptions RankOptions;
 
@@ -34,6 +43,11 @@ struct TLexiconOptions {
 void AddLexiconOptions(CLI::App& find, TLexiconOptions& options);
 // The define subcommand, its words and its --lexicon.
 CLI::App* AddDefineCommand(CLI::App& app, std::vector<std::string>& words, std::string& dir);
+// --dictd and --no-dicts, on find and define.
+void AddSourceOptions(CLI::App& command, TSourceArgs& args);
+// The sources that args name: the installed ones (unless --no-dicts) and
+// those of --dictd, which must exist.
+std::unique_ptr<TMeaningSources> OpenSources(const TSourceArgs& args);
 
 // The lexicon in dir (or the default folder when dir is empty). Throws
 // std::runtime_error "no lexicon in DIR (...)" when the folder does not hold
@@ -49,10 +63,13 @@ int NamedLength(std::string_view passage);
 // it with the probe (empty only for an empty passage), on its threads, with
 // the runs then filtered by the lexicon (with Known), and ranked or defined as
 // the options say.
+// sources: the meanings beside WordNet, for --rank and --define.
 void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe, TLexicon& lexicon,
-                    const TLexiconOptions& lexiconOptions, TOutput& out);
+                    TMeaningSources& sources, const TLexiconOptions& lexiconOptions, TOutput& out);
 
-// define: every sense of each word, "WORD<TAB>POS<TAB>GLOSS". A word the
-// lexicon does not know is reported on standard error; returns false when
+// define: every sense of each word, "WORD<TAB>POS<TAB>GLOSS", and then each
+// sense of the dictd databases' entries, "WORD<TAB>SOURCE<TAB>TEXT". A word
+// that no source knows is reported on standard error; returns false when
 // any was.
-bool WriteDefinitions(const std::vector<std::string>& words, const std::string& dir, TOutput& out);
+bool WriteDefinitions(const std::vector<std::string>& words, const std::string& dir, const TSourceArgs& sources,
+                      TOutput& out);

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "cli/Pieces.h"
@@ -22,34 +21,24 @@ namespace {
 // threads would cost more than they save.
 constexpr std::size_t kThreadsFrom = 256 << 10;
 
-// Whether every byte is below 0x80, checked on threads threads, each
-// stretch's pages handed back once checked.
-bool IsAscii(std::string_view bytes, unsigned threads, const TInput& input, std::size_t base) {
+// Whether every byte is below 0x80, checked on threads threads.
+bool IsAscii(std::string_view bytes, unsigned threads) {
+  constexpr std::size_t kBlock = 1 << 20;
   std::atomic<bool> ascii{true};
-  const std::size_t stretch = (bytes.size() + threads - 1) / threads;
-  const auto check = [&](std::size_t from, std::size_t to) {
-    constexpr std::size_t kBlock = 1 << 16;
-    for (std::size_t at = from; at < to && ascii.load(std::memory_order_relaxed); at += kBlock) {
-      const std::size_t end = std::min(to, at + kBlock);
-      uint64_t high = 0;
-      std::size_t i = at;
-      for (; i + 8 <= end; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        high |= word;
-      }
-      for (; i < end; ++i) high |= static_cast<unsigned char>(bytes[i]);
-      if (high & 0x8080808080808080ull) ascii = false;
-      input.Release(base + at, base + end);
+  TThreadCrew crew(threads);
+  crew.ForEach((bytes.size() + kBlock - 1) / kBlock, [&](std::size_t block) {
+    if (!ascii.load(std::memory_order_relaxed)) return;
+    const std::size_t from = block * kBlock, to = std::min(bytes.size(), from + kBlock);
+    uint64_t high = 0;
+    std::size_t i = from;
+    for (; i + 8 <= to; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      high |= word;
     }
-  };
-  if (threads <= 1) {
-    check(0, bytes.size());
-  } else {
-    std::vector<std::jthread> workers;
-    for (std::size_t from = 0; from < bytes.size(); from += stretch)
-      workers.emplace_back(check, from, std::min(bytes.size(), from + stretch));
-  }
+    for (; i < to; ++i) high |= static_cast<unsigned char>(bytes[i]);
+    if (high & 0x8080808080808080ull) ascii = false;
+  });
   return ascii;
 }
 
@@ -68,26 +57,23 @@ void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* pro
   // (and bytes that are not UTF-8, each taken as its Windows-1252
   // character) is searched where it lies too, each piece brought to 8-bit
   // text, with its places for the positions, by the thread that searches
-  // it. Text in UTF-16 is converted first into a text of its own (which,
-  // for the positions, keeps where its characters came from).
+  // it, and each piece finds the lines and columns of its positions for
+  // itself. Text in UTF-16 is converted first into a text of its own
+  // (which, for the positions, keeps where its characters came from).
   std::string converted;
   std::string_view text = all;
   std::optional<TLineMap> map;
-  const bool ascii = IsAscii(all, threads, input, 0);
+  const bool ascii = IsAscii(all, threads);
   const bool utf16 = all.starts_with("\xFF\xFE") || all.starts_with("\xFE\xFF");
   const bool decode = !ascii && !utf16;
-  const bool inPlace = ascii || decode;
-  if (ascii) {
-    if (options.Where) map.emplace(all);
-  } else if (decode) {
-  } else if (options.Where) {
-    map.emplace(TAnsiText::FromTextFile(all));
-    text = map->Passage();
-  } else {
-    converted = TextFileToAnsi(all);
-    text = converted;
-  }
-  if (!inPlace) {
+  if (utf16) {
+    if (options.Where) {
+      map.emplace(TAnsiText::FromTextFile(all));
+      text = map->Passage();
+    } else {
+      converted = TextFileToAnsi(all);
+      text = converted;
+    }
     input.CheckUnchanged();
     input.Close();
   }
@@ -100,8 +86,6 @@ void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* pro
   search.Map = map ? &*map : nullptr;
   search.Threads = threads;
   search.PieceBytes = options.PieceBytes;
-  if (inPlace && input.IsMapped())
-    search.Done = [&input](std::size_t from, std::size_t to) { input.Release(from, to); };
   SearchPieces(search, out);
   input.CheckUnchanged();
 }

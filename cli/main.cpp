@@ -187,6 +187,7 @@ struct TCommands {
   TLexiconOptions Lexicon;
   std::vector<std::string> DefineWords;
   std::string DefineDir;
+  TSourceArgs DefineSources;
 
   CLI::App* List = nullptr;
   CLI::App* Find = nullptr;
@@ -208,7 +209,9 @@ void AddSearchCommands(CLI::App& app, TCommands& c) {
                                     TARNWISE_SETTINGS_PLACE)
                      ->type_name("DICT");
   AddLexiconOptions(*c.Find, c.Lexicon);
+  AddSourceOptions(*c.Find, c.Lexicon.Sources);
   c.Define = AddDefineCommand(app, c.DefineWords, c.DefineDir);
+  AddSourceOptions(*c.Define, c.DefineSources);
 }
 
 void AddDicCommands(CLI::App& app, TCommands& c) {
@@ -237,7 +240,11 @@ void RunFind(const TCommands& c, TOutput& out) {
   // reported at once, not after all of standard input has been read; the
   // lexicon before the dictionary, which takes longer to load.
   std::unique_ptr<TLexicon> lexicon;
-  if (c.Lexicon.NeedLexicon()) lexicon = OpenLexicon(c.Lexicon.Dir);
+  std::unique_ptr<TMeaningSources> sources;
+  if (c.Lexicon.NeedLexicon()) {
+    lexicon = OpenLexicon(c.Lexicon.Dir);
+    sources = OpenSources(c.Lexicon.Sources);
+  }
   TDic dictionary(false);
   if (c.DictOption->count() == 0)
     LoadLargeDictionary(dictionary);
@@ -256,7 +263,7 @@ void RunFind(const TCommands& c, TOutput& out) {
                   static_cast<std::size_t>(options.LastLength));
   const TRunProbe* const asked = probe ? &*probe : nullptr;
   if (lexicon)
-    RunLexiconFind(std::move(passage), options, asked, *lexicon, c.Lexicon, out);
+    RunLexiconFind(std::move(passage), options, asked, *lexicon, *sources, c.Lexicon, out);
   else if (asked)
     RunSearch(std::move(passage), options, asked, out);
 }
@@ -281,7 +288,7 @@ void RunCommand(const TCommands& c, TCommandLineInterface& ui) {
   } else if (c.Find->parsed()) {
     RunFind(c, out);
   } else if (c.Define->parsed()) {
-    if (!WriteDefinitions(c.DefineWords, c.DefineDir, out)) {
+    if (!WriteDefinitions(c.DefineWords, c.DefineDir, c.DefineSources, out)) {
       out.Flush();
       throw EAlreadyReported();
     }

@@ -4,7 +4,9 @@
 // Passages of any bytes, or of UTF-8 made from characters that the
 // conversion treats apart (letters of two and three bytes, the ellipsis,
 // curly quotes, dashes, no-break spaces, characters outside Windows-1252,
-// line breaks of every kind, a byte-order mark), with --where, --forward,
+// line breaks of every kind, a byte-order mark), or of those characters and
+// bytes with no ASCII byte among them (so that every cut falls where a
+// character of several bytes begins, or inside one), with --where, --forward,
 // ranges of lengths and either cleaning rule (the usual separators, or all
 // punctuation); the runs written, or handed over one by one as the ranking
 // takes them. find looks the runs up in a small word list of its own.
@@ -54,6 +56,9 @@ const char* const kPieces[] = {
     "\xC5\x93",          // œ, 0x9C
     "\xC2\x81",          // U+0081, which Windows-1252 leaves undefined
 };
+// The pieces from kFirstWide on have no ASCII byte.
+constexpr std::size_t kFirstWide = 18;
+constexpr std::size_t kWide = std::size(kPieces) - kFirstWide;
 
 // The usual separators as the manual names them; all punctuation as the
 // cleaning defines it.
@@ -300,14 +305,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::size_t most = std::min<std::size_t>(1200, options.PieceBytes * 256);
   std::string input;
   if (flags & 8) {
-    // Characters of the table, now and then a byte as it stands.
+    // Characters of the table, now and then a byte as it stands; with
+    // noAscii, those of no ASCII byte alone.
+    const bool noAscii = how & 0x40;
     for (int k = 0; k < 600 && !in.Empty() && input.size() < most; ++k) {
       const uint8_t b = in.Byte();
-      if (b >= 0xF8)
-        input += static_cast<char>(in.Byte());
-      else
-        input += kPieces[b % std::size(kPieces)];
+      if (b >= 0xF8) {
+        input += static_cast<char>(noAscii ? in.Byte() | 0x80 : in.Byte());
+      } else {
+        const char* piece = kPieces[b % std::size(kPieces)];
+        if (noAscii && static_cast<unsigned char>(piece[0]) < 0x80) piece = kPieces[kFirstWide + b % kWide];
+        input += piece;
+      }
     }
+    if (noAscii)
+      FUZZ_CHECK(std::all_of(input.begin(), input.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
   } else {
     input = in.Rest().substr(0, most);
   }

@@ -49,10 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string verb = "00000000 29 v 01 run 0 001 @ 00000000 v 0000 01 + 02 00 | move fast  \n";
     WriteFile(scratch.Path("data.verb"), verb);
     WriteFile(scratch.Path("index.verb"), "run v 1 1 @ 1 2 00000000  \n");
-    for (const char* part : {"adj", "adv"}) {
-      WriteFile(scratch.Path(std::string("data.") + part), "");
-      WriteFile(scratch.Path(std::string("index.") + part), "");
-    }
+    // An index holds one entry at least.
+    WriteFile(scratch.Path("data.adj"), "00000000 00 a 01 glad 0 000 | showing joy  \n");
+    WriteFile(scratch.Path("index.adj"), "glad a 1 0 1 0 00000000  \n");
+    WriteFile(scratch.Path("data.adv"), "00000000 02 r 01 fast 0 000 | quickly  \n");
+    WriteFile(scratch.Path("index.adv"), "fast r 1 0 1 0 00000000  \n");
     written = true;
   }
   const std::vector<std::string> parts = Cut(std::string_view(reinterpret_cast<const char*>(data), size));

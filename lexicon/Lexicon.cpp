@@ -221,6 +221,7 @@ void TLexicon::LoadIndex(TPart& part) {
     std::size_t end = all.find('\n', start);
     if (end == std::string_view::npos) end = all.size();
     const std::string_view line = all.substr(start, end - start);
+    if (line.find('\0') != std::string_view::npos) throw ELexiconDamaged(Damaged(part.IndexPath, "line", number));
     // The licence at the top: lines that begin with a space.
     if (!line.empty() && line[0] != ' ') {
       const std::size_t space = line.find(' ');
@@ -237,6 +238,9 @@ void TLexicon::LoadIndex(TPart& part) {
     }
     start = end + 1;
   }
+  // An index without an entry is no index of a database: where its first
+  // entry should stand.
+  if (lines.empty()) throw ELexiconDamaged(Damaged(part.IndexPath, "line", number + 1));
   part.IndexText = std::move(text);
   part.Lines = std::move(lines);
   part.IndexLoaded = true;
@@ -246,8 +250,10 @@ void TLexicon::LoadExceptions(TPart& part) {
   if (part.ExceptionsLoaded) return;
   part.ExceptionsLoaded = true;
   std::error_code error;
-  // A database without an exception list still has its rules.
-  if (!std::filesystem::exists(part.ExceptionPath, error)) return;
+  // A database without an exception list still has its rules. A name that
+  // cannot be followed (a loop of links) is no absent list: it is refused
+  // below as a folder or a device is.
+  if (!std::filesystem::exists(part.ExceptionPath, error) && !error) return;
   const std::string text = ReadWhole(part.ExceptionPath);
   std::size_t start = 0, number = 0;
   while (start < text.size()) {
@@ -325,6 +331,17 @@ std::string_view TLexicon::FindIndexLine(TPart& part, std::string_view lemma, st
       next = start + line.size() + 1;
       return line;
     };
+    // The lemmas read so far bound the ones still in question: each line
+    // read must stand between the last lemma found below the one looked for
+    // and the last found above it, and no licence line, blank line or NUL
+    // may stand below a lemma. A line out of order is damage, named as the
+    // reading of the whole file names it.
+    std::string below, above;
+    bool anyBelow = false, anyAbove = false;
+    auto outOfOrder = [&](std::uintmax_t start) {
+      LoadIndex(part);
+      return ELexiconDamaged(Damaged(part.IndexPath, "line", LineNumberAt(file, part.IndexPath, start)));
+    };
     // Line starts in [low, high) are still in question; low is one.
     std::uintmax_t low = 0, high = size;
     while (low < high) {
@@ -344,16 +361,25 @@ std::string_view TLexicon::FindIndexLine(TPart& part, std::string_view lemma, st
       std::uintmax_t next = 0;
       std::string line = lineAt(start, next);
       // The licence lines at the top begin with a space: before every lemma.
+      const bool licence = !line.empty() && line[0] == ' ';
       const std::string_view found = std::string_view(line).substr(0, line.find(' '));
-      if (found == lemma && !line.empty() && line[0] != ' ') {
+      if (line.empty() || line.find('\0') != std::string::npos || (licence && anyBelow) ||
+          (!licence && ((anyBelow && found <= below) || (anyAbove && found >= above))))
+        throw outOfOrder(start);
+      if (found == lemma && !licence) {
         part.DiskLine = std::move(line);
         part.DiskLineStart = start;
         // Counted only when the line proves damaged.
         lineNumber = 0;
         return part.DiskLine;
       }
-      if (line.empty() || line[0] == ' ' || found < lemma) low = next;
-      else high = start;
+      if (licence || found < lemma) {
+        low = next;
+        if (!licence) below.assign(found), anyBelow = true;
+      } else {
+        high = start;
+        above.assign(found), anyAbove = true;
+      }
     }
     return {};
   }

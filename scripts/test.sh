@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite: once as a
 # normal build, once under AddressSanitizer and UndefinedBehaviorSanitizer;
-# then builds the Debian package and checks it (scripts/package-test.sh;
-# TARNWISE_SKIP_PACKAGE=1 leaves it out); then builds the fuzz targets and
+# then the threaded tests under ThreadSanitizer (scripts/tsan.sh;
+# TARNWISE_SKIP_TSAN=1 leaves it out); then builds the Debian package and
+# checks it (scripts/package-test.sh; TARNWISE_SKIP_PACKAGE=1 leaves it
+# out); then builds the fuzz targets and
 # runs each for a short while over its corpus (TARNWISE_FUZZ_SECONDS, default
 # 60; all targets at once). Exits non-zero on any failure, a fuzz finding
 # included.
@@ -23,6 +25,10 @@ if [ "${TARNWISE_SKIP_SANITIZERS:-0}" != 1 ]; then
   export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   ctest --test-dir "$asan" --output-on-failure --parallel "$jobs"
+fi
+
+if [ "${TARNWISE_SKIP_TSAN:-0}" != 1 ]; then
+  BUILD_DIR=${TSAN_BUILD_DIR:-$root/build-tsan} "$root/scripts/tsan.sh"
 fi
 
 if [ "${TARNWISE_SKIP_PACKAGE:-0}" != 1 ]; then

@@ -13,16 +13,15 @@
 #include <vector>
 
 #include "search/Candidates.h"
+#include "search/RarityTable.h"
 #include "search/Readings.h"
 #include "toolkit/StringList.h"
 
 class TLexicon;
+class TMeaningSources;
+class TDictdDatabase;
 struct TSynsetRef;
 enum class TPointerKind;
-
-// The name of the rarity table that ships beside the program, made at build
-// time from the installed database (tarnwise-rarity).
-inline constexpr std::string_view kRarityFileName = "Lexicon.rarity";
 
 // How a passage word reached a valid word's meanings. Seen from the valid
 // word: Synonym is a word of its own synset, Hypernym a word of a synset
@@ -48,6 +47,9 @@ std::string RelationInWords(const TRelation& relation, std::string_view passageW
 
 // The meaning source of the lexicon's own relations.
 inline constexpr std::string_view kSourceWordNet = "wordnet";
+// The meaning source of the thesaurus's links; a dictd database's is its
+// name ("gcide").
+inline constexpr std::string_view kSourceThesaurus = "thesaurus";
 
 // One passage word (or two-word phrase that the lexicon knows) that scored
 // for a valid word, with the relation that scored most and the meaning
@@ -59,13 +61,23 @@ struct TMatch {
   std::string_view Source = kSourceWordNet;
 };
 
+// How a match is told: RelationLabel's words for WordNet's relations;
+// "gcide gloss" for a word of a dictd database's definition; "thesaurus"
+// for the thesaurus's link.
+std::string MatchLabel(const TMatch& match);
+// The same for a person, as RelationInWords.
+std::string MatchInWords(const TMatch& match);
+
 struct TRankedWord {
   std::string Word;
-  // The lexicon holds a base form of the word.
+  // Some meaning source knows the word: WordNet holds a base form of it, a
+  // dictd database has an entry of its own, or the thesaurus has it.
   bool Known = false;
+  // WordNet holds a base form of the word.
+  bool InWordNet = false;
   // The sum, over the passage words that reach the word's meanings, of each
-  // one's rarity weighed by how it reached them; 0 for a word the lexicon
-  // does not know.
+  // one's rarity weighed by how it reached them (the best over the meaning
+  // sources); 0 for a word that no source knows.
   double Score = 0;
   // Those passage words, lower-cased, in the passage's order.
   std::vector<std::string> Matched;
@@ -96,14 +108,21 @@ enum TRankSignal : unsigned {
   kSignalReversalWords = 1u << 3,
   // On equal scores a run that holds another at its start comes first.
   kSignalLongerRun = 1u << 4,
+  // The meaning sources beside WordNet: a dictd database's definition of
+  // the word is one more gloss, and the thesaurus's links are names.
+  kSignalDictdGlosses = 1u << 5,
+  kSignalThesaurus = 1u << 6,
+  // On equal scores a word that WordNet knows before one that only the
+  // other sources know.
+  kSignalWordNetFirst = 1u << 7,
   // With TRankOptions::Reads: a reading's indicator words never score for
   // its words, and one in the clue gives them a bonus; the shape of a
   // word's letters in the clue (ReadingShape) adds to its score.
-  kSignalReadings = 1u << 5,
+  kSignalReadings = 1u << 8,
   // A word that is a word of the clue, one of its base forms or an
   // inflection of one, comes after every other.
-  kSignalClueWordItself = 1u << 6,
-  kAllSignals = (1u << 7) - 1,
+  kSignalClueWordItself = 1u << 9,
+  kAllSignals = (1u << 10) - 1,
 };
 
 // The reading that found a word, and the passage offsets of its letters.
@@ -123,7 +142,7 @@ struct TRankOptions {
 
 // Whether a lower-case word points at the reading in a clue: for hidden, a
 // word that signals the reversal ("returned", "up"); for the others their
-// own indicator words (IsIndicatorWordOf: "in", "some" ...; "oddly",
+// own indicator words (IsIndicatorWordOf: "some", "within" ...; "oddly",
 // "regularly" ...; "initially", "leaders" ...; "finally", "ends" ...).
 bool IsReadingIndicator(TReadingKind reading, std::string_view word);
 bool IsIndicatorWordOf(TReadingKind reading, std::string_view word);
@@ -145,18 +164,16 @@ bool IsFramingOrStopWord(std::string_view word, bool reversalWords = true);
 // more) that are not stop or framing words, each once, in the passage's order.
 std::vector<std::string> PassageContentWords(std::string_view passage, bool reversalWords = true);
 
-// The rarity table of the lexicon: a first line "tarnwise rarity 1", a line
-// "signature S" with the lexicon's Signature(), a line "glosses G", then a
-// line "FORM COUNT" for each base form met in a gloss, sorted byte-wise.
-// Reads every data file of the lexicon.
-TStringList MakeRarityTable(TLexicon& lexicon);
-
 class TRanking {
  public:
   // rarityFile, when given, is a table made by MakeRarityTable: it is used
-  // when it exists and was made from a database of the lexicon's signature;
-  // otherwise the table is made on first need.
-  explicit TRanking(TLexicon& lexicon, std::string rarityFile = {});
+  // when it is whole and was made from a database of the lexicon's
+  // signature; otherwise the table kept in rarityCacheDir (when given) for
+  // that signature, or, failing that, the table is made on first need and
+  // kept there (see TRarityTable::Load). sources, when given, are the
+  // meaning sources beside the lexicon, which must outlive the ranking.
+  explicit TRanking(TLexicon& lexicon, std::string rarityFile = {}, std::string rarityCacheDir = {},
+                    TMeaningSources* sources = nullptr);
   ~TRanking();
   TRanking(const TRanking&) = delete;
   TRanking& operator=(const TRanking&) = delete;
@@ -164,8 +181,9 @@ class TRanking {
   // Ranks words (each once, in the order of their first place in the
   // passage) against the passage (8-bit text): the known words first, by
   // score, then (on equal scores) a word whose run holds another's from its
-  // first letter before that one, then by tagged-sense count, then by first
-  // place; the unknown words after them, by first place. starts, when given,
+  // first letter before that one, then a word WordNet knows, then by
+  // tagged-sense count, then by first place; the unknown words after them,
+  // by first place. starts, when given,
   // holds for each word where its run begins in the passage cleaned by
   // options.Separators (see CleanReversed; the
   // run is the word's length); without it each word's first run is looked
@@ -201,6 +219,15 @@ class TRanking {
   std::vector<TSynsetRef> Step(const std::vector<TSynsetRef>& from, TPointerKind kind, std::size_t max,
                                std::unordered_set<std::uint64_t>& seen);
   void GatherNeighbours(const TSynsetRef& ref, const std::string& lemma, TMeaningsOf& meanings);
+  // The meaning sources beside the lexicon: a dictd database's gloss of the
+  // word, the thesaurus's links.
+  void GatherSources(const std::string& word, const TRankOptions& options, TMeaningsOf& meanings);
+  struct TDictdGloss;
+  // The base forms of the first words of the database's entries of word,
+  // each once, read once; Has says whether it has any entry of its own.
+  const TDictdGloss& DictdGloss(TDictdDatabase& db, const std::string& word);
+  // The words the thesaurus links to word or to one of its base forms.
+  const std::vector<std::string>& ThesaurusLinks(const std::string& word);
   // The passage words (and phrases) that some word's meanings can reach.
   TPassageItems PassageItems(std::string_view passage, const std::vector<TMeaningsOf>& meanings,
                              const TRankOptions& options);
@@ -216,12 +243,13 @@ class TRanking {
 
   TLexicon& lexicon_;
   std::string rarityFile_;
+  std::string rarityCacheDir_;
+  TMeaningSources* sources_;
+  std::unordered_map<std::string, std::unique_ptr<TDictdGloss>> dictdGlosses_;
+  std::unordered_map<std::string, std::vector<std::string>> thesaurusLinks_;
   std::unordered_map<std::string, std::vector<std::string>> bases_;
   std::unordered_map<std::string, int> senseCounts_;
   std::unique_ptr<TSynsetCache> synsets_;
   bool rarityLoaded_ = false;
-  double glossCount_ = 0;
-  // The table's lines; the form lines from firstForm_ on.
-  TStringList rarity_;
-  int firstForm_ = 0;
+  TRarityTable rarity_;
 };

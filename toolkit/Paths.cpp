@@ -53,17 +53,26 @@ std::string ExecutableDir() {
   return ExtractFilePath(std::string(buffer, static_cast<std::size_t>(n)));
 }
 
-std::string UserConfigDir() {
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == PathDelim)
-    return IncludeTrailingPathDelimiter(config);
+namespace {
+
+// The folder that the variable names when it is set to an absolute path,
+// else the one of that name in the home folder; ending in the separator.
+std::string UserDir(const char* variable, const char* inHome) {
+  if (const char* dir = std::getenv(variable); dir && dir[0] == PathDelim) return IncludeTrailingPathDelimiter(dir);
   std::string home;
   if (const char* value = std::getenv("HOME"); value && value[0] != '\0') {
     home = value;
   } else if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) {
     home = entry->pw_dir;
   }
-  return IncludeTrailingPathDelimiter(home) + ".config" + PathDelim;
+  return IncludeTrailingPathDelimiter(home) + inHome + PathDelim;
 }
+
+}  // namespace
+
+std::string UserConfigDir() { return UserDir("XDG_CONFIG_HOME", ".config"); }
+
+std::string UserCacheDir() { return UserDir("XDG_CACHE_HOME", ".cache"); }
 
 bool ForceDirectories(const std::string& path) {
   if (path.empty()) return false;

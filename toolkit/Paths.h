@@ -25,6 +25,10 @@ std::string ExecutableDir();
 // The user's folder for settings, ending in the separator: $XDG_CONFIG_HOME
 // when it is set to an absolute path, else .config in the home folder.
 std::string UserConfigDir();
+// The user's folder for cached files, ending in the separator:
+// $XDG_CACHE_HOME when it is set to an absolute path, else .cache in the
+// home folder.
+std::string UserCacheDir();
 // Makes the folder and any missing parents, the new ones for the user alone
 // (mode 0700). False when it could not be made; true when it was there.
 bool ForceDirectories(const std::string& path);

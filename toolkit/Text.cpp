@@ -391,6 +391,42 @@ void TTextFileDecoder::Finish(std::string& out) {
   TTextFileDecoding::Run(*this, {}, true, out, none);
 }
 
+namespace {
+
+// The start of the character that covers offset at of UTF-8 text read from
+// its start: a byte that is no continuation byte (0x80 to 0xBF) always
+// begins one, since no valid sequence holds it past its first byte; a
+// continuation byte belongs to the valid sequence of the nearest such byte
+// before it, when that sequence reaches it, and is a character of its own
+// otherwise. A sequence is at most four bytes long.
+std::size_t CharacterCovering(std::string_view text, std::size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t back = at < 3 ? at : 3;
+  for (std::size_t k = 1; k <= back && (p[at] & 0xC0) == 0x80; ++k) {
+    const std::size_t lead = at - k;
+    if ((p[lead] & 0xC0) == 0x80) continue;
+    char32_t cp;
+    return DecodeUtf8(p + lead, text.size() - lead, true, cp) > k ? lead : at;
+  }
+  return at;
+}
+
+}  // namespace
+
+std::size_t Utf8CharacterStartFrom(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return text.size();
+  const std::size_t start = CharacterCovering(text, at);
+  if (start == at) return at;
+  char32_t cp;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  return start + DecodeUtf8(p + start, text.size() - start, true, cp);
+}
+
+std::size_t Utf8CharacterStartBefore(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return text.size();
+  return CharacterCovering(text, at);
+}
+
 std::size_t Utf8Characters(std::string_view text) {
   std::string out;
   return TTextFileDecoding::Utf8Units(text, out);
@@ -407,6 +443,15 @@ TAnsiText TAnsiText::FromTextFile(std::string_view bytes) {
   result.bytes_.reserve(bytes.size());
   TAnsiTextBuilder places(result);
   TTextFileDecoder decoder;
+  TTextFileDecoding::Run(decoder, bytes, true, result.bytes_, places);
+  return result;
+}
+
+TAnsiText TAnsiText::FromUtf8(std::string_view bytes) {
+  TAnsiText result;
+  result.bytes_.reserve(bytes.size());
+  TAnsiTextBuilder places(result);
+  TTextFileDecoder decoder = TTextFileDecoder::Utf8();
   TTextFileDecoding::Run(decoder, bytes, true, result.bytes_, places);
   return result;
 }
@@ -498,6 +543,11 @@ std::string Utf8ToAnsi(std::string_view text) {
   out.reserve(text.size());
   TTextFileDecoding::Utf8(text, out);
   return out;
+}
+
+void Utf8ToAnsi(std::string_view text, std::string& out) {
+  out.clear();
+  TTextFileDecoding::Utf8(text, out);
 }
 
 std::string TextFileToAnsi(std::string_view bytes) {

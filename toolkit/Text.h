@@ -52,6 +52,8 @@ std::string UnicodeToAnsi(std::u16string_view text, bool crLf = false);
 // UTF-8, a character at a time: a byte that is no part of a valid sequence
 // is taken as its Windows-1252 character, and what follows it is UTF-8 again.
 std::string Utf8ToAnsi(std::string_view text);
+// The same into out, which it replaces.
+void Utf8ToAnsi(std::string_view text, std::string& out);
 // The bytes of a text file: UTF-16, little- or big-endian, after its
 // byte-order mark; otherwise UTF-8 as Utf8ToAnsi takes it, a UTF-8
 // byte-order mark left out.
@@ -64,6 +66,13 @@ void TextFileToAnsi(std::string_view bytes, std::string& out);
 // for), as TAnsiText::FromTextFile counts its places: each character
 // converted or dropped is one.
 std::size_t Utf8Characters(std::string_view text);
+
+// Where Utf8ToAnsi, reading the whole text, begins its characters: the first
+// offset at or after at (at most the text's size), or the last at or before
+// it, at which one begins. Text cut there converts, piece by piece, to what
+// the whole converts to. Each looks at no more than the four bytes around at.
+std::size_t Utf8CharacterStartFrom(std::string_view text, std::size_t at);
+std::size_t Utf8CharacterStartBefore(std::string_view text, std::size_t at);
 
 class TAnsiTextBuilder;
 
@@ -121,6 +130,9 @@ class TAnsiText {
   // A text file's bytes converted as TextFileToAnsi converts them; places in
   // characters.
   static TAnsiText FromTextFile(std::string_view bytes);
+  // UTF-8 converted as Utf8ToAnsi converts it (no byte-order mark looked
+  // for); places in characters.
+  static TAnsiText FromUtf8(std::string_view bytes);
 
   const std::string& Bytes() const { return bytes_; }
   // Hands the bytes over, keeping the places.

@@ -1,6 +1,7 @@
 // tarnwise-rarity DIR OUT: writes the rarity table of the WordNet database in
 // DIR to OUT, for the ranking to read beside the program instead of making
 // it on first need.
+#include <cstring>
 #include <exception>
 #include <iostream>
 
@@ -14,7 +15,10 @@ int main(int argc, char** argv) {
   }
   try {
     TLexicon lexicon(argv[1]);
-    MakeRarityTable(lexicon).SaveToFile(argv[2]);
+    if (const int error = SaveRarityTable(MakeRarityTable(lexicon), argv[2])) {
+      std::cerr << "tarnwise-rarity: cannot write " << argv[2] << ": " << std::strerror(error) << '\n';
+      return 1;
+    }
   } catch (const std::exception& e) {
     std::cerr << "tarnwise-rarity: " << e.what() << '\n';
     return 1;

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 
 #include "ListBox.h"
 #include "SpinEdit.h"
+#include "StaticText.h"
 #include "UDict/UDict.h"
 #include "WidgetTestSupport.h"
 #include "support/TempDir.h"
@@ -63,7 +65,7 @@ class TPuzzleMenuTest : public QObject {
     const QList<QAction*> actions = menu->actions();
     QVERIFY(actions.size() > 3);
     QCOMPARE(actions[actions.size() - 2], skip);
-    QCOMPARE(skip->text(), QStringLiteral("Skip all punctuation"));
+    QCOMPARE(skip->text(), QStringLiteral("&Skip all punctuation"));
     QVERIFY(actions[actions.size() - 3]->isSeparator());
     QVERIFY(actions.last()->menu());
     QCOMPARE(actions.last()->text(), QStringLiteral("Read the letters"));
@@ -72,12 +74,35 @@ class TPuzzleMenuTest : public QObject {
     for (QAction* action : actions) texts << action->text().remove(u'&').section(u'\t', 0, 0);
     QVERIFY2(texts.contains(QStringLiteral("Paste")) && texts.contains(QStringLiteral("Select All")),
              qPrintable(texts.join(u", ")));
+    // Its access key is its own in the menu.
+    QStringList keys;
+    for (QAction* action : actions)
+      if (const qsizetype amp = action->text().indexOf(u'&'); amp >= 0 && action != skip)
+        keys << action->text().mid(amp + 1, 1).toLower();
+    QVERIFY2(!keys.contains(QStringLiteral("s")), qPrintable(keys.join(u", ")));
 
-    ClickInMenu(*menu, skip);
+    // Nothing shows it while it is off.
+    QLabel* cue = form->PunctuationCue();
+    QVERIFY(!cue->isVisible());
+    QVERIFY(form->Memo2->accessibleDescription().isEmpty());
+
+    // The access key checks it; the caption under the memo and the memo's
+    // description show it is on.
+    QTest::keyClick(menu, Qt::Key_S);
     QVERIFY(skip->isChecked());
     QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY(cue->isVisible());
+    QCOMPARE(cue->text(), QStringLiteral("\u2713 Skip all punctuation"));
+    QCOMPARE(form->Memo2->accessibleDescription(), QStringLiteral("Skip all punctuation is on"));
+    const QRect memo = form->Memo2->geometry();
+    const QRect caption = cue->geometry();
+    QVERIFY(caption.top() >= memo.bottom() && caption.bottom() < form->StaticText1->geometry().top());
+    QVERIFY(caption.left() == memo.left());
+    for (QWidget* other : {static_cast<QWidget*>(form->ListBox1), static_cast<QWidget*>(form->ListBox2)})
+      QVERIFY(!caption.intersects(other->geometry()));
 
-    // The next menu shows it checked; a click there turns it off.
+    // The next menu shows it checked; a click there turns it off, and the
+    // cue goes.
     menu = OpenPuzzleMenu(*form);
     QVERIFY(menu);
     QCOMPARE(menu->actions()[menu->actions().size() - 2], skip);
@@ -85,6 +110,8 @@ class TPuzzleMenuTest : public QObject {
     ClickInMenu(*menu, skip);
     QVERIFY(!skip->isChecked());
     QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY(!cue->isVisible());
+    QVERIFY(form->Memo2->accessibleDescription().isEmpty());
   }
 
   void notRememberedByTheNextWindow() {

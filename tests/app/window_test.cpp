@@ -1,9 +1,13 @@
 // The main window: its defaults, layout and tab order, both buttons in both
 // orders, the highlight of a selected word, and the credit line.
+#include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QMimeData>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QTest>
 #include <QTextBlock>
 #include <QUrl>
@@ -337,6 +341,51 @@ class TWindowTest : public QObject {
     QVERIFY(url.toLocalFile().endsWith(QStringLiteral("/tarnwise-guide.html")));
     QCOMPARE(url.toString(), TForm1::HomePageUrl());
     QVERIFY(form->isVisible());  // the program carries on
+    QVERIFY(TakeSeenDialogs().empty());
+  }
+
+  void pasteReplacesTheSelectionAsOneStep() {
+    auto form = MakeWindow();
+    form->Memo2->setPlainText(QStringLiteral("old passage"));
+    form->Memo2->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("new\r\nlines\ttoo\n"));
+    form->Memo2->paste();
+    QCOMPARE(form->Memo2->toPlainText(), QStringLiteral("new\nlines\ttoo\n"));
+    QCOMPARE(form->Memo2->textCursor().position(), form->Memo2->toPlainText().size());
+    form->Memo2->undo();
+    QCOMPARE(form->Memo2->toPlainText(), QStringLiteral("old passage"));
+    // Rich text on the clipboard goes in as its plain text.
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<b>bold</b> words"));
+    data->setText(QStringLiteral("bold words"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    form->Memo2->moveCursor(QTextCursor::End);
+    form->Memo2->paste();
+    QCOMPARE(form->Memo2->toPlainText(), QStringLiteral("old passagebold words"));
+  }
+
+  void aGuideThatCannotBeOpenedIsGivenByItsPlace() {
+    // Offscreen there is nothing to open a page with: the credit line and F1
+    // each say where the guide is, in a message box.
+    auto form = MakeWindow();
+    const QString where = QUrl(TForm1::HomePageUrl()).toLocalFile();
+    const QString text = QStringLiteral("The guide could not be opened: no program to show it was found.\n\nIt is at:\n") + where;
+    PressOnNextMessageBox(QMessageBox::Ok);
+    QTest::mouseClick(form->StaticText1, Qt::LeftButton);
+    PressOnNextMessageBox(QMessageBox::Ok);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->ListBox1->setFocus();
+    QTest::keyClick(form->ListBox1, Qt::Key_F1);
+    const std::vector<TSeenDialog> seen = TakeSeenDialogs();
+    QCOMPARE(seen.size(), std::size_t{2});
+    for (const TSeenDialog& dialog : seen) {
+      QCOMPARE(dialog.className, QStringLiteral("QMessageBox"));
+      QCOMPARE(dialog.title, QStringLiteral("Tarnwise"));
+      QCOMPARE(dialog.text, text);
+    }
+    QVERIFY(where.endsWith(QStringLiteral("/tarnwise-guide.html")));
+    QVERIFY(form->isVisible());
   }
 };
 

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -29,11 +31,16 @@ constexpr const char* kPuzzle =
     "uncover a seven-letter word in reverse that may be defined as a terrestrial flower "
     "or a creature armed with tentacles: tnet, enomena esoog";
 
+// The small lexicon's tests see no other meaning source: the folder that
+// stands for /usr/share holds none.
 class CliRank : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteFile(dir_.Path("words.txt"), "anemone\r\ngoose\r\ntent\r\ntnet\r\nzzz\r\nxyz\r\n");
+    std::filesystem::create_directory(dir_.Path("share"));
+    setenv("TARNWISE_DATA_DIR", dir_.Path("share").c_str(), 1);
   }
+  void TearDown() override { unsetenv("TARNWISE_DATA_DIR"); }
   std::vector<std::string> Find(std::vector<std::string> args) {
     std::vector<std::string> all = {"find", "-d", dir_.Path("words.txt"), "--lexicon", dir_.Path("wn")};
     all.insert(all.end(), args.begin(), args.end());
@@ -163,6 +170,39 @@ TEST_F(CliRank, DamagedLexiconIsNamed) {
   const TCliRun run = RunCli(Find({"--rank"}), kPuzzle);
   EXPECT_EQ(run.Err, "tarnwise-cli: Lexicon file " + dir_.Path("wn/index.noun") + " is damaged at line 2\n");
   EXPECT_EQ(run.Status, 1);
+}
+
+// Built alone, the program has no rarity table beside it: it makes the
+// table once into the user's cache and reads it from there afterwards.
+TEST_F(CliRank, WithoutATableBesideItTheTableIsKeptInTheCache) {
+  std::filesystem::create_directory(dir_.Path("wn"));
+  WriteLexicon(dir_.Path("wn"), SmallLexicon());
+  std::filesystem::create_directory(dir_.Path("alone"));
+  const std::string alone = dir_.Path("alone/tarnwise-cli");
+  std::filesystem::copy_file(CliPath(), alone);
+  std::filesystem::permissions(alone, std::filesystem::perms::owner_all);
+  const std::vector<std::string> args = Find({"-n", "4-7", "--rank"});
+  const TCliRun expected = RunCli(args, kPuzzle);
+  ASSERT_EQ(expected.Status, 0) << expected.Err;
+  auto run = [&](const std::string& cache) {
+    return RunCli(TCliCall{args, kPuzzle, alone, {}, {}, {"XDG_CACHE_HOME=" + cache}});
+  };
+  ExpectSuccess(run(dir_.Path("cache")), expected.Out);
+  const std::vector<std::string> kept = FilesIn(dir_.Path("cache/tarnwise"));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_THAT(kept[0], StartsWith("Lexicon-"));
+  const std::string table = dir_.Path("cache/tarnwise/" + kept[0]);
+  const std::string made = ReadFile(table);
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(table.c_str(), &before), 0);
+  // Read, not made and saved again: the save would put a new file there.
+  ExpectSuccess(run(dir_.Path("cache")), expected.Out);
+  ASSERT_EQ(::stat(table.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ReadFile(table), made);
+  // A cache that cannot be written costs only the time.
+  WriteFile(dir_.Path("not-a-folder"), "");
+  ExpectSuccess(run(dir_.Path("not-a-folder")), expected.Out);
 }
 
 // Invented puzzles, each hiding a reversed word that it defines, against

@@ -19,7 +19,8 @@ namespace {
 // Words with capitals, short and long, so that runs of every length 2 to 10
 // are words across the cuts.
 const char* const kWords[] = {"Anemone", "is", "dog", "god", "ox", "Tarn", "wise", "enomena", "stressed",
-                              "desserts", "a", "I", "level", "racecar", "pan", "nap", "deliver", "reviled"};
+                              "desserts", "a", "I", "level", "racecar", "pan", "nap", "deliver", "reviled",
+                              "ace", "cease", "noise", "easy", "zoo"};
 // Words of the list that a passage writes with accents, and those spellings
 // in UTF-8 (and one in bytes that are not UTF-8), either way round, so that
 // find folds them in both readings.
@@ -60,6 +61,29 @@ std::vector<std::pair<const char*, std::string>> Passages() {
     }
     return text;
   };
+  // Text with no ASCII byte at all: words of accented letters only, which
+  // fold to words of the list, either way round, joined by characters that
+  // are separators, dropped or neither, of two, three and four bytes; with
+  // raw, bytes that are no part of a sequence and sequences cut short among
+  // them. A cut can fall only where a character begins, and the cuts of
+  // pieces smaller than a character fall inside one.
+  const auto noAscii = [&](std::size_t words, bool raw) {
+    static const char* const kSpelled[] = {
+        "\xC3\x80\xC3\x87\xC3\x89",  "\xC3\xA9\xC3\xA7\xC3\xA0",  "\xC3\xA7\xC3\xA9\xC3\xA0\xC5\xA1\xC3\xA9",
+        "\xC3\xA9\xC5\xA1\xC3\xA0\xC3\xA9\xC3\xA7", "\xC3\x91\xC3\x96\xC3\x8F\xC5\xA0\xC3\x89",
+        "\xC3\xA9\xC5\xA1\xC3\xAF\xC3\xB6\xC3\xB1", "\xC3\xA9\xC3\xA0\xC5\xA1\xC3\xBD", "\xC3\xBD\xC5\xA1\xC3\xA0\xC3\xA9",
+        "\xC5\xBE\xC3\xB6\xC3\xB6",  "\xC3\xB6\xC3\xB6\xC5\xBE",  "\xC3\x8F\xC5\xA0", "\xC3\xA0"};
+    static const char* const kJoins[] = {"\xC2\xA0", "\xE2\x80\x94", "\xE2\x80\xA6", "\xE2\x80\x99",
+                                         "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC2\xAD", "\xEF\xBB\xBF",
+                                         "\xC4\x80", "\xC2\xBF"};
+    static const char* const kRaw[] = {"\xE9", "\x80", "\xE2\x82", "\xFF\xFE", "\xF0\x9F\x98", "\xBF\xBF", "\xC3"};
+    std::string text = "\xEF\xBB\xBF";
+    for (std::size_t i = 0; i < words; ++i) {
+      text += kSpelled[rng() % std::size(kSpelled)];
+      text += raw && rng() % 3 == 0 ? kRaw[rng() % std::size(kRaw)] : kJoins[rng() % std::size(kJoins)];
+    }
+    return text;
+  };
   // Line breaks of every kind, characters that are dropped and bytes that
   // are not UTF-8, side by side in any order: a dropped character opening a
   // line, or standing between a CR and an LF (which are then two line
@@ -95,6 +119,8 @@ std::vector<std::pair<const char*, std::string>> Passages() {
       {"accented letters and characters of several bytes", accented(150)},
       {"UTF-8 with marks that fold to separators", "\xEF\xBB\xBF" + prose(120, true)},
       {"bytes that are not UTF-8", prose(80, false) + "\xE9t\xE9\x81" + prose(40, false)},
+      {"no ASCII byte", noAscii(150, false)},
+      {"no ASCII byte, bytes that are not UTF-8 among them", noAscii(150, true).substr(3)},
       {"separators at both ends", " ,.\r\n" + prose(50, false) + "- '\r\n\r\n"},
       {"shorter than the longest run", "A-n e.m"},
       {"separators alone", " ,.-'\r\n"},
@@ -140,7 +166,7 @@ TEST_P(CliThreads, PiecesGiveTheOneThreadOutputWhereverTheCutsFall) {
       // Pieces of one byte up to more than a run, and up to more than a
       // line, on one thread and on several, read from the file and from
       // standard input.
-      const std::pair<const char*, const char*> cuts[] = {{"1", "1"},  {"5", "1"},  {"5", "2"},  {"1", "6"}, {"5", "7"},
+      const std::pair<const char*, const char*> cuts[] = {{"1", "1"},  {"5", "1"},  {"5", "2"},  {"3", "3"},  {"1", "6"}, {"5", "7"},
                                                           {"4", "10"}, {"5", "64"}, {"3", "150"}, {"2", "300"}};
       for (const auto& [threads, pieceBytes] : cuts) {
         SCOPED_TRACE(args[0] + " " + args[2] + " in pieces of " + pieceBytes + " on " + threads);

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <filesystem>
 
 #include "lexicon/Lexicon.h"
@@ -217,6 +219,103 @@ TEST(Lexicon, DamageIsNamedByFileAndPlace) {
   WriteFile(base + "index.noun", index);
   std::filesystem::remove(base + "data.noun");
   EXPECT_THROW(TLexicon(base).Lookup("anemone"), ELexiconError);
+}
+
+// The small database with many more nouns, so that a search on disk reads
+// a good many lines: w000 to w299, each of one synset.
+TFixtureLexicon ManyNouns() {
+  TFixtureLexicon l = SmallLexicon();
+  for (int i = 0; i < 300; ++i) {
+    char word[8];
+    std::snprintf(word, sizeof word, "w%03d", i);
+    l.Lemmas.push_back({word, 'n', 0, {static_cast<int>(l.Synsets.size())}});
+    l.Synsets.push_back({'n', {word}, {}, "a filler"});
+  }
+  return l;
+}
+
+// What a fresh reader says of a word: "known", "unknown", or the damage.
+std::string Outcome(const std::string& dir, const std::string& word, std::size_t diskSearchAbove) {
+  try {
+    return TLexicon(dir, diskSearchAbove).Knows(word) ? "known" : "unknown";
+  } catch (const ELexiconError& e) {
+    return e.what();
+  }
+}
+
+// Two index lines swapped far apart: the search on disk checks every line it
+// reads against the lemmas around it, and names the damage as the reading
+// of the whole file does, where it would have told a word that the index
+// holds for one it lacks.
+TEST(Lexicon, TheSearchOnDiskNamesLinesOutOfOrderAsTheWholeReadDoes) {
+  TempDir dir;
+  const std::string base = dir.Path("");
+  const TFixtureLexicon fixture = ManyNouns();
+  WriteLexicon(base, fixture);
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(ReadFile(base + "index.noun"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  std::size_t named = 0;
+  for (const auto& [a, b] : std::vector<std::pair<std::size_t, std::size_t>>{{20, 280}, {5, 150}, {100, 300}}) {
+    SCOPED_TRACE(lines[a] + " / " + lines[b]);
+    std::vector<std::string> swapped = lines;
+    std::swap(swapped[a], swapped[b]);
+    std::string text;
+    for (const std::string& line : swapped) text += line + "\n";
+    WriteFile(base + "index.noun", text);
+    const std::string inMemory = Outcome(base, "zzz", TLexicon::kDiskSearchAbove);
+    ASSERT_THAT(inMemory, MatchesRegex(".* is damaged at line [0-9]+"));
+    for (const TFixtureLemma& lemma : fixture.Lemmas) {
+      if (lemma.Pos != 'n') continue;
+      SCOPED_TRACE(lemma.Lemma);
+      const std::string onDisk = Outcome(base, lemma.Lemma, 0);
+      // A word whose own line was moved may be missed by a search that
+      // never passes it; any other is found or the damage named.
+      const bool moved = swapped[a].rfind(lemma.Lemma + " ", 0) == 0 || swapped[b].rfind(lemma.Lemma + " ", 0) == 0;
+      if (onDisk == "unknown" && moved) continue;
+      if (onDisk != "known") EXPECT_EQ(onDisk, inMemory);
+      named += onDisk == inMemory;
+    }
+  }
+  EXPECT_GT(named, 0u);
+}
+
+// An index with no entry, a NUL inside an index line: damage, on disk and in
+// memory. An exception list that is a loop of links: refused as a folder is.
+TEST(Lexicon, AnEmptyIndexANulAndALinkLoopAreDamage) {
+  TempDir dir;
+  const std::string base = dir.Path("");
+  WriteLexicon(base, SmallLexicon());
+  const std::string index = ReadFile(base + "index.noun");
+  for (const char* name : {"index.noun", "index.verb", "index.adj", "index.adv"}) WriteFile(base + name, "");
+  for (const std::size_t diskSearchAbove : {TLexicon::kDiskSearchAbove, std::size_t{0}})
+    EXPECT_EQ(Outcome(base, "anemone", diskSearchAbove), "Lexicon file " + base + "index.noun is damaged at line 1");
+  WriteLexicon(base, SmallLexicon());
+  WriteFile(base + "index.noun", "  1 licence\n  2 licence\n");
+  EXPECT_EQ(Outcome(base, "anemone", TLexicon::kDiskSearchAbove),
+            "Lexicon file " + base + "index.noun is damaged at line 3");
+
+  std::string nul = index;
+  nul.insert(nul.find(" ", nul.find("goose n")), 1, '\0');
+  WriteFile(base + "index.noun", nul);
+  // Read whole, whatever the word; on disk, when its search reads the line.
+  for (const auto& [word, diskSearchAbove] : std::vector<std::pair<const char*, std::size_t>>{
+           {"goose", TLexicon::kDiskSearchAbove}, {"zzz", TLexicon::kDiskSearchAbove}, {"goose", 0}})
+    EXPECT_EQ(Outcome(base, word, diskSearchAbove), "Lexicon file " + base + "index.noun is damaged at line 6")
+        << word << " " << diskSearchAbove;
+  WriteFile(base + "index.noun", index);
+
+  std::filesystem::create_directory(base + "folder");
+  std::filesystem::create_symlink("noun.exc", base + "loop.exc");
+  std::filesystem::remove(base + "noun.exc");
+  std::filesystem::create_symlink("loop.exc", base + "noun.exc");
+  const std::string loop = Outcome(base, "geese", 0);
+  std::filesystem::remove(base + "noun.exc");
+  std::filesystem::create_directory(base + "noun.exc");
+  EXPECT_EQ(loop, Outcome(base, "geese", 0));
+  EXPECT_EQ(loop, "Lexicon file " + base + "noun.exc is missing or not a regular file");
 }
 
 // The database as Debian installs it, when it is there.

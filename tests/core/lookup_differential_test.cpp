@@ -294,6 +294,24 @@ TEST(TRunProbe, AnswersAsIsWordDoes) {
       ASSERT_EQ(probe.Contains(run.data(), run.size()), expected) << "round " << round << " run " << run;
       found += expected;
     }
+    // FindWords over a text of the runs and bytes that are no letters gives
+    // the runs that Contains takes, read either way.
+    std::string text;
+    for (std::size_t i = 0; i < runs.size() && text.size() < 2000; ++i) text += runs[i] + (i % 7 ? "" : "'");
+    for (std::size_t n = minLength; n <= maxLength && n <= text.size(); ++n)
+      for (const bool backwards : {false, true}) {
+        const std::size_t count = text.size() - n + 1 - (n < text.size() ? rng() % 3 : 0);
+        std::vector<std::size_t> expected, starts = {12345};
+        for (std::size_t j = 0; j < count; ++j) {
+          std::string run = text.substr(j, n);
+          if (backwards) std::reverse(run.begin(), run.end());
+          if (probe.Contains(run.data(), n)) expected.push_back(j);
+        }
+        probe.FindWords(text.data(), count, n, backwards, starts);
+        ASSERT_EQ(starts.front(), 12345u);
+        starts.erase(starts.begin());
+        ASSERT_EQ(starts, expected) << "round " << round << " length " << n << " backwards " << backwards;
+      }
   }
   EXPECT_GT(found, 500u);
 }

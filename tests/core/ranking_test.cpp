@@ -118,25 +118,6 @@ TEST(Ranking, OnEqualScoresTheRunThatHoldsAnotherComesFirst) {
               ElementsAre("anemone", "anemones"));
 }
 
-TEST(Ranking, ATableFromAnotherDatabaseIsMadeAfresh) {
-  TempDir dir;
-  WriteLexicon(dir.Path(""), SmallLexicon());
-  TLexicon lexicon(dir.Path(""));
-  TStringList table = MakeRarityTable(lexicon);
-  EXPECT_EQ(table[0], "tarnwise rarity 1");
-  EXPECT_EQ(table[2], "glosses 11");
-  table.SaveToFile(dir.Path("good.rarity"));
-  WriteFile(dir.Path("other.rarity"), "tarnwise rarity 1\nsignature 1 2 3 4\nglosses 5\nflower 5\n");
-  WriteFile(dir.Path("damaged.rarity"), ReadFile(dir.Path("good.rarity")).substr(0, 60) + "x\n");
-  TRanking reference(lexicon);
-  for (const char* name : {"good.rarity", "other.rarity", "damaged.rarity", "missing.rarity"}) {
-    SCOPED_TRACE(name);
-    TRanking ranking(lexicon, dir.Path(name));
-    for (const char* form : {"flower", "canvas", "marine", "a", "zzz"})
-      EXPECT_DOUBLE_EQ(ranking.Rarity(form), reference.Rarity(form));
-  }
-}
-
 }  // namespace
 
 namespace {

@@ -169,6 +169,55 @@ TEST(Text, AFileInPiecesConvertsAsTheWhole) {
   }
 }
 
+// UTF-8 cut where a character begins converts, piece by piece, to what the
+// whole converts to, with the same places; the start found from any offset
+// is such a place, the first at or after it (or the last at or before it),
+// and lies within a character's length of it.
+TEST(Text, CharacterStartsCutUtf8WhereItsPiecesConvertAsTheWhole) {
+  const std::string texts[] = {
+      "\xC3\xA9\xC3\xA9\xE2\x80\xA6\xF0\x9F\x98\x80\xC2\xAD\xEF\xBB\xBF\xC4\x80",
+      // Bytes that are no part of a sequence, sequences cut short or too
+      // long, overlong forms, a surrogate, runs of continuation bytes.
+      "\xE9\x80\xBF\xBF\xBF\xBF\xE2\x82\xC3\xA9\xF0\x9F\x98\xC3\xFF\xFE\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80",
+      "\xE2\x82\xAC\x80\x80\x80\x80\xF0\x9F\x98\x80\x80\xC3", "a\xC3\xA9\r\n\xE2\x80\x99z\xE0\xA0"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(Utf8ToAnsi(text));
+    const std::string whole = Utf8ToAnsi(text);
+    std::set<std::size_t> starts;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+      const std::size_t from = Utf8CharacterStartFrom(text, at), before = Utf8CharacterStartBefore(text, at);
+      EXPECT_GE(from, at);
+      EXPECT_LE(from, at + 3);
+      EXPECT_LE(before, at);
+      EXPECT_GE(before + 3, at);
+      EXPECT_EQ(Utf8CharacterStartFrom(text, before), before);
+      if (from == at) {
+        EXPECT_EQ(before, at);
+      }
+      starts.insert(from);
+    }
+    // Cut at every start, and at every pair of starts: the pieces convert
+    // to the whole, and each piece's character count adds up to the
+    // whole's.
+    for (const std::size_t a : starts)
+      for (const std::size_t b : starts) {
+        if (b < a) continue;
+        const std::string_view t(text);
+        EXPECT_EQ(Utf8ToAnsi(t.substr(0, a)) + Utf8ToAnsi(t.substr(a, b - a)) + Utf8ToAnsi(t.substr(b)), whole)
+            << a << " " << b;
+        EXPECT_EQ(Utf8Characters(t.substr(0, a)) + Utf8Characters(t.substr(a, b - a)) + Utf8Characters(t.substr(b)),
+                  Utf8Characters(t));
+      }
+    // Every offset that is no start splits a character: a cut there
+    // converts otherwise.
+    for (std::size_t at = 1; at < text.size(); ++at)
+      if (!starts.count(at)) {
+        const std::string_view t(text);
+        EXPECT_NE(Utf8ToAnsi(t.substr(0, at)) + Utf8ToAnsi(t.substr(at)), whole) << at;
+      }
+  }
+}
+
 TEST(Text, EachByteKnowsWhereItCameFrom) {
   // "a…" then a line break, a surrogate pair, a soft hyphen and "b": the
   // ellipsis is three bytes of one unit, LF two bytes with crLf, the pair

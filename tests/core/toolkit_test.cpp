@@ -236,16 +236,25 @@ class EnvVar {
   std::optional<std::string> old_;
 };
 
-TEST(Paths, UserConfigDirFollowsTheEnvironment) {
-  {
-    EnvVar config("XDG_CONFIG_HOME", "/cfg/here");
-    EnvVar home("HOME", "/home/u");
-    EXPECT_EQ(UserConfigDir(), "/cfg/here/");
-  }
-  for (const char* config : {static_cast<const char*>(nullptr), "", "relative/cfg"}) {
-    EnvVar unset("XDG_CONFIG_HOME", config);  // unset, empty or relative: ignored
-    EnvVar home("HOME", "/home/u/");
-    EXPECT_EQ(UserConfigDir(), "/home/u/.config/") << (config ? config : "unset");
+TEST(Paths, TheUsersFoldersFollowTheEnvironment) {
+  struct TCase {
+    const char* Variable;
+    std::string (*Dir)();
+    const char* InHome;
+  };
+  for (const TCase& c : {TCase{"XDG_CONFIG_HOME", UserConfigDir, "/home/u/.config/"},
+                         TCase{"XDG_CACHE_HOME", UserCacheDir, "/home/u/.cache/"}}) {
+    SCOPED_TRACE(c.Variable);
+    {
+      EnvVar set(c.Variable, "/set/here");
+      EnvVar home("HOME", "/home/u");
+      EXPECT_EQ(c.Dir(), "/set/here/");
+    }
+    for (const char* value : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
+      EnvVar unset(c.Variable, value);  // unset, empty or relative: ignored
+      EnvVar home("HOME", "/home/u/");
+      EXPECT_EQ(c.Dir(), c.InHome) << (value ? value : "unset");
+    }
   }
 }
 

@@ -3,11 +3,15 @@
 // the passage. And a dictionary file of more than 2^31 lines.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "support/LexiconFixture.h"
 #include "support/Program.h"
 #include "support/Sanitized.h"
 #include "support/TempDir.h"
@@ -101,6 +105,58 @@ TEST_F(CliScale, WhereOnEllipsesKeepsAFewBytesACharacter) {
   std::printf("list --where on ellipses: peak memory %.0f MB for %.0f MB\n", peak / 1e6, bytes / 1e6);
 }
 
+// A passage with no ASCII byte (50,000,000 é) is cut into pieces as ASCII
+// is: find with every length and the positions, on one thread and on all,
+// takes no more than three times as long as on the ASCII passage of the same
+// size, and no more than twice the passage's memory.
+TEST_F(CliScale, TextWithoutAsciiIsSearchedInPieces) {
+  const std::string accents = dir.Path("accents.txt");
+  {
+    std::ofstream out(accents, std::ios::binary);
+    std::string block;
+    for (int i = 0; i < (1 << 19); ++i) block += "\xC3\xA9";
+    for (std::size_t written = 0; written < kPassageBytes; written += block.size())
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  const double bytes = static_cast<double>(std::filesystem::file_size(accents));
+  for (const char* threads : {"1", "all"}) {
+    const auto run = [&](const std::string& passage) {
+      std::vector<std::string> argv = {TARNWISE_CLI_PATH, "find", "-n", "2-10", "--where", "-d", dir.Path("words.txt")};
+      if (threads != std::string("all")) argv.insert(argv.end(), {"--threads", threads});
+      argv.push_back(passage);
+      const auto start = std::chrono::steady_clock::now();
+      const ProgramResult r = RunProgram({.Argv = argv});
+      EXPECT_EQ(r.exitStatus, 0);
+      return std::pair(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                       static_cast<double>(r.maxRssKiB) * 1024);
+    };
+    const auto [asciiSeconds, asciiPeak] = run(Passage());
+    const auto [seconds, peak] = run(accents);
+    EXPECT_LE(seconds, 3 * asciiSeconds + 0.5) << "threads " << threads;
+    EXPECT_LE(peak, 2 * bytes) << "threads " << threads << ": peak " << peak / 1e6 << " MB";
+    std::printf("find on %.0f MB without ASCII, threads %s: %.2f s, %.0f MB; on ASCII %.2f s, %.0f MB\n", bytes / 1e6,
+                threads, seconds, peak / 1e6, asciiSeconds, asciiPeak / 1e6);
+  }
+}
+
+// --where on a passage of line feeds alone: each piece finds its own lines,
+// and no table of the passage's lines is kept.
+TEST_F(CliScale, WhereOnLineFeedsKeepsNoTableOfLines) {
+  const std::string feeds = dir.Path("feeds.txt");
+  {
+    std::ofstream out(feeds, std::ios::binary);
+    const std::string block(1 << 20, '\n');
+    for (std::size_t written = 0; written < kPassageBytes; written += block.size())
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  const double bytes = static_cast<double>(std::filesystem::file_size(feeds));
+  const ProgramResult r = RunProgram({.Argv = {TARNWISE_CLI_PATH, "list", "-n", "7", "--where", feeds}});
+  EXPECT_EQ(r.exitStatus, 0);
+  const double peak = static_cast<double>(r.maxRssKiB) * 1024;
+  EXPECT_LE(peak, 2 * bytes) << "peak " << peak / 1e6 << " MB";
+  std::printf("list --where on line feeds: peak memory %.0f MB for %.0f MB\n", peak / 1e6, bytes / 1e6);
+}
+
 // A coded file of one entry and 2^31 line breaks after it, then a damaged
 // entry: its line number passes 2^31 and is told as it stands, where a count
 // of 32 bits went negative. The empty lines are no entries, so the load holds
@@ -131,6 +187,73 @@ TEST(CliScaleDic, LineNumbersPastTwoToTheThirtyOne) {
   std::getline(in, message);
   EXPECT_EQ(message, "tarnwise-cli: Dictionary file " + dict + " is damaged at line 2147483649");
   EXPECT_LT(r.maxRssKiB, 64 * 1024);
+}
+
+// find --define on a long passage: each distinct word is looked up once,
+// so that the definitions cost little more than --known's check of each run.
+TEST(CliScaleLexicon, DefineLooksUpEachWordOnce) {
+  if (kSanitized) GTEST_SKIP() << "times mean nothing under a sanitizer";
+  const std::filesystem::path cli(TARNWISE_CLI_PATH);
+  if (!std::filesystem::exists(cli.parent_path() / "Full.Dic") || !std::filesystem::exists("/usr/share/wordnet/data.noun"))
+    GTEST_SKIP() << "needs the default dictionary and the installed lexicon";
+  TempDir dir;
+  std::string puzzles;
+  for (const auto& entry : std::filesystem::directory_iterator(TARNWISE_TEST_DATA "/puzzles")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    puzzles.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  {
+    std::ofstream out(dir.Path("passage.txt"), std::ios::binary);
+    for (std::size_t written = 0; written < 3'000'000; written += puzzles.size()) out << puzzles;
+  }
+  auto seconds = [&](const char* option, const std::string& output) {
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramResult r = RunProgram({.Argv = {TARNWISE_CLI_PATH, "find", "-n", "4-10", option, dir.Path("passage.txt")},
+                                        .StdoutPath = dir.Path(output),
+                                        .Env = {"WNSEARCHDIR=/usr/share/wordnet"}});
+    EXPECT_EQ(r.exitStatus, 0) << option;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double known = seconds("--known", "known.txt"), define = seconds("--define", "define.txt");
+  std::printf("find -n 4-10 on 3 MB: --known %.2f s, --define %.2f s\n", known, define);
+  EXPECT_LE(define, 1.5 * known + 0.5);
+  // Every run, each with its gloss when the lexicon knows it: those are the
+  // runs that --known keeps.
+  std::ifstream in(dir.Path("define.txt"));
+  std::size_t runs = 0, defined = 0;
+  for (std::string line; std::getline(in, line); ++runs) defined += line.back() != '\t';
+  EXPECT_EQ(defined, LineCount(dir.Path("known.txt")));
+  EXPECT_GT(runs, defined);
+}
+
+// A rarity table beside the program far larger than any table is refused by
+// its size, before it is read, and the table is made from the lexicon.
+TEST(CliScaleLexicon, AnOutsizedRarityTableIsNotRead) {
+  if (kSanitized) GTEST_SKIP() << "memory figures mean nothing under a sanitizer";
+  TempDir dir;
+  std::filesystem::create_directory(dir.Path("wn"));
+  WriteLexicon(dir.Path("wn"), SmallLexicon());
+  std::filesystem::create_directory(dir.Path("bin"));
+  const std::string cli = dir.Path("bin/tarnwise-cli");
+  std::filesystem::copy_file(TARNWISE_CLI_PATH, cli);
+  {
+    std::ofstream out(dir.Path("bin/Lexicon.rarity"), std::ios::binary);
+    const std::string block(1 << 20, 'a');
+    for (int i = 0; i < 300; ++i) out << block << '\n';
+  }
+  std::ofstream(dir.Path("words.txt")) << "anemone\n";
+  std::ofstream(dir.Path("clue.txt")) << "a flower with tentacles: enomena\n";
+  const ProgramResult r = RunProgram({.Argv = {cli, "find", "--rank", "-d", dir.Path("words.txt"), "--lexicon",
+                                               dir.Path("wn"), dir.Path("clue.txt")},
+                                      .StdoutPath = dir.Path("out.txt"),
+                                      .Env = {"XDG_CACHE_HOME=" + dir.Path("cache")}});
+  EXPECT_EQ(r.exitStatus, 0);
+  std::ifstream in(dir.Path("out.txt"));
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line.substr(0, line.find('\t')), "anemone");
+  EXPECT_LT(r.maxRssKiB, 64 * 1024) << "peak " << r.maxRssKiB / 1024 << " MiB";
+  std::printf("a rarity table of 300 MB beside the program: peak memory %ld MiB\n", r.maxRssKiB / 1024);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_set>
 
 #include "UDict/EntryFormat.h"
@@ -22,10 +23,20 @@ constexpr std::size_t kExactMaxLength = 4;
 // that about one run in a hundred that is no word gets as far as a lookup.
 constexpr std::size_t kFilterBitsPerWord = 16;
 
+constexpr uint64_t kNumberedSeed = 0x9E3779B97F4A7C15ull;
+
 uint64_t Mix(uint64_t z) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
+}
+
+// The hash of a run's number: one multiplication, its high bits folded
+// onto the low ones, which the filter's bits are taken from. The number
+// holds every letter, so no more is needed.
+inline uint64_t MixNumber(uint64_t number) {
+  const uint64_t z = (number + kNumberedSeed) * 0xBF58476D1CE4E5B9ull;
+  return z ^ (z >> 29);
 }
 
 // Lower-cased letters a to z as 0 to 25; anything else 26 or more. A byte
@@ -35,7 +46,7 @@ inline unsigned LetterOf(char c) { return static_cast<unsigned char>(c | 0x20) -
 
 // The hash of a run of letters: its number for the shorter lengths, otherwise its bytes, lower-cased, eight at a time.
 inline uint64_t HashOfLetters(const char* lowered, std::size_t length, uint64_t number) {
-  if (length <= kNumberedMaxLength) return Mix(number + 0x9E3779B97F4A7C15ull);
+  if (length <= kNumberedMaxLength) return MixNumber(number);
   uint64_t hash = 0x243F6A8885A308D3ull ^ length;
   for (std::size_t i = 0; i < length; i += 8) {
     uint64_t chunk = 0;
@@ -75,25 +86,6 @@ struct TRunProbe::TTable {
   std::vector<uint64_t> Words;
   unsigned WordShift = 64;
 };
-
-void TLookupIndex::ForEachWord(std::size_t length, const std::function<void(std::string_view)>& take) const {
-  if (length == 0 || length > 255) return;
-  std::string word(length, '\0');
-  const std::size_t width = length - 1;
-  const std::size_t keyWidth = std::min(width, kKeyBytes);
-  const std::size_t tailWidth = width - keyWidth;
-  for (int letter = 0; letter < 26; ++letter) {
-    const Group& group = groups_[letter];
-    if (!group.Covered || length >= group.ByLength.size()) continue;
-    const LengthRun& run = group.ByLength[length];
-    word[0] = static_cast<char>('a' + letter);
-    for (std::size_t r = 0; r < run.Key.size(); ++r) {
-      for (std::size_t b = 0; b < keyWidth; ++b) word[1 + b] = static_cast<char>(run.Key[r] >> (8 * (kKeyBytes - 1 - b)));
-      if (tailWidth > 0) std::memcpy(word.data() + 1 + kKeyBytes, run.Tail.data() + r * tailWidth, tailWidth);
-      take(word);
-    }
-  }
-}
 
 void TRunProbe::DecodeWords(const TDic& dic, std::vector<std::vector<uint64_t>>& numbers,
                             std::array<bool, 26>& covered) {
@@ -274,6 +266,89 @@ bool TRunProbe::Contains(const char* run, std::size_t length) const {
     if (table.Words[slot] == number + 1) return true;
     if (table.Words[slot] == 0) return false;
   }
+}
+
+void TRunProbe::FindWords(const char* text, std::size_t count, std::size_t length, bool backwards,
+                          std::vector<std::size_t>& starts) const {
+  if (length < minLength_ || length - minLength_ >= tables_.size())
+    throw std::out_of_range("run probe: a length it was not made for");
+  const TTable& table = tables_[length - minLength_];
+  if (table.None || count == 0) return;
+  char word[255];
+  // The run at j as Contains reads it.
+  const auto read = [&](std::size_t j) -> const char* {
+    if (!backwards) return text + j;
+    for (std::size_t b = 0; b < length; ++b) word[b] = text[j + length - 1 - b];
+    return word;
+  };
+  if (length > kNumberedMaxLength) {
+    for (std::size_t j = 0; j < count; ++j)
+      if (Contains(read(j), length)) starts.push_back(j);
+    return;
+  }
+  // The number of the last length bytes, as the run they make is read, while
+  // they are all letters: read forward, each letter comes in at the bottom
+  // and the first goes out at the top; read back to front, the other way.
+  // The tables are read through locals, which the appends cannot change.
+  const unsigned top = 5 * static_cast<unsigned>(length - 1);
+  const uint64_t mask = (uint64_t{1} << (5 * length)) - 1;
+  uint32_t covered = 0;
+  for (unsigned l = 0; l < 26; ++l) covered |= uint32_t{table.Covered[l]} << l;
+  const uint64_t* const filter = table.Bits.data();
+  const std::size_t filterSize = table.Bits.size();
+  const uint64_t* const words = table.Words.data();
+  const std::size_t wordMask = table.Words.size() - 1;
+  const unsigned wordShift = table.WordShift;
+  const bool exact = table.Exact, lookUp = index_ != nullptr, odd = skipWordCheck_;
+  const auto scan = [&](auto backwardsConstant) {
+    constexpr bool kBackwards = decltype(backwardsConstant)::value;
+    uint64_t number = 0;
+    std::size_t letters = 0;
+    const std::size_t end = count + length - 1;
+    for (std::size_t p = 0; p < end; ++p) {
+      const unsigned letter = LetterOf(text[p]);
+      if (letter < 26) {
+        number = kBackwards ? number >> 5 | uint64_t{letter} << top : (number << 5 | letter) & mask;
+        ++letters;
+      } else {
+        letters = 0;
+      }
+      if (p + 1 < length) continue;
+      const std::size_t j = p + 1 - length;
+      if (letters < length) [[unlikely]] {
+        if (odd && Contains(read(j), length)) starts.push_back(j);
+        continue;
+      }
+      // What Contains does with a run of letters, from its number.
+      if (!((covered >> (number >> top)) & 1)) [[unlikely]] {
+        if (Contains(read(j), length)) starts.push_back(j);
+        continue;
+      }
+      if (exact) {
+        if ((filter[number / 64] >> (number % 64)) & 1) starts.push_back(j);
+        continue;
+      }
+      const uint64_t hash = MixNumber(number);
+      const uint64_t bits = Bits(hash);
+      if ((filter[Slot(hash, filterSize)] & bits) != bits) [[likely]]
+        continue;
+      if (lookUp) {
+        if (Contains(read(j), length)) starts.push_back(j);
+        continue;
+      }
+      for (std::size_t slot = hash >> wordShift;; slot = (slot + 1) & wordMask) {
+        if (words[slot] == number + 1) {
+          starts.push_back(j);
+          break;
+        }
+        if (words[slot] == 0) break;
+      }
+    }
+  };
+  if (backwards)
+    scan(std::true_type{});
+  else
+    scan(std::false_type{});
 }
 
 bool TRunProbe::PassesWordCheck(const char* run, std::size_t length) const {

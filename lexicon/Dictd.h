@@ -1,0 +1,124 @@
+// A reader of a dictd database: NAME.index, whose lines are "headword TAB
+// offset TAB length" with the numbers in dictd's base 64 (A-Z, a-z, 0-9, +,
+// /, most significant digit first) into the unpacked text, and the text,
+// NAME.dict as it stands or NAME.dict.dz, a gzip file whose extra field "RA"
+// (dictzip) gives the compressed size of each of its fixed-size chunks.
+//
+// Nothing is opened until a word is asked. The index is searched by halves,
+// headwords folded as dictd folds them (case folded, and only letters,
+// digits and spaces compared, unless the database says
+// "00-database-allchars" or "00-database-casesensitive"): on disk for the
+// first few words, and in memory, read whole, once more are asked. A definition
+// is read by inflating only the chunks that it spans; the last few chunks
+// inflated are kept.
+//
+// The files are outside input. Every number, offset, length and chunk is
+// checked against the file's size before it is used; a file that does not
+// hold what the format says raises EDictionaryDamaged ("Dictionary database
+// PATH is damaged at byte N"). Nothing is read past a file's end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lexicon/Lexicon.h"
+
+// A dictionary database that is missing, unreadable or damaged. Both are
+// lexicon errors, so that whoever reads meanings catches them alike.
+class EDictionaryError : public ELexiconError {
+ public:
+  using ELexiconError::ELexiconError;
+};
+class EDictionaryDamaged : public EDictionaryError {
+ public:
+  using EDictionaryError::EDictionaryError;
+};
+
+// One definition of the database: the headword of its index line, and the
+// text it points to.
+struct TDictdEntry {
+  std::string Headword;
+  std::string Text;
+};
+
+class TDictdDatabase {
+ public:
+  // The longest definition read; a longer one is taken for damage.
+  static constexpr std::size_t kMaxDefinition = 4u << 20;
+  // The longest index line.
+  static constexpr std::size_t kMaxIndexLine = 1u << 16;
+  // The words looked up on disk before the index is read into memory.
+  static constexpr int kDiskSearches = 16;
+
+  // The database whose index is indexPath and whose text is dataPath (a
+  // name ending in ".dz" is read as dictzip). Nothing is opened yet.
+  // diskSearches: see kDiskSearches.
+  TDictdDatabase(std::string indexPath, std::string dataPath, int diskSearches = kDiskSearches);
+  ~TDictdDatabase();
+  TDictdDatabase(const TDictdDatabase&) = delete;
+  TDictdDatabase& operator=(const TDictdDatabase&) = delete;
+
+  // The database that path names: NAME.index, NAME.dict, NAME.dict.dz or
+  // NAME itself, the text being NAME.dict.dz where it exists, else
+  // NAME.dict. Throws EDictionaryError "Dictionary database PATH ..." when
+  // the index or the text is missing.
+  static std::unique_ptr<TDictdDatabase> Open(const std::string& path);
+  // Whether path names a database whose index and text both exist.
+  static bool Present(const std::string& path);
+
+  // The index's file name without ".index": "gcide".
+  const std::string& Name() const { return name_; }
+  const std::string& IndexPath() const { return indexPath_; }
+  const std::string& DataPath() const { return dataPath_; }
+
+  // The headword as dictd compares it under this database's rules (read from
+  // the top of its index).
+  std::string Fold(std::string_view headword);
+
+  // The definitions of every index line whose headword folds as word does,
+  // in the index's order; two lines that point to the same text give it once.
+  std::vector<TDictdEntry> Lookup(std::string_view word);
+  // Whether any index line's headword folds as word does. Reads no text.
+  bool Knows(std::string_view word);
+
+  // length bytes of the unpacked text from offset.
+  std::string Read(std::uint64_t offset, std::uint64_t length);
+
+ private:
+  struct TLine {
+    std::string_view Headword;
+    std::uint64_t Offset = 0, Length = 0;
+    std::uint64_t Start = 0;  // where the line begins in the index
+  };
+  void OpenIndex();
+  void ReadRules();
+  void LoadIndex();
+  void OpenData();
+  TLine ParseLine(std::string_view text, std::uint64_t start);
+  // The index lines whose headword folds to key, in order, each with where
+  // it begins.
+  std::vector<std::pair<std::string, std::uint64_t>> MatchingLines(std::string_view key);
+  // On disk: the line that begins at start (without its break), and where
+  // the next begins; the first line that begins at or after at.
+  std::string DiskLine(std::uint64_t start, std::uint64_t& next);
+  std::uint64_t DiskLineFrom(std::uint64_t at);
+  // The text of one chunk of a dictzip file.
+  const std::string& Chunk(std::size_t chunk);
+
+  std::string indexPath_, dataPath_, name_;
+  int diskSearches_;
+  struct TIndexFile;
+  std::unique_ptr<TIndexFile> indexFile_;
+  bool rulesRead_ = false;
+  bool indexLoaded_ = false;
+  std::string indexText_;
+  std::vector<std::uint32_t> lineStarts_;
+  bool allChars_ = false, caseSensitive_ = false;
+
+  struct TData;
+  std::unique_ptr<TData> data_;
+};
