@@ -18,10 +18,10 @@ namespace {
 // word's last letters, tried too, cost more answers than it won.)
 // On that half, with --reading any, the bonus puts 4 of 137 hidden answers
 // first, 4 of 32 initials, 2 of 29 finals and 1 of 29 alternate (a bonus
-// of 3 keeps 2 initials fewer, one of 10 loses an alternate one); the ends on a word's edge
-// decide 1 of 36 forward answers over 4 to 10 letters, the words touched
-// none; the alternate start keeps 1 initials answer ahead of an alternate
-// rival.
+// of 3 keeps 2 initials fewer, one of 10 loses an alternate one); the
+// ends on a word's edge decide 1 of 36 forward answers over 4 to 10
+// letters, the words touched none; the alternate start keeps 1 initials
+// answer ahead of an alternate rival.
 constexpr double kIndicatorBonus = 6.0;
 constexpr double kForwardTouchedWeight = 1.0;
 constexpr double kForwardAlignedWeight = 2.0;
