@@ -16,11 +16,14 @@ void AddLexiconOptions(CLI::App& find, TLexiconOptions& options) {
   find.add_flag("--rank", options.Rank,
                 "Each valid word once, best fit to the passage first: the word, a tab, its score, a tab, and the "
                 "passage words that scored, each as WORD: RELATION, joined by commas (needs the lexicon)");
-  find.add_flag("--known", options.Known, "Only the words that the lexicon knows");
+  find.add_flag("--known", options.Known,
+                "Only the words that some meaning source knows: WordNet, a dictd database or the thesaurus");
   find.add_flag("--define", options.Define, "End each line with a tab and the word's first gloss");
   find.add_option("--lexicon", options.Dir,
                   "Folder of the WordNet database; without it WNSEARCHDIR, else /usr/share/wordnet")
       ->type_name("DIR");
+  // The ranking's signals as a mask of TRankSignal, for measuring them.
+  find.add_option("--rank-signals", options.RankOptions.Signals)->group("");
 }
 
 void AddSourceOptions(CLI::App& command, TSourceArgs& args) {
@@ -108,8 +111,16 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
   // With --rank, each word once: its first run. The lexicon is asked here,
   // on this thread, of the words the threads found, in their order.
   std::unordered_set<std::string> seen;
+  // --known: each distinct word asked once, WordNet first, the other
+  // sources when it does not know the word.
+  std::unordered_map<std::string, bool> known;
+  const auto knows = [&](const std::string& word) {
+    const auto [it, isNew] = known.try_emplace(word);
+    if (isNew) it->second = lexicon.Knows(word) || sources.Knows(word, &lexicon);
+    return it->second;
+  };
   options.Collect = [&](TFoundRun&& run) {
-    if (lexiconOptions.Known && !lexicon.Knows(run.Word)) return;
+    if (lexiconOptions.Known && !knows(run.Word)) return;
     if (lexiconOptions.Rank && !seen.insert(run.Word).second) return;
     runs.push_back(std::move(run));
   };
@@ -129,6 +140,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
                      RarityCacheDir(), &sources);
     TRankOptions rankOptions = lexiconOptions.RankOptions;
     rankOptions.Separators = options.Separators;
+    rankOptions.Threads = options.Threads;
     // By the readings: how each word was read, for the readings' signals.
     std::vector<TWordRead> reads;
     if (options.Readings != 0) {

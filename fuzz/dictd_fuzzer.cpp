@@ -7,10 +7,13 @@
 // few words besides, is looked up.
 //
 // Properties: the reader only ever throws EDictionaryError, and its message
-// names one of the database's files; a word looks up alike twice; every
+// names one of the database's files; in an index in order, a word looks up
+// alike twice (on disk, then perhaps in memory) and is known when it has
+// definitions; every
 // definition's headword folds as the word does; a dictzip file made from a
 // text reads as the plain text does, word for word and error for error.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
@@ -40,7 +43,31 @@ struct TAnswers {
   std::vector<bool> Failed;
 };
 
-TAnswers LookUp(TDictdDatabase& db, const std::vector<std::string>& words) {
+// Whether the index's lines, blank ones passed over, stand in the order of
+// their folded headwords, as both searches by halves assume. In an index out
+// of order they probe different lines, and a word may be found by the one
+// and missed by the other.
+bool InOrder(TDictdDatabase& db, std::string_view index) {
+  std::string previous;
+  try {
+    for (std::size_t start = 0; start < index.size();) {
+      std::size_t end = index.find('\n', start);
+      if (end == std::string_view::npos) end = index.size();
+      const std::string_view line = index.substr(start, end - start);
+      if (!line.empty()) {
+        std::string head = db.Fold(line.substr(0, line.find('\t')));
+        if (head < previous) return false;
+        previous = std::move(head);
+      }
+      start = end + 1;
+    }
+  } catch (const EDictionaryError&) {
+    return false;
+  }
+  return true;
+}
+
+TAnswers LookUp(TDictdDatabase& db, const std::vector<std::string>& words, bool inOrder) {
   TAnswers answers;
   for (const std::string& word : words) {
     std::vector<TDictdEntry> entries;
@@ -51,10 +78,13 @@ TAnswers LookUp(TDictdDatabase& db, const std::vector<std::string>& words) {
       for (const TDictdEntry& e : entries)
         FUZZ_CHECK(db.Fold(e.Headword) == key && e.Text.size() <= TDictdDatabase::kMaxDefinition);
       const std::vector<TDictdEntry> again = db.Lookup(word);
-      FUZZ_CHECK(again.size() == entries.size());
-      for (std::size_t i = 0; i < again.size() && i < entries.size(); ++i)
-        FUZZ_CHECK(again[i].Text == entries[i].Text && again[i].Headword == entries[i].Headword);
-      FUZZ_CHECK(db.Knows(word) == !entries.empty() || entries.empty());
+      const bool known = db.Knows(word);
+      if (inOrder) {
+        FUZZ_CHECK(again.size() == entries.size());
+        for (std::size_t i = 0; i < again.size() && i < entries.size(); ++i)
+          FUZZ_CHECK(again[i].Text == entries[i].Text && again[i].Headword == entries[i].Headword);
+        FUZZ_CHECK(known || entries.empty());
+      }
     } catch (const EDictionaryError& e) {
       const std::string message = e.what();
       FUZZ_CHECK(message.rfind("Dictionary database " + db.IndexPath(), 0) == 0 ||
@@ -92,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     WriteFile(index, parts[0]);
     WriteFile(zipped, parts[1]);
     TDictdDatabase db(index, zipped);
-    LookUp(db, WordsOf(parts[0]));
+    LookUp(db, WordsOf(parts[0]), InOrder(db, parts[0]));
     return 0;
   }
   const std::size_t chunkLength = 1 + input.Byte() % 96;
@@ -103,13 +133,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   WriteFile(zipped, packed);
   const std::vector<std::string> words = WordsOf(parts[0]);
   TAnswers fromPlain, fromZipped;
+  bool inOrder = false;
   {
     TDictdDatabase db(index, plain);
-    fromPlain = LookUp(db, words);
+    inOrder = InOrder(db, parts[0]);
+    fromPlain = LookUp(db, words, inOrder);
   }
   {
     TDictdDatabase db(index, zipped);
-    fromZipped = LookUp(db, words);
+    fromZipped = LookUp(db, words, inOrder);
   }
   for (std::size_t i = 0; i < words.size(); ++i) {
     FUZZ_CHECK(fromPlain.Failed[i] == fromZipped.Failed[i]);
@@ -129,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (lies.size() % 2) lied[lied.size() - 1 - static_cast<unsigned char>(lies.back()) % 4] ^= 0x5A;
     WriteFile(zipped, lied);
     TDictdDatabase db(index, zipped);
-    LookUp(db, words);
+    LookUp(db, words, inOrder);
   }
   return 0;
 }

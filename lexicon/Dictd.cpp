@@ -262,13 +262,15 @@ std::vector<std::pair<std::string, std::uint64_t>> TDictdDatabase::MatchingLines
     std::uint64_t low = 0, high = indexFile_->Size, found = indexFile_->Size;
     while (low < high) {
       const std::uint64_t mid = low + (high - low) / 2;
-      const std::uint64_t start = DiskLineFrom(mid);
+      std::uint64_t start = DiskLineFrom(mid), next = 0;
+      // Blank lines hold no headword, as in memory: the first line after
+      // them in question decides.
+      std::string line;
+      while (start < high && (line = DiskLine(start, next)).empty()) start = next;
       if (start >= high) {
         high = mid;
         continue;
       }
-      std::uint64_t next = 0;
-      const std::string line = DiskLine(start, next);
       if (headOf(line) < key) {
         low = next;
       } else {

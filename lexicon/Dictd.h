@@ -8,7 +8,9 @@
 // headwords folded as dictd folds them (case folded, and only letters,
 // digits and spaces compared, unless the database says
 // "00-database-allchars" or "00-database-casesensitive"): on disk for the
-// first few words, and in memory, read whole, once more are asked. A definition
+// first few words, and in memory, read whole, once more are asked; blank lines
+// are passed over alike. An index out of that order is searched as it stands:
+// a word may then be missed, by one search or by both. A definition
 // is read by inflating only the chunks that it spans; the last few chunks
 // inflated are kept.
 //

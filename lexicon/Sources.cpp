@@ -53,3 +53,9 @@ std::vector<TSourcedSense> TMeaningSources::Senses(std::string_view word, TLexic
       for (std::string& sense : DictdSenses(entry.Text)) senses.push_back({db->Name(), std::move(sense)});
   return senses;
 }
+
+bool TMeaningSources::Knows(std::string_view word, TLexicon* wordnet) {
+  for (const std::unique_ptr<TDictdDatabase>& db : dictionaries_)
+    if (!OwnEntries(*db, word, wordnet).empty()) return true;
+  return thesaurus_ && thesaurus_->Knows(word);
+}

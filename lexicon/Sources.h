@@ -47,6 +47,11 @@ class TMeaningSources {
   // Every database's senses of word (by OwnEntries), database by database.
   std::vector<TSourcedSense> Senses(std::string_view word, TLexicon* wordnet);
 
+  // Whether a source besides WordNet knows word: a database has entries of
+  // its own (OwnEntries), or the thesaurus has it in a meaning. The ranking
+  // takes a word for known by the same rule.
+  bool Knows(std::string_view word, TLexicon* wordnet);
+
  private:
   std::vector<std::unique_ptr<TDictdDatabase>> dictionaries_;
   std::unique_ptr<TThesaurus> thesaurus_;

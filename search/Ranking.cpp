@@ -1,6 +1,7 @@
 #include "search/Ranking.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "lexicon/Dictd.h"
@@ -10,6 +11,7 @@
 #include "search/Candidates.h"
 #include "search/Tokens.h"
 #include "toolkit/Paths.h"
+#include "toolkit/Threads.h"
 
 namespace {
 
@@ -75,6 +77,7 @@ std::vector<std::string> PassageContentWords(std::string_view passage, bool reve
 }
 
 const std::vector<std::string>& TRanking::Bases(const std::string& token) {
+  const std::lock_guard lock(mutex_);
   const auto it = bases_.find(token);
   if (it != bases_.end()) return it->second;
   std::vector<std::string> forms = lexicon_.BaseForms(token);
@@ -182,6 +185,7 @@ std::string RelationLabel(const TRelation& r) {
     case TRelation::SimilarTo: label = "similar"; break;
     case TRelation::AlsoSee: label = "also see"; break;
     case TRelation::Derived: label = "derived"; break;
+    case TRelation::SharedKind: label = "shared kind " + std::to_string(r.Level); break;
   }
   if (r.InGloss) label += label.empty() ? "gloss" : " gloss";
   return label;
@@ -213,6 +217,7 @@ std::string RelationInWords(const TRelation& r, std::string_view passageWord) {
       case TRelation::SimilarTo: return word + " is in the definition of a word similar to it";
       case TRelation::AlsoSee: return word + " is in the definition of a word it is seen with";
       case TRelation::Derived: return word + " is in the definition of a word of the same root";
+      case TRelation::SharedKind: break;
     }
   }
   switch (r.Kind) {
@@ -222,6 +227,8 @@ std::string RelationInWords(const TRelation& r, std::string_view passageWord) {
     case TRelation::SimilarTo: return "it is similar to " + word;
     case TRelation::AlsoSee: return "it goes with " + word;
     case TRelation::Derived: return "it has the same root as " + word;
+    case TRelation::SharedKind:
+      return "it and " + word + " are kinds of one thing, " + std::to_string(r.Level) + " steps apart";
   }
   return word;
 }
@@ -247,6 +254,7 @@ struct TRanking::TSynsetCache {
 };
 
 const TRanking::TSynsetEntry& TRanking::Synset(const TSynsetRef& ref) {
+  const std::lock_guard lock(mutex_);
   const std::uint64_t key = KeyOf(ref);
   auto it = synsets_->Synsets.find(key);
   if (it == synsets_->Synsets.end()) {
@@ -308,6 +316,8 @@ struct TRanking::TMeaningsOf {
   // Some source knows the word; WordNet does.
   bool Known = false;
   bool InWordNet = false;
+  // Its own synsets (0) and their hypernyms, each with its steps up.
+  std::vector<std::pair<std::uint64_t, int>> Ancestors;
 
   void AddExtra(std::unordered_map<std::string_view, std::vector<TExtra>>& to, std::string_view form,
                 const TExtra& extra) {
@@ -350,6 +360,7 @@ TRanking::TRanking(TLexicon& lexicon, std::string rarityFile, std::string rarity
 TRanking::~TRanking() = default;
 
 int TRanking::SenseCount(const std::string& word) {
+  const std::lock_guard lock(mutex_);
   const auto it = senseCounts_.find(word);
   if (it != senseCounts_.end()) return it->second;
   const int count = lexicon_.SenseCount(word);
@@ -365,7 +376,11 @@ int TRanking::SenseCount(const std::string& word) {
 //   PassageItems   the passage's words and phrases of two that some word's
 //                  meanings reach, each with its forms and their rarity;
 //   ScoreClueWords each word's score from those items;
-//   Order          the order: known first, by score, then the tie-breaks.
+//   ScoreClueEnds  a gift from a word at the clue's ends (ClueEnds) that is
+//                  a kind of the same thing;
+//   ShapeOf        the run's shape among the passage's words;
+//   Order          the order: runs inside a framing word last, known first,
+//                  by score, then the tie-breaks.
 
 std::vector<TSynsetRef> TRanking::Step(const std::vector<TSynsetRef>& from, TPointerKind kind, std::size_t max,
                                        std::unordered_set<std::uint64_t>& seen) {
@@ -414,18 +429,25 @@ void TRanking::GatherNeighbours(const TSynsetRef& ref, const std::string& lemma,
 void TRanking::Gather(const std::string& word, const TRankOptions& options, TMeaningsOf& m) {
   const bool further = options.Signals & kSignalFurtherOut;
   const bool clue = options.Signals & kSignalClueWords;
-  const std::vector<std::pair<TSynsetRef, std::string>> own = lexicon_.SenseSynsets(word);
+  std::vector<std::pair<TSynsetRef, std::string>> own;
+  {
+    const std::lock_guard lock(mutex_);
+    own = lexicon_.SenseSynsets(word);
+  }
   std::vector<TSynsetRef> frontier;
   std::unordered_set<std::uint64_t> seen;
   for (const auto& [ref, lemma] : own) {
     m.Visit(Synset(ref), {TRelation::Synonym, 0, false}, true);
     frontier.push_back(ref);
-    seen.insert(KeyOf(ref));
+    if (seen.insert(KeyOf(ref)).second) m.Ancestors.emplace_back(KeyOf(ref), 0);
   }
   std::vector<TSynsetRef> up = frontier;
   for (int level = 1; level <= (further ? 3 : 1); ++level) {
     up = Step(up, TPointerKind::Hypernym, kMaxUp, seen);
-    for (const TSynsetRef& ref : up) m.Visit(Synset(ref), {TRelation::Hypernym, level, false}, true);
+    for (const TSynsetRef& ref : up) {
+      m.Visit(Synset(ref), {TRelation::Hypernym, level, false}, true);
+      m.Ancestors.emplace_back(KeyOf(ref), level);
+    }
   }
   if (clue) {
     const std::vector<TSynsetRef> down = Step(frontier, TPointerKind::Hyponym, kMaxDown, seen);
@@ -496,6 +518,8 @@ const std::vector<std::string>& TRanking::ThesaurusLinks(const std::string& word
 }
 
 void TRanking::GatherSources(const std::string& word, const TRankOptions& options, TMeaningsOf& m) {
+  // The sources' readers and their tables are shared by the threads.
+  const std::lock_guard lock(mutex_);
   // The word and its base forms do not match themselves.
   std::vector<std::string> self = {word};
   for (std::string form : lexicon_.BaseForms(word)) {
@@ -521,20 +545,84 @@ void TRanking::GatherSources(const std::string& word, const TRankOptions& option
   }
 }
 
-void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOptions& options,
-                          std::vector<TMeaningsOf>& meanings, std::vector<TRankedWord>& ranked) {
-  meanings.resize(words.size());
-  ranked.reserve(words.size());
-  for (std::size_t place = 0; place < words.size(); ++place) {
-    TRankedWord r;
+// The forms and the names of two words that some word's meanings hold;
+// views of the synsets' names and of the table of base forms, which stay
+// put.
+struct TRanking::TReached {
+  std::unordered_set<std::string_view> Forms, Phrases, PhraseHeads;
+
+  void Add(const TMeaningsOf& m, bool clue) {
+    if (!m.Known) return;
+    for (const auto& [form, slot] : m.Forms) Forms.insert(form);
+    for (const auto& [form, extras] : m.ExtraForms) Forms.insert(form);
+    if (!clue) return;
+    for (const auto& [phrase, relation] : m.Phrases) AddPhrase(phrase);
+    for (const auto& [phrase, extras] : m.ExtraPhrases) AddPhrase(phrase);
+  }
+  void AddPhrase(std::string_view phrase) {
+    // Two words only: the passage's phrases are of two.
+    const std::size_t space = phrase.find(' ');
+    if (phrase.find(' ', space + 1) != std::string::npos) return;
+    Phrases.insert(phrase);
+    PhraseHeads.insert(phrase.substr(0, space));
+  }
+  void Merge(const TReached& other) {
+    Forms.insert(other.Forms.begin(), other.Forms.end());
+    Phrases.insert(other.Phrases.begin(), other.Phrases.end());
+    PhraseHeads.insert(other.PhraseHeads.begin(), other.PhraseHeads.end());
+  }
+};
+
+namespace {
+
+// Threads for so many words: one for every few dozen at most, and one
+// unless told: the lexicon, the sources and the caches are shared under
+// one lock, and more threads only wait for it.
+unsigned ThreadsFor(const TRankOptions& options, std::size_t words) {
+  constexpr std::size_t kWordsEach = 32;
+  const std::size_t wanted = options.Threads ? options.Threads : 1;
+  return static_cast<unsigned>(std::max<std::size_t>(1, std::min(wanted, words / kWordsEach)));
+}
+
+// Runs work(i, t) for every i below count on the crew, each thread (number
+// t) taking the next i as it comes free.
+template <typename F>
+void ForEachOnCrew(TThreadCrew& crew, std::size_t count, F&& work) {
+  std::atomic<std::size_t> next{0};
+  crew.Run([&](unsigned t) {
+    for (std::size_t i; (i = next++) < count;) work(i, t);
+  });
+}
+
+}  // namespace
+
+// Each word's meanings are held only while they are read: a long passage
+// has tens of thousands of valid words.
+void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
+                          std::vector<TRankedWord>& ranked, TReached& reached) {
+  const bool clue = options.Signals & kSignalClueWords;
+  std::vector<TReached> each(crew.Size());
+  // In the words' alphabetical order: a dictd database's entries stand in
+  // that order, so that each chunk of its text is inflated once or so.
+  std::vector<std::size_t> order(words.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return words[a] < words[b]; });
+  ForEachOnCrew(crew, words.size(), [&](std::size_t i, unsigned t) {
+    const std::size_t place = order[i];
+    TRankedWord& r = ranked[place];
     r.Word = words[place];
     r.FirstPlace = place;
-    Gather(r.Word, options, meanings[place]);
-    r.Known = meanings[place].Known;
-    r.InWordNet = meanings[place].InWordNet;
-    if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
-    ranked.push_back(std::move(r));
-  }
+    TMeaningsOf m;
+    Gather(r.Word, options, m);
+    r.Known = m.Known;
+    r.InWordNet = m.InWordNet;
+    if (r.InWordNet) {
+      const std::lock_guard lock(mutex_);
+      r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
+    }
+    each[t].Add(m, clue);
+  });
+  for (const TReached& e : each) reached.Merge(e);
 }
 
 namespace {
@@ -626,26 +714,11 @@ struct TRanking::TPassageItems {
   // rarity.
   std::unordered_map<std::string_view, std::vector<std::pair<std::size_t, double>>> ByForm;
 
-  TPassageItems(TRanking& ranking, const std::vector<TMeaningsOf>& meanings, bool clue, bool reversal)
-      : ranking_(ranking), clue_(clue), reversal_(reversal) {
-    auto addPhrase = [&](std::string_view phrase) {
-      // Two words only: the passage's phrases are of two.
-      const std::size_t space = phrase.find(' ');
-      if (phrase.find(' ', space + 1) != std::string::npos) return;
-      everyPhrase_.insert(phrase);
-      phraseHeads_.insert(phrase.substr(0, space));
-    };
-    for (const TMeaningsOf& m : meanings) {
-      if (!m.Known) continue;
-      for (const auto& [form, slot] : m.Forms) everyForm_.insert(form);
-      for (const auto& [form, extras] : m.ExtraForms) everyForm_.insert(form);
-      if (clue) {
-        for (const auto& [phrase, relation] : m.Phrases) addPhrase(phrase);
-        for (const auto& [phrase, extras] : m.ExtraPhrases) addPhrase(phrase);
-      }
-    }
-    formsOf_.reserve(everyForm_.size() * 8);
-    for (const std::string_view form : everyForm_)
+  TPassageItems(TRanking& ranking, const TReached& reached, bool clue, bool reversal)
+      : ranking_(ranking), clue_(clue), reversal_(reversal), phraseHeads_(reached.PhraseHeads),
+        everyPhrase_(reached.Phrases) {
+    formsOf_.reserve(reached.Forms.size() * 8);
+    for (const std::string_view form : reached.Forms)
       ranking.lexicon_.ForEachInflection(form, [&](std::string_view word) {
         std::vector<std::string_view>& held = formsOf_[std::string(word)];
         if (std::find(held.begin(), held.end(), form) == held.end()) held.push_back(form);
@@ -723,9 +796,10 @@ struct TRanking::TPassageItems {
 
   TRanking& ranking_;
   const bool clue_, reversal_;
-  // The forms and the names of two words that some word's meanings hold;
-  // views of the keys of meanings, which stay put.
-  std::unordered_set<std::string_view> everyForm_, everyPhrase_, phraseHeads_;
+  // The names of two words that some word's meanings hold, and their first
+  // words.
+  const std::unordered_set<std::string_view>& phraseHeads_;
+  const std::unordered_set<std::string_view>& everyPhrase_;
   std::unordered_map<std::string, std::vector<std::string_view>, TViewHash, std::equal_to<>> formsOf_;
   // Each token met: its item, or kNone when it scores for no word. Views
   // of the text read.
@@ -737,13 +811,6 @@ struct TRanking::TPassageItems {
   std::size_t previousFirst_ = 0, previousEnd_ = kNone;
   bool previousIsHead_ = false;
 };
-
-TRanking::TPassageItems TRanking::PassageItems(std::string_view lowered, const std::vector<TMeaningsOf>& meanings,
-                                               const TRankOptions& options) {
-  TPassageItems items(*this, meanings, options.Signals & kSignalClueWords, options.Signals & kSignalReversalWords);
-  items.Read(lowered);
-  return items;
-}
 
 namespace {
 
@@ -775,17 +842,46 @@ void AddBestHits(std::vector<THit>& hits, const std::vector<TItem>& items, TRank
   }
 }
 
+// The hits of the other sources: a word of a dictd database's gloss, with
+// the common words cut as from WordNet's glosses; a thesaurus link. For
+// each passage word the best over the sources counts (AddBestHits).
+template <typename TExtras, typename TItems>
+void AddSourceHits(std::vector<THit>& hits, const TExtras& extras, const TItems& p, TSpan span, bool hiding,
+                   bool common) {
+  const std::size_t low = span.first, high = span.second;
+  for (const auto& [form, held] : extras) {
+    const auto it = p.ByForm.find(form);
+    if (it == p.ByForm.end()) continue;
+    for (const auto& [k, rarity] : it->second) {
+      const auto& item = p.Items[k];
+      if (hiding && Overlaps(low, high, item.First, item.FirstEnd) && Overlaps(low, high, item.Last, item.LastEnd))
+        continue;
+      for (const auto& extra : held) {
+        if (extra.Gloss && common && rarity < std::log(kCommonShare)) continue;
+        const double weight = extra.Gloss ? kDictdGlossWeight : kThesaurusWeight;
+        if (weight * rarity > 0) hits.push_back({k, weight * rarity, {TRelation::Synonym, 0, extra.Gloss}, extra.Source});
+      }
+    }
+  }
+}
+
 }  // namespace
 
+// What a thread keeps from word to word.
+struct TRanking::TWorker {
+  std::vector<THit> Hits;
+};
+
 void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPassageItems& p, TSpan span,
-                              const TRankOptions& options) {
+                              const TRankOptions& options, TWorker& worker) {
   if (!r.Known) return;
   const bool clue = options.Signals & kSignalClueWords;
   const bool common = clue && rarity_.Glosses() >= kCommonFrom;
   // Not a structured binding: the lambda below uses them, which Clang refuses.
   const std::size_t low = span.first, high = span.second;
   const bool hiding = (options.Signals & kSignalHidingWords) && low <= high;
-  std::vector<THit> hits;
+  std::vector<THit>& hits = worker.Hits;
+  hits.clear();
   auto take = [&](std::size_t k, double rarity, const TRelation* name, const TRelation* gloss) {
     TItem& it = p.Items[k];
     if (hiding && Overlaps(low, high, it.First, it.FirstEnd) && Overlaps(low, high, it.Last, it.LastEnd)) return;
@@ -796,6 +892,7 @@ void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPass
     if (name) {
       bool bonus = false;
       if (clue && IsBonus(*name)) {
+        const std::lock_guard lock(mutex_);
         if (it.Senses < 0) it.Senses = SenseCount(it.Text);
         bonus = it.Senses <= kMaxBonusSenses;
       }
@@ -819,32 +916,108 @@ void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPass
     if (it == p.ByForm.end()) continue;
     for (const auto& [k, rarity] : it->second) take(k, rarity, &relation, nullptr);
   }
-  // The other sources: a word of a dictd database's gloss, with the common
-  // words cut as from WordNet's glosses; a thesaurus link. For each passage
-  // word the best over the sources counts.
-  auto takeExtras = [&](const std::unordered_map<std::string_view, std::vector<TMeaningsOf::TExtra>>& extras) {
-    for (const auto& [form, held] : extras) {
-      const auto it = p.ByForm.find(form);
-      if (it == p.ByForm.end()) continue;
-      for (const auto& [k, rarity] : it->second) {
-        const TItem& item = p.Items[k];
-        if (hiding && Overlaps(low, high, item.First, item.FirstEnd) && Overlaps(low, high, item.Last, item.LastEnd))
-          continue;
-        for (const TMeaningsOf::TExtra& extra : held) {
-          if (extra.Gloss && common && rarity < std::log(kCommonShare)) continue;
-          const double weight = extra.Gloss ? kDictdGlossWeight : kThesaurusWeight;
-          if (weight * rarity > 0)
-            hits.push_back({k, weight * rarity, {TRelation::Synonym, 0, extra.Gloss}, extra.Source});
-        }
-      }
-    }
-  };
-  takeExtras(meanings.ExtraForms);
-  takeExtras(meanings.ExtraPhrases);
+  AddSourceHits(hits, meanings.ExtraForms, p, span, hiding, common);
+  AddSourceHits(hits, meanings.ExtraPhrases, p, span, hiding, common);
   AddBestHits(hits, p.Items, r);
 }
 
+// A word among the passage's first three and last three that may define a
+// valid word: no framing or stop word, not of many senses.
+struct TRanking::TEndWord {
+  std::string Text;
+  std::size_t First = 0, End = 0;
+  double Rarity = 0;
+  // Its own synsets (0) and their hypernyms up to three steps, each with
+  // its fewest steps up.
+  std::unordered_map<std::uint64_t, int> Ancestors;
+};
+
+std::vector<TRanking::TEndWord> TRanking::ClueEnds(std::string_view lowered, bool reversal) {
+  constexpr std::size_t kEach = 3;
+  std::vector<TEndWord> first, last;
+  ForEachToken(lowered, [&](const std::string& token, std::size_t from, std::size_t end) {
+    std::vector<TEndWord>& into = first.size() < kEach ? first : last;
+    if (&into == &last && last.size() == kEach) last.erase(last.begin());
+    into.push_back({token, from, end, 0, {}});
+  });
+  first.insert(first.end(), std::make_move_iterator(last.begin()), std::make_move_iterator(last.end()));
+  std::vector<TEndWord> ends;
+  for (TEndWord& w : first) {
+    if (w.Text.size() < 2 || IsFramingOrStopWord(w.Text, reversal) || SenseCount(w.Text) > kMaxBonusSenses) continue;
+    const std::vector<std::pair<TSynsetRef, std::string>> own = lexicon_.SenseSynsets(w.Text);
+    if (own.empty()) continue;
+    for (const std::string& base : Bases(w.Text)) w.Rarity = std::max(w.Rarity, Rarity(base));
+    std::vector<TSynsetRef> up;
+    std::unordered_set<std::uint64_t> seen;
+    for (const auto& [ref, lemma] : own)
+      if (seen.insert(KeyOf(ref)).second) up.push_back(ref), w.Ancestors.emplace(KeyOf(ref), 0);
+    for (int level = 1; level <= 3; ++level) {
+      up = Step(up, TPointerKind::Hypernym, kMaxUp, seen);
+      for (const TSynsetRef& ref : up) w.Ancestors.emplace(KeyOf(ref), level);
+    }
+    ends.push_back(std::move(w));
+  }
+  return ends;
+}
+
+void TRanking::ScoreClueEnds(TRankedWord& r, const TMeaningsOf& m, const std::vector<TEndWord>& ends, TSpan span) {
+  if (!r.Known) return;
+  double best = 0;
+  const TEndWord* giver = nullptr;
+  int steps = 0;
+  for (const TEndWord& w : ends) {
+    if (span.first <= span.second && Overlaps(span.first, span.second, w.First, w.End)) continue;
+    // A passage word counts once: one that scored already gives no more.
+    if (std::find(r.Matched.begin(), r.Matched.end(), w.Text) != r.Matched.end()) continue;
+    int d = 7;
+    for (const auto& [key, level] : m.Ancestors) {
+      const auto it = w.Ancestors.find(key);
+      if (it != w.Ancestors.end()) d = std::min(d, level + it->second);
+    }
+    const double gift = d <= 2 ? 0.5 * w.Rarity : d == 3 ? 0.25 * w.Rarity : 0;
+    if (gift > best) best = gift, giver = &w, steps = d;
+  }
+  if (!giver) return;
+  r.Score += best;
+  r.Matched.push_back(giver->Text);
+  r.Why.push_back({giver->Text, {TRelation::SharedKind, steps, false}, best});
+}
+
+void TRanking::ScoreEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
+                         TPassageItems& items, const std::vector<TEndWord>& ends, const std::vector<TSpan>& spans,
+                         std::vector<TRankedWord>& ranked) {
+  std::vector<TWorker> workers(crew.Size());
+  ForEachOnCrew(crew, words.size(), [&](std::size_t place, unsigned t) {
+    TRankedWord& r = ranked[place];
+    if (!r.Known) return;
+    TMeaningsOf m;
+    Gather(r.Word, options, m);
+    ScoreClueWords(r, m, items, spans[place], options, workers[t]);
+    if (!ends.empty()) ScoreClueEnds(r, m, ends, spans[place]);
+  });
+}
+
 namespace {
+
+bool IsLetterAt(std::string_view text, std::size_t i) { return i < text.size() && IsAsciiLetter(text[i]); }
+
+// The run's shape among the passage's words, and whether it lies inside one
+// framing or stop word.
+void ShapeOf(std::string_view passage, TSpan span, bool reversal, TRankedWord& r) {
+  const auto [low, high] = span;
+  if (low > high || high >= passage.size()) return;
+  int touched = 0;
+  for (std::size_t i = low; i <= high; ++i)
+    touched += IsLetterAt(passage, i) && (i == low || !IsLetterAt(passage, i - 1));
+  r.Touched = std::min(touched, 3);
+  r.Aligned = (IsLetterAt(passage, low) && (low == 0 || !IsLetterAt(passage, low - 1))) +
+              (IsLetterAt(passage, high) && !IsLetterAt(passage, high + 1));
+  if (touched != 1 || !IsLetterAt(passage, low) || !IsLetterAt(passage, high)) return;
+  std::size_t first = low, end = high + 1;
+  while (first > 0 && IsLetterAt(passage, first - 1)) --first;
+  while (IsLetterAt(passage, end)) ++end;
+  r.InFramingWord = IsFramingOrStopWord(Lower(passage.substr(first, end - first)), reversal);
+}
 
 bool SameScore(double a, double b) {
   // Sums of the same rarities in another order differ in the last bits.
@@ -873,13 +1046,37 @@ void PutLongerRunsFirst(std::vector<TRankedWord>& ranked, const std::vector<TSpa
   }
 }
 
-// The known words first, by score, WordNet's words before the others',
-// tagged-sense count and first place; the unknown after them by first place.
+// What an unknown word's score stands at among the known ones with
+// kSignalUnknownPenalty.
+constexpr double kUnknownPenalty = 2;
+
+// With kSignalShapePrior: a run that touches more words gains, one whose
+// ends fall on a word's edge loses.
+void AddShapePrior(std::vector<TRankedWord>& ranked, bool unknownToo) {
+  for (TRankedWord& r : ranked)
+    if (r.Touched > 0 && (r.Known || unknownToo)) r.Score += (r.Touched - 1) - 2 * r.Aligned;
+}
+
+// Runs inside a framing word last; the known words before the unknown (or
+// the unknown at a penalty); by score, the run's shape, WordNet's words
+// before the others', then tagged-sense count and first place.
 void Order(std::vector<TRankedWord>& ranked, const std::vector<TSpan>& spans, const TRankOptions& options) {
+  const bool framing = options.Signals & kSignalFramingRun;
   const bool wordNetFirst = options.Signals & kSignalWordNetFirst;
+  const bool shape = options.Signals & kSignalRunShape;
+  const bool penalty = options.Signals & kSignalUnknownPenalty;
+  const auto standing = [&](const TRankedWord& w) { return w.Known || !penalty ? w.Score : w.Score - kUnknownPenalty; };
   std::stable_sort(ranked.begin(), ranked.end(), [&](const TRankedWord& a, const TRankedWord& b) {
+    if (framing && a.InFramingWord != b.InFramingWord) return b.InFramingWord;
+    if (!penalty && a.Known != b.Known) return a.Known;
+    if (!SameScore(standing(a), standing(b))) return standing(a) > standing(b);
+    if (shape && (penalty || a.Known)) {
+      // A run whose place is not known stands as one on a word's edge.
+      const bool aInside = a.Touched > 0 && a.Aligned == 0, bInside = b.Touched > 0 && b.Aligned == 0;
+      if (aInside != bInside) return aInside;
+      if (a.Touched != b.Touched) return a.Touched > b.Touched;
+    }
     if (a.Known != b.Known) return a.Known;
-    if (!SameScore(a.Score, b.Score)) return a.Score > b.Score;
     if (wordNetFirst && a.InWordNet != b.InWordNet) return a.InWordNet;
     if (a.TaggedCount != b.TaggedCount) return a.TaggedCount > b.TaggedCount;
     return a.FirstPlace < b.FirstPlace;
@@ -887,17 +1084,22 @@ void Order(std::vector<TRankedWord>& ranked, const std::vector<TSpan>& spans, co
   if (options.Signals & kSignalLongerRun) PutLongerRunsFirst(ranked, spans);
 }
 
+constexpr unsigned kSignalsOnRuns =
+    kSignalHidingWords | kSignalLongerRun | kSignalFramingRun | kSignalClueEnds | kSignalRunShape | kSignalShapePrior;
+
 }  // namespace
 
 std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vector<std::string>& words,
                                         const std::vector<std::size_t>& starts, const TRankOptions& options) {
   LoadRarities();
-  std::vector<TMeaningsOf> meanings;
-  std::vector<TRankedWord> ranked;
-  GatherEach(words, options, meanings, ranked);
+  const bool clue = options.Signals & kSignalClueWords;
+  const bool reversal = options.Signals & kSignalReversalWords;
+  std::vector<TRankedWord> ranked(words.size());
+  TThreadCrew crew(ThreadsFor(options, words.size()));
+  TReached reached;
+  GatherEach(words, options, crew, ranked, reached);
   std::vector<TSpan> spans(words.size(), {1, 0});
-  if (options.Signals & (kSignalHidingWords | kSignalLongerRun))
-    spans = RunSpans(passage, words, starts, options.Separators);
+  if (options.Signals & kSignalsOnRuns) spans = RunSpans(passage, words, starts, options.Separators);
   // A word read by a reading spans the passage from its first letter to its
   // last (for alternate, first and last letters, the words between as well):
   // the words there do not vote for it.
@@ -910,9 +1112,17 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
       spans[place] = {*low, *high};
     }
   const std::string lowered = Lower(passage);
-  TPassageItems items = PassageItems(lowered, meanings, options);
+  TPassageItems items(*this, reached, clue, reversal);
+  items.Read(lowered);
+  std::vector<TEndWord> ends;
+  if (options.Signals & kSignalClueEnds) ends = ClueEnds(lowered, reversal);
+  ScoreEach(words, options, crew, items, ends, spans, ranked);
+  // The run's shape is a run's: alternate, first and last letters have
+  // theirs in ScoreReadings.
   for (std::size_t place = 0; place < words.size(); ++place)
-    ScoreClueWords(ranked[place], meanings[place], items, spans[place], options);
+    if (ranked[place].Reading == TReadingKind::Hidden || ranked[place].Reading == TReadingKind::Forward)
+      ShapeOf(passage, spans[place], reversal, ranked[place]);
+  if (options.Signals & kSignalShapePrior) AddShapePrior(ranked, options.Signals & kSignalUnknownPenalty);
   ScoreReadings(passage, ranked, options);
   Order(ranked, spans, options);
   PutClueWordsLast(passage, ranked, options);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include "toolkit/StringList.h"
 
 class TLexicon;
+class TThreadCrew;
 class TMeaningSources;
 class TDictdDatabase;
 struct TSynsetRef;
@@ -27,12 +29,14 @@ enum class TPointerKind;
 // word: Synonym is a word of its own synset, Hypernym a word of a synset
 // Level steps above it (what it is a kind of), Hyponym a word of one Level
 // steps below it, SimilarTo, AlsoSee and Derived words of an adjective's
-// neighbours and of the forms derived from it or it from. InGloss: the
+// neighbours and of the forms derived from it or it from; SharedKind a word
+// that is a kind of the same thing, Level the hypernym steps from the two
+// to it, summed. InGloss: the
 // passage word stands in that synset's gloss (or in one of its names of more
 // than one word) rather than being one of its names; Synonym with InGloss
 // is the valid word's own gloss.
 struct TRelation {
-  enum TKind : unsigned char { Synonym, Hypernym, Hyponym, SimilarTo, AlsoSee, Derived };
+  enum TKind : unsigned char { Synonym, Hypernym, Hyponym, SimilarTo, AlsoSee, Derived, SharedKind };
   TKind Kind = Synonym;
   int Level = 0;
   bool InGloss = false;
@@ -87,6 +91,14 @@ struct TRankedWord {
   long TaggedCount = 0;
   // Where the word stood in the list given to Rank.
   std::size_t FirstPlace = 0;
+  // The run's shape among the passage's words (maximal runs of ASCII
+  // letters): how many it overlaps, at most 3, and how many of its two ends
+  // fall on the edge of a word (its lowest byte the first letter of the
+  // first word it overlaps, its highest the last letter of the last); both
+  // 0 when the run's place is not known.
+  int Touched = 0, Aligned = 0;
+  // The run lies wholly inside one framing or stop word of the passage.
+  bool InFramingWord = false;
   // The reading that found it (TRankOptions::Reads).
   TReadingKind Reading = TReadingKind::Hidden;
 };
@@ -115,14 +127,29 @@ enum TRankSignal : unsigned {
   // On equal scores a word that WordNet knows before one that only the
   // other sources know.
   kSignalWordNetFirst = 1u << 7,
+  // A run wholly inside one framing or stop word comes after every other.
+  kSignalFramingRun = 1u << 8,
+  // The clue's ends: a word among the passage's first three and last three
+  // that shares a kind with the word, a few steps up, gives part of its
+  // rarity.
+  kSignalClueEnds = 1u << 9,
+  // On equal scores a run with neither end on a word's edge first, then one
+  // that touches more of the passage's words.
+  kSignalRunShape = 1u << 10,
+  // Measured and left out of kAllSignals: the run's shape as a small prior
+  // on the score ((touched - 1) - 2 * aligned), and an unknown word ranked
+  // at a score of -2 among the known, not after them all.
+  kSignalShapePrior = 1u << 11,
+  kSignalUnknownPenalty = 1u << 12,
   // With TRankOptions::Reads: a reading's indicator words never score for
   // its words, and one in the clue gives them a bonus; the shape of a
   // word's letters in the clue (ReadingShape) adds to its score.
-  kSignalReadings = 1u << 8,
+  kSignalReadings = 1u << 13,
   // A word that is a word of the clue, one of its base forms or an
   // inflection of one, comes after every other.
-  kSignalClueWordItself = 1u << 9,
-  kAllSignals = (1u << 10) - 1,
+  kSignalClueWordItself = 1u << 14,
+  // The signals that the ranking uses unless told otherwise.
+  kAllSignals = ((1u << 11) - 1) | kSignalReadings | kSignalClueWordItself,
 };
 
 // The reading that found a word, and the passage offsets of its letters.
@@ -135,6 +162,9 @@ struct TRankOptions {
   unsigned Signals = kAllSignals;
   // What the cleaning that cut the runs took out of the passage.
   TSeparators Separators = TSeparators::Usual;
+  // Threads that gather and score the words' meanings; 0: one (they share
+  // the lexicon under one lock). The order is the same on any number.
+  unsigned Threads = 0;
   // For each word given to Rank, how it was read; none: every word is a
   // hidden run (starts, or the first place it stands).
   const std::vector<TWordRead>* Reads = nullptr;
@@ -188,7 +218,9 @@ class TRanking {
   // options.Separators (see CleanReversed; the
   // run is the word's length); without it each word's first run is looked
   // for in that text, reversed reading first. The rarities are worked out
-  // over the whole lexicon on the first call.
+  // over the whole lexicon on the first call. Each word's meanings are
+  // gathered twice on options.Threads threads, once for the passage words
+  // they can reach and once to score, and held only while each is scored.
   std::vector<TRankedWord> Rank(std::string_view passage, const std::vector<std::string>& words,
                                 const std::vector<std::size_t>& starts = {}, const TRankOptions& options = {});
 
@@ -210,9 +242,13 @@ class TRanking {
   void LoadRarities();
 
   // The stages of Rank, in their order.
-  // Each word's meanings, and what the word is: known, its tagged count.
-  void GatherEach(const std::vector<std::string>& words, const TRankOptions& options,
-                  std::vector<TMeaningsOf>& meanings, std::vector<TRankedWord>& ranked);
+  struct TReached;
+  struct TWorker;
+  struct TEndWord;
+  // Each word's known flag and tagged count, and the forms and phrases its
+  // meanings reach.
+  void GatherEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
+                  std::vector<TRankedWord>& ranked, TReached& reached);
   void Gather(const std::string& word, const TRankOptions& options, TMeaningsOf& meanings);
   // The synsets that the pointers of the given kind lead to from those of
   // from, each once (seen holds those met), at most max.
@@ -228,19 +264,30 @@ class TRanking {
   const TDictdGloss& DictdGloss(TDictdDatabase& db, const std::string& word);
   // The words the thesaurus links to word or to one of its base forms.
   const std::vector<std::string>& ThesaurusLinks(const std::string& word);
-  // The passage words (and phrases) that some word's meanings can reach.
-  TPassageItems PassageItems(std::string_view passage, const std::vector<TMeaningsOf>& meanings,
-                             const TRankOptions& options);
+  // Each word's score: its meanings gathered again, set against the
+  // passage's items (ScoreClueWords) and ends (ScoreClueEnds).
+  void ScoreEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
+                 TPassageItems& items, const std::vector<TEndWord>& ends,
+                 const std::vector<std::pair<std::size_t, std::size_t>>& spans, std::vector<TRankedWord>& ranked);
   // What the passage's words give a word through its meanings: its score,
   // its matches.
   void ScoreClueWords(TRankedWord& ranked, const TMeaningsOf& meanings, TPassageItems& items,
-                      std::pair<std::size_t, std::size_t> span, const TRankOptions& options);
+                      std::pair<std::size_t, std::size_t> span, const TRankOptions& options, TWorker& worker);
+  // The passage's first three and last three words that may define a word.
+  std::vector<TEndWord> ClueEnds(std::string_view lowered, bool reversal);
+  // The largest gift of those words that share a kind with the word.
+  void ScoreClueEnds(TRankedWord& ranked, const TMeaningsOf& meanings, const std::vector<TEndWord>& ends,
+                     std::pair<std::size_t, std::size_t> span);
   // The readings' signals (kSignalReadings), added to the scores
   // (RankReadings.cpp).
   void ScoreReadings(std::string_view passage, std::vector<TRankedWord>& ranked, const TRankOptions& options);
   // The clue's own words after every other word (kSignalClueWordItself).
   void PutClueWordsLast(std::string_view passage, std::vector<TRankedWord>& ranked, const TRankOptions& options);
 
+  // The lexicon and the caches below are shared by the threads of Rank:
+  // each use holds this. A synset's entry, once prepared, stays put and
+  // unchanged, and is read without it.
+  std::recursive_mutex mutex_;
   TLexicon& lexicon_;
   std::string rarityFile_;
   std::string rarityCacheDir_;

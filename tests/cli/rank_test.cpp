@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "lexicon/Lexicon.h"
@@ -245,6 +247,51 @@ TEST(CliRankPuzzles, TheIntendedAnswerRanksFirst) {
   EXPECT_THAT(seven.Out, StartsWith("anemone\t"));
 }
 
+// Long puzzles whose framing words ("backwards", "seven", "letter", ...)
+// hide valid words of their own: none of those comes first over 4-10, and
+// the answer comes first at the length the passage names.
+TEST(CliRankPuzzles, NoWordHiddenInAFramingWordComesFirst) {
+  const std::string wordList = "/usr/share/dict/american-english-insane";
+  if (!std::filesystem::exists("/usr/share/wordnet/index.noun")) GTEST_SKIP() << "no WordNet database";
+  if (!std::filesystem::exists(wordList)) GTEST_SKIP() << wordList << " is not installed";
+  TempDir dir;
+  const std::string dic = dir.Path("insane.dic");
+  ASSERT_EQ(RunCli({"dic", "convert", wordList, dic}).Status, 0);
+  std::size_t framedWords = 0;
+  for (const auto& [file, answer] : {std::pair<const char*, const char*>{"framed-tulip", "tulip"},
+                                     {"framed-falcon", "falcon"},
+                                     {"framed-rabbit", nullptr}}) {
+    SCOPED_TRACE(file);
+    const std::string path = TestDataPath(std::string("puzzles/") + file + ".txt");
+    const std::string passage = ReadFile(path);
+    // The valid words of each framing word alone.
+    std::set<std::string> framed;
+    std::string token;
+    for (const char c : passage + ' ') {
+      if (std::isalpha(static_cast<unsigned char>(c))) {
+        token += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        continue;
+      }
+      if (!token.empty() && IsFramingOrStopWord(token))
+        for (const std::string& line : Lines(RunCli({"find", "-d", dic, "-n", "4-10"}, token).Out))
+          framed.insert(line.substr(line.find('\t') + 1));
+      token.clear();
+    }
+    framedWords += framed.size();
+    const TCliRun range = RunCli({"find", "--rank", "-d", dic, "-n", "4-10", path});
+    ASSERT_EQ(range.Status, 0) << range.Err;
+    const std::vector<std::string> lines = Lines(range.Out);
+    ASSERT_FALSE(lines.empty());
+    const std::string first = lines[0].substr(lines[0].find('\t') + 1);
+    EXPECT_EQ(framed.count(first.substr(0, first.find('\t'))), 0u) << lines[0];
+    if (!answer) continue;
+    const TCliRun stated = RunCli({"find", "--rank", "-d", dic, "-n", "auto", path});
+    EXPECT_THAT(stated.Out, StartsWith(std::string(answer) + "\t"));
+  }
+  // "draw" in "backwards", at least.
+  EXPECT_GE(framedWords, 3u);
+}
+
 }  // namespace
 
 namespace {
@@ -255,16 +302,20 @@ struct TClue {
 };
 
 // The invented short clues: ANSWER<TAB>CLUE, the length in brackets at the
-// clue's end.
-std::vector<TClue> Clues() {
+// clue's end (and in the corpus a tab and the link after it). tuneOnly:
+// the corpus's tuning half alone, the answers whose FNV-1a hash is even.
+std::vector<TClue> Clues(const std::string& file = "clues.txt", bool tuneOnly = false) {
   std::vector<TClue> clues;
-  for (const std::string& line : Lines(ReadFile(TestDataPath("clues.txt")))) {
+  for (const std::string& line : Lines(ReadFile(TestDataPath(file)))) {
     if (line.empty() || line[0] == '#') continue;
     const std::size_t tab = line.find('\t');
-    const std::size_t open = line.rfind('(');
-    TClue c{line.substr(0, tab), line.substr(tab + 1)};
-    c.Length = std::stoi(line.substr(open + 1));
-    clues.push_back(c);
+    const std::size_t end = line.find('\t', tab + 1);
+    TClue c{line.substr(0, tab), line.substr(tab + 1, end == std::string::npos ? end : end - tab - 1)};
+    c.Length = std::stoi(c.Text.substr(c.Text.rfind('(') + 1));
+    std::uint32_t hash = 2166136261u;
+    for (const char ch : c.Answer)
+      hash = (hash ^ static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(ch)))) * 16777619u;
+    if (!tuneOnly || hash % 2 == 0) clues.push_back(c);
   }
   return clues;
 }
@@ -311,9 +362,11 @@ TEST_F(CliRankClues, TheIntendedAnswerRanksFirst) {
 }
 
 // What each signal of the ranking decides: the clues whose answer is first
-// with every signal and not without that one; the table is printed.
+// with every signal and not without that one, over the invented clues and
+// the corpus's tuning half; the table is printed.
 TEST_F(CliRankClues, EachSignalDecidesAFew) {
-  const std::vector<TClue> clues = Clues();
+  std::vector<TClue> clues = Clues();
+  for (TClue& c : Clues("clues/hidden.txt", true)) clues.push_back(std::move(c));
   TLexicon lexicon(TLexicon::DefaultDir());
   const std::string rarity =
       std::filesystem::path(TARNWISE_CLI_PATH).parent_path().append("Lexicon.rarity").string();
@@ -325,7 +378,9 @@ TEST_F(CliRankClues, EachSignalDecidesAFew) {
                  {kSignalClueWords, "from the clue's words"},
                  {kSignalHidingWords, "hiding words left out"},
                  {kSignalReversalWords, "reversal words framed"},
-                 {kSignalLongerRun, "longer run on a tie"}};
+                 {kSignalLongerRun, "longer run on a tie"},
+                 {kSignalFramingRun, "runs inside a framing word last"},
+                 {kSignalClueEnds, "the clue's ends"}};
   // The valid words as find lists them, each once, by clue and by length
   // (stated, or 4 to 10).
   std::map<std::pair<std::size_t, bool>, std::vector<std::string>> found;
@@ -445,6 +500,25 @@ TEST_F(CliRankClues, TheRankingDoesNotFollowWhereMemoryLies) {
     if (first.empty()) first = run.Out;
     EXPECT_TRUE(run.Out == first) << "the lines differ from those of the first layout";
   }
+}
+
+// The ranking gathers each valid word's meanings on the process's threads:
+// on one thread and on six, the lines are the same, the score and the
+// relations of every word included.
+TEST_F(CliRankClues, TheOrderIsTheSameOnOneThreadAsOnMany) {
+  std::string passage;
+  std::size_t n = 0;
+  for (const std::string& word : Lines(ReadFile(kWordList))) {
+    if (!std::all_of(word.begin(), word.end(), [](unsigned char c) { return c < 128; }) || ++n % 11 != 0) continue;
+    passage += word + ' ';
+    if (passage.size() >= 120'000) break;
+  }
+  const TCliRun one = RunCli({"find", "-n", "4-7", "--rank", "--threads", "1", "-d", dic_}, passage);
+  ASSERT_EQ(one.Status, 0) << one.Err;
+  EXPECT_GT(Lines(one.Out).size(), 2000u);
+  const TCliRun many = RunCli({"find", "-n", "4-7", "--rank", "--threads", "6", "-d", dic_}, passage);
+  ASSERT_EQ(many.Status, 0) << many.Err;
+  EXPECT_TRUE(many.Out == one.Out) << "the lines differ from those on one thread";
 }
 
 }  // namespace

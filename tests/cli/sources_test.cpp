@@ -72,6 +72,15 @@ TEST_F(CliSources, DefineGivesTheDictionarysSensesAfterWordNets) {
   run = Run({"find", "-d", dir_.Path("words.txt"), "--lexicon", dir_.Path("wn"), "-n", "4", "--define"}, "share",
             "edow");
   EXPECT_EQ(run.Out, "wode\tMad. See Wood, a.\n");
+
+  // find --known takes a word that GCIDE knows for known, as the ranking
+  // does; with WordNet alone it is not.
+  const std::vector<std::string> known = {"find", "-d", dir_.Path("words.txt"), "--lexicon", dir_.Path("wn"),
+                                          "-n", "4", "--known"};
+  EXPECT_EQ(Run(known, "share", "edow zzz").Out, "wode\n");
+  std::vector<std::string> alone = known;
+  alone.push_back("--no-dicts");
+  EXPECT_EQ(Run(alone, "share", "edow zzz").Out, "");
 }
 
 TEST_F(CliSources, AnEmptySourceFolderChangesNothing) {

@@ -118,6 +118,28 @@ TEST(Dictd, AllCharactersWhenTheDatabaseSaysSo) {
   }
 }
 
+// Blank lines, at the top, between every two lines and at the end: the
+// search on disk passes over them as the one in memory does, and finds
+// every word wherever its halving lands.
+TEST(Dictd, BlankLinesArePassedOverOnDiskAsInMemory) {
+  TempDir dir;
+  const TWritten w = Write(dir, true);
+  std::string spaced = "\n";
+  for (const char c : w.Fixture.Index) spaced += c == '\n' ? "\n\n\n" : std::string(1, c);
+  WriteFile(w.Index, spaced);
+  for (const int disk : {0, TDictdDatabase::kDiskSearches}) {
+    SCOPED_TRACE(disk);
+    TDictdDatabase db(w.Index, w.Data, disk);
+    for (const auto& [headword, text] : kEntries) {
+      SCOPED_TRACE(headword);
+      const std::vector<TDictdEntry> entries = db.Lookup(headword);
+      EXPECT_FALSE(entries.empty());
+      for (const TDictdEntry& e : entries) EXPECT_EQ(db.Fold(e.Headword), db.Fold(headword));
+    }
+    EXPECT_TRUE(db.Lookup("runs").empty());
+  }
+}
+
 TEST(Dictd, CutAtEveryLengthEndsInAnErrorThatNamesTheFile) {
   for (const bool zipped : {false, true}) {
     TempDir dir;

@@ -275,7 +275,9 @@ TEST(Lexicon, TheSearchOnDiskNamesLinesOutOfOrderAsTheWholeReadDoes) {
       // never passes it; any other is found or the damage named.
       const bool moved = swapped[a].rfind(lemma.Lemma + " ", 0) == 0 || swapped[b].rfind(lemma.Lemma + " ", 0) == 0;
       if (onDisk == "unknown" && moved) continue;
-      if (onDisk != "known") EXPECT_EQ(onDisk, inMemory);
+      if (onDisk != "known") {
+        EXPECT_EQ(onDisk, inMemory);
+      }
       named += onDisk == inMemory;
     }
   }

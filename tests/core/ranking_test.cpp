@@ -179,7 +179,7 @@ TEST(Ranking, RelationsFurtherOutAndFromTheCluesWords) {
 
   // Without the signals: one level of hypernyms alone, no hyponyms, no
   // phrases, no neighbours.
-  const TRankOptions near{kAllSignals & ~kSignalFurtherOut & ~kSignalClueWords};
+  const TRankOptions near{kAllSignals & ~kSignalFurtherOut & ~kSignalClueWords & ~kSignalClueEnds};
   EXPECT_EQ(ranking.Rank("bird", {"egret"}, {}, near)[0].Score, 0);
   EXPECT_THAT(Why(ranking.Rank("bird", {"heron"}, {}, near)[0]), ElementsAre("bird: hypernym 1 gloss"));
   EXPECT_EQ(ranking.Rank("egrets", {"heron"}, {}, near)[0].Score, 0);
@@ -225,3 +225,99 @@ TEST(Lexicon, PointersOfEveryKindTheRankingUses) {
                                 std::to_string(bakeRef.Offset));
   EXPECT_THROW(damaged.ReadLinked({TPartOfSpeech::Noun, 99999999}), ELexiconDamaged);
 }
+
+namespace {
+
+// The linked lexicon with a stork beside the heron, both wading birds.
+TFixtureLexicon WadersLexicon() {
+  TFixtureLexicon l = LinkedLexicon();
+  int wader = 0;
+  while (l.Synsets[static_cast<std::size_t>(wader)].Words != std::vector<std::string>{"wading_bird"}) ++wader;
+  l.Synsets.push_back({'n', {"stork"}, {wader}, "large wading bird with a long neck"});
+  l.Lemmas.push_back({"stork", 'n', 1, {static_cast<int>(l.Synsets.size()) - 1}});
+  return l;
+}
+
+// A word among the passage's first three and last three that is a kind of
+// the same thing as the valid word gives half its rarity (two steps at
+// most) or a quarter (three); the largest gift once, and none from a word
+// in the middle, from a word that holds the run or that scored already.
+TEST(Ranking, AWordAtTheCluesEndThatSharesAKindGivesPartOfItsRarity) {
+  TempDir dir;
+  WriteLexicon(dir.Path(""), WadersLexicon());
+  TLexicon lexicon(dir.Path(""));
+  TRanking ranking(lexicon);
+  // stork and heron: one step each up to wading bird; egret and stork
+  // three (egret, heron, wading bird).
+  const std::vector<TRankedWord> ranked = ranking.Rank("Stork: an idea, then nothing", {"egret", "heron"});
+  EXPECT_THAT(Order(ranked), ElementsAre("heron", "egret"));
+  EXPECT_THAT(Why(ranked[0]), ElementsAre("stork: shared kind 2"));
+  EXPECT_NEAR(ranked[0].Score, 0.5 * ranking.Rarity("stork"), 1e-9);
+  EXPECT_THAT(Why(ranked[1]), ElementsAre("stork: shared kind 3"));
+  EXPECT_NEAR(ranked[1].Score, 0.25 * ranking.Rarity("stork"), 1e-9);
+  EXPECT_EQ(RelationLabel(ranked[0].Why[0].Relation), "shared kind 2");
+  // At the end too; not in the middle of a longer passage.
+  EXPECT_THAT(Why(ranking.Rank("an idea, then nothing but storks", {"heron"})[0]), ElementsAre("storks: shared kind 2"));
+  EXPECT_EQ(ranking.Rank("an idea, then stork and nothing, not a thing", {"heron"})[0].Score, 0);
+  // The word that holds the run gives nothing ("yxKROTS": a run at 2 of
+  // the cleaned, reversed passage).
+  EXPECT_EQ(ranking.Rank("stork xy", {"heron"}, {2})[0].Score, 0);
+  EXPECT_GT(ranking.Rank("stork xy", {"heron"})[0].Score, 0);
+  EXPECT_EQ(ranking.Rank("stork an idea", {"heron"}, {}, {kAllSignals & ~kSignalClueEnds})[0].Score, 0);
+}
+
+// A run that lies wholly inside one framing or stop word comes after every
+// other valid word, unknown words included; the run's shape is kept.
+TEST(Ranking, ARunInsideAFramingWordComesLast) {
+  TempDir dir;
+  WriteLexicon(dir.Path(""), LinkedLexicon());
+  TLexicon lexicon(dir.Path(""));
+  TRanking ranking(lexicon);
+  // Cleaned and reversed: "sdrawkcabdrib". bird at 9 ("bird" itself) and
+  // xyz, unknown, at 7 (across both words); tent at 1 inside "backwards".
+  // (bird, a word of the clue, would otherwise come last:
+  // kSignalClueWordItself.)
+  const std::string passage = "bird backwards";
+  const std::vector<TRankedWord> ranked =
+      ranking.Rank(passage, {"tent", "bird", "xyz"}, {1, 9, 7}, {kAllSignals & ~kSignalClueWordItself});
+  EXPECT_THAT(Order(ranked), ElementsAre("bird", "xyz", "tent"));
+  EXPECT_TRUE(ranked[2].InFramingWord);
+  EXPECT_EQ(ranked[2].Touched, 1);
+  EXPECT_EQ(ranked[2].Aligned, 0);
+  EXPECT_EQ(ranked[0].Touched, 1);
+  EXPECT_EQ(ranked[0].Aligned, 2);
+  // Without the signal the known words come first, by tagged count.
+  EXPECT_THAT(Order(ranking.Rank(passage, {"tent", "bird", "xyz"}, {1, 9, 7},
+                                  {kAllSignals & ~kSignalFramingRun & ~kSignalClueWordItself})),
+              ElementsAre("tent", "bird", "xyz"));
+  // A run across the framing word and another is no run inside it.
+  const std::vector<TRankedWord> across = ranking.Rank(passage, {"tent"}, {7});
+  EXPECT_FALSE(across[0].InFramingWord);
+  EXPECT_EQ(across[0].Touched, 2);
+}
+
+// On equal scores the run with neither end on a word's edge comes first,
+// then the one that touches more words; without the signal the tagged
+// count decides (tent 5, goose 4).
+TEST(Ranking, OnEqualScoresARunOffTheWordsEdgesComesFirst) {
+  TempDir dir;
+  WriteLexicon(dir.Path(""), SmallLexicon());
+  TLexicon lexicon(dir.Path(""));
+  TRanking ranking(lexicon);
+  // Cleaned and reversed: "tnetxgoosex"; tent is the word "tnet", goose
+  // lies across "xes oogx" with both ends inside them.
+  const std::string passage = "xes oogx tnet";
+  const std::vector<TRankedWord> ranked = ranking.Rank(passage, {"tent", "goose"}, {0, 5});
+  EXPECT_THAT(Order(ranked), ElementsAre("goose", "tent"));
+  EXPECT_EQ(ranked[0].Score, ranked[1].Score);
+  EXPECT_EQ(ranked[0].Touched, 2);
+  EXPECT_EQ(ranked[0].Aligned, 0);
+  EXPECT_EQ(ranked[1].Aligned, 2);
+  EXPECT_THAT(Order(ranking.Rank(passage, {"tent", "goose"}, {0, 5}, {kAllSignals & ~kSignalRunShape})),
+              ElementsAre("tent", "goose"));
+  // Both off the edges: the run over more words first. Reversed:
+  // "xgoosexxtentx", goose over three words, tent over two.
+  EXPECT_THAT(Order(ranking.Rank("xtn etx xe so ogx", {"tent", "goose"}, {8, 1})), ElementsAre("goose", "tent"));
+}
+
+}  // namespace

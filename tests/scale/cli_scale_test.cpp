@@ -217,7 +217,7 @@ TEST(CliScaleLexicon, DefineLooksUpEachWordOnce) {
   const double known = seconds("--known", "known.txt"), define = seconds("--define", "define.txt");
   std::printf("find -n 4-10 on 3 MB: --known %.2f s, --define %.2f s\n", known, define);
   EXPECT_LE(define, 1.5 * known + 0.5);
-  // Every run, each with its gloss when the lexicon knows it: those are the
+  // Every run, each with its gloss when some source knows it: those are the
   // runs that --known keeps.
   std::ifstream in(dir.Path("define.txt"));
   std::size_t runs = 0, defined = 0;
