@@ -16,12 +16,12 @@ namespace {
 // edge, and what an alternate stretch loses when it starts past a word's
 // second letter. (A loss for an alternate stretch that ends short of a
 // word's last letters, tried too, cost more answers than it won.)
-// On that half, with --reading any, the bonus puts 4 of 137 hidden answers
-// first, 4 of 32 initials, 2 of 29 finals and 1 of 29 alternate (a bonus
-// of 3 keeps 2 initials fewer, one of 10 loses an alternate one); the
-// ends on a word's edge decide 1 of 36 forward answers over 4 to 10
-// letters, the words touched none; the alternate start keeps 1 initials
-// answer ahead of an alternate rival.
+// On that half, with --reading any, the bonus puts 2 of 137 hidden answers
+// first, 1 of 29 alternate, 4 of 32 initials and 3 of 29 finals; the ends
+// on a word's edge decide 1 of 36 forward answers over 4 to 10 letters,
+// the words touched none; the alternate start keeps 1 initials answer ahead
+// of an alternate rival. The clue's own words put last keep 2 initials
+// answers first.
 constexpr double kIndicatorBonus = 6.0;
 constexpr double kForwardTouchedWeight = 1.0;
 constexpr double kForwardAlignedWeight = 2.0;
