@@ -1,6 +1,7 @@
 // Runs asked in place: a table a length that stays in the cache, in front of
 // the lookup structures.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
@@ -19,13 +20,14 @@ constexpr std::size_t kNumberedMaxLength = 12;
 // words of such a length are few and a run is one of them often, so an exact
 // table spares the lookups.
 constexpr std::size_t kExactMaxLength = 4;
-// The filter: sixteen bits a word, four of them set in one 64-bit word, so
-// that about one run in a hundred that is no word gets as far as a lookup.
-constexpr std::size_t kFilterBitsPerWord = 16;
+// The filter: 24 bits a word, six of them set in one 64-bit word, so that
+// by its arithmetic a few runs in ten thousand that are no word get as far
+// as a lookup.
+constexpr std::size_t kFilterBitsPerWord = 24;
 
 constexpr uint64_t kNumberedSeed = 0x9E3779B97F4A7C15ull;
 
-uint64_t Mix(uint64_t z) {
+constexpr uint64_t Mix(uint64_t z) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
@@ -56,14 +58,32 @@ inline uint64_t HashOfLetters(const char* lowered, std::size_t length, uint64_t 
   return hash;
 }
 
+// The filter's 64-bit word for a hash, by its high 32 bits: the filter holds
+// fewer than 2^32 words, so the product fits 64 bits.
 inline std::size_t Slot(uint64_t hash, std::size_t words) {
-  return static_cast<std::size_t>((static_cast<unsigned __int128>(hash >> 32) * words) >> 32);
+  return static_cast<std::size_t>(((hash >> 32) * uint64_t{words}) >> 32);
 }
 
-inline uint64_t Bits(uint64_t hash) {
-  return (1ull << (hash & 63)) | (1ull << ((hash >> 6) & 63)) | (1ull << ((hash >> 12) & 63)) |
-         (1ull << ((hash >> 18) & 63));
-}
+// The bits a hash sets in its filter word: one of 1,024 patterns of six
+// bits, chosen by the hash's low bits, read from a table of 8 KiB that stays
+// in the cache, in place of a shift for each bit for every run.
+constexpr std::size_t kPatterns = 1024;
+constexpr int kPatternBits = 6;
+constexpr std::array<uint64_t, kPatterns> kPatternTable = [] {
+  std::array<uint64_t, kPatterns> table{};
+  for (std::size_t i = 0; i < kPatterns; ++i) {
+    uint64_t z = Mix(i + 1), bits = 0;
+    for (int set = 0; set < kPatternBits; z = Mix(z)) {
+      const uint64_t bit = 1ull << (z & 63);
+      set += (bits & bit) == 0;
+      bits |= bit;
+    }
+    table[i] = bits;
+  }
+  return table;
+}();
+
+inline uint64_t Bits(uint64_t hash) { return kPatternTable[hash & (kPatterns - 1)]; }
 
 }  // namespace
 
@@ -294,47 +314,42 @@ void TRunProbe::FindWords(const char* text, std::size_t count, std::size_t lengt
   const uint64_t mask = (uint64_t{1} << (5 * length)) - 1;
   uint32_t covered = 0;
   for (unsigned l = 0; l < 26; ++l) covered |= uint32_t{table.Covered[l]} << l;
+  const bool allCovered = covered == (uint32_t{1} << 26) - 1;
   const uint64_t* const filter = table.Bits.data();
   const std::size_t filterSize = table.Bits.size();
   const uint64_t* const words = table.Words.data();
   const std::size_t wordMask = table.Words.size() - 1;
   const unsigned wordShift = table.WordShift;
-  const bool exact = table.Exact, lookUp = index_ != nullptr, odd = skipWordCheck_;
-  const auto scan = [&](auto backwardsConstant) {
+  const bool lookUp = index_ != nullptr, odd = skipWordCheck_;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text);
+  const auto scan = [&](auto backwardsConstant, auto exactConstant) {
     constexpr bool kBackwards = decltype(backwardsConstant)::value;
-    uint64_t number = 0;
+    constexpr bool kExact = decltype(exactConstant)::value;
+    // Read forward, rolled keeps every letter that came in, the older
+    // shifted out of the top, and the run is its low bits: one shift and
+    // one or a byte on the chain from each byte to the next.
+    uint64_t rolled = 0;
     std::size_t letters = 0;
     const std::size_t end = count + length - 1;
-    for (std::size_t p = 0; p < end; ++p) {
-      const unsigned letter = LetterOf(text[p]);
-      if (letter < 26) {
-        number = kBackwards ? number >> 5 | uint64_t{letter} << top : (number << 5 | letter) & mask;
-        ++letters;
-      } else {
-        letters = 0;
-      }
-      if (p + 1 < length) continue;
+    // What Contains does with the run of letters that ends at p, from its
+    // number.
+    const auto test = [&](std::size_t p, uint64_t number) {
       const std::size_t j = p + 1 - length;
-      if (letters < length) [[unlikely]] {
-        if (odd && Contains(read(j), length)) starts.push_back(j);
-        continue;
-      }
-      // What Contains does with a run of letters, from its number.
-      if (!((covered >> (number >> top)) & 1)) [[unlikely]] {
+      if (!allCovered && !((covered >> (number >> top)) & 1)) [[unlikely]] {
         if (Contains(read(j), length)) starts.push_back(j);
-        continue;
+        return;
       }
-      if (exact) {
+      if constexpr (kExact) {
         if ((filter[number / 64] >> (number % 64)) & 1) starts.push_back(j);
-        continue;
+        return;
       }
       const uint64_t hash = MixNumber(number);
       const uint64_t bits = Bits(hash);
       if ((filter[Slot(hash, filterSize)] & bits) != bits) [[likely]]
-        continue;
+        return;
       if (lookUp) {
         if (Contains(read(j), length)) starts.push_back(j);
-        continue;
+        return;
       }
       for (std::size_t slot = hash >> wordShift;; slot = (slot + 1) & wordMask) {
         if (words[slot] == number + 1) {
@@ -343,12 +358,56 @@ void TRunProbe::FindWords(const char* text, std::size_t count, std::size_t lengt
         }
         if (words[slot] == 0) break;
       }
+    };
+    // A block at a time: one of letters alone, with a run's letters but one
+    // before it, has a run of letters end at each byte, and is scanned
+    // without a check of each byte; any other byte by byte.
+    constexpr std::size_t kBlock = 1024;
+    for (std::size_t p = 0; p < end;) {
+      const std::size_t blockEnd = std::min(end, p + kBlock);
+      bool plain = letters + 1 >= length;
+      if (plain) {
+        uint8_t odd = 0;
+        for (std::size_t q = p; q < blockEnd; ++q) odd |= static_cast<uint8_t>((bytes[q] | 0x20) - 'a') >= 26;
+        plain = !odd;
+      }
+      if (plain) {
+        letters += blockEnd - p;
+        for (; p < blockEnd; ++p) {
+          const unsigned letter = LetterOf(static_cast<char>(bytes[p]));
+          rolled = kBackwards ? rolled >> 5 | uint64_t{letter} << top : rolled << 5 | letter;
+          test(p, kBackwards ? rolled : rolled & mask);
+        }
+        continue;
+      }
+      for (; p < blockEnd; ++p) {
+        const unsigned letter = LetterOf(static_cast<char>(bytes[p]));
+        if (letter < 26) {
+          rolled = kBackwards ? rolled >> 5 | uint64_t{letter} << top : rolled << 5 | letter;
+          ++letters;
+        } else {
+          letters = 0;
+        }
+        // Fewer letters than a run, the passage's first bytes among them.
+        if (letters < length) [[unlikely]] {
+          if (odd && p + 1 >= length && Contains(read(p + 1 - length), length)) starts.push_back(p + 1 - length);
+          continue;
+        }
+        test(p, kBackwards ? rolled : rolled & mask);
+      }
     }
   };
-  if (backwards)
-    scan(std::true_type{});
-  else
-    scan(std::false_type{});
+  if (table.Exact) {
+    if (backwards)
+      scan(std::true_type{}, std::true_type{});
+    else
+      scan(std::false_type{}, std::true_type{});
+  } else {
+    if (backwards)
+      scan(std::true_type{}, std::false_type{});
+    else
+      scan(std::false_type{}, std::false_type{});
+  }
 }
 
 bool TRunProbe::PassesWordCheck(const char* run, std::size_t length) const {

@@ -12,12 +12,19 @@ namespace {
 
 std::string ExistsMessage(const std::string& output) { return output + " exists (use --force to replace it)"; }
 
-// Runs body, a load or a save of the file name(), and puts that name in
-// front of a failure's message that does not name the file itself. The
-// module's text-file messages never do ("File not found", "File access
-// denied", "I/O error 5"); of its stream messages, those about opening or
-// creating name the file in quotes as its full path, the others ("Stream
-// read error") do not. A damaged file's message names it as it was given.
+// A folder, a device or a pipe is no dictionary file: said so, by the name
+// given, before the module would take it for missing (or, as the file to
+// write, put a new file in its place).
+void RefuseUnlessRegular(const std::string& path) {
+  if (DirectoryExists(path)) throw std::runtime_error(path + ": is a directory");
+  if (FileExists(path) && !RegularFileExists(path)) throw std::runtime_error(path + ": is not a regular file");
+}
+
+// Runs body, a load or a save of the file name(), and puts that name, as it
+// was given, in front of a failure's message: the module's text-file
+// messages name no file ("File not found", "File access denied"), and its
+// stream messages name it by its full path ("Cannot create file \"...\".")
+// or not at all ("Stream read error"); they stand as they are after it.
 template <typename Name, typename Body>
 void NamingTheFile(Name&& name, Body&& body) {
   try {
@@ -25,15 +32,14 @@ void NamingTheFile(Name&& name, Body&& body) {
   } catch (const EInOutError& e) {
     throw std::runtime_error(name() + ": " + e.what());
   } catch (const EStreamError& e) {
-    const std::string file = name();
-    if (std::string_view(e.what()).find('"' + ExpandFileName(file) + '"') != std::string_view::npos) throw;
-    throw std::runtime_error(file + ": " + e.what());
+    throw std::runtime_error(name() + ": " + e.what());
   }
 }
 
 }  // namespace
 
 void LoadDictionary(TDic& dic, const std::string& path) {
+  RefuseUnlessRegular(path);
   NamingTheFile([&] { return path; }, [&] { dic.LoadDicFile(path); });
   if (!dic.Loaded) throw EAlreadyReported();
 }
@@ -82,6 +88,7 @@ void ConvertDictionary(const std::string& input, const std::string& output, bool
                        TOutput& out) {
   const bool toStandardOutput = output == "-";
   // Refused before the load, which may take a while; the save asks again.
+  if (!toStandardOutput) RefuseUnlessRegular(output);
   if (!toStandardOutput && !force && FileExists(output)) throw std::runtime_error(ExistsMessage(output));
   TDic dic(false);
   LoadDictionary(dic, input);

@@ -6,48 +6,47 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "toolkit/Errors.h"
 #include "toolkit/Files.h"
 #include "toolkit/Text.h"
 
+namespace {
+
+// "FILE: reason", the file named as it was given ('' for the empty name,
+// "standard input" for -).
+std::string InputMessage(const std::string& path, int error) {
+  const std::string name = path == "-" ? "standard input" : path.empty() ? "''" : path;
+  return name + ": " + (error == EISDIR ? std::string("is a directory") : std::strerror(error));
+}
+
+}  // namespace
+
 std::string ReadInput(const std::string& path) {
   TFileReader file;
-  const bool standardInput = path == "-";
-  const std::string name = standardInput ? "standard input" : path;
-  if (standardInput) {
+  if (path == "-") {
     file.UseStandardInput();
   } else if (const int error = file.Open(path, TFileReader::TKind::Any)) {
-    throw std::runtime_error(CannotOpenFileMessage(path, error));
+    throw std::runtime_error(InputMessage(path, error));
   }
-  // Standard input has no path to show.
-  if (file.IsFolder())
-    throw std::runtime_error(standardInput ? name + ": " + std::strerror(EISDIR) : CannotOpenFileMessage(path, EISDIR));
+  if (file.IsFolder()) throw std::runtime_error(InputMessage(path, EISDIR));
   std::string bytes;
-  if (const int error = file.ReadAll(bytes))
-    throw std::runtime_error("Cannot read " + name + ". " + std::strerror(error));
+  if (const int error = file.ReadAll(bytes)) throw std::runtime_error(InputMessage(path, error));
   return bytes;
 }
 
 TInput TInput::Open(const std::string& path) {
   TInput input;
   TFileReader file;
-  const bool standardInput = path == "-";
-  const std::string name = standardInput ? "standard input" : path;
-  if (standardInput) {
+  if (path == "-") {
     file.UseStandardInput();
   } else {
-    if (const int error = file.Open(path, TFileReader::TKind::Any))
-      throw std::runtime_error(CannotOpenFileMessage(path, error));
+    if (const int error = file.Open(path, TFileReader::TKind::Any)) throw std::runtime_error(InputMessage(path, error));
     if (file.MapInto(input.mapping_)) {
       input.path_ = path;
       return input;
     }
   }
-  // Standard input has no path to show.
-  if (file.IsFolder())
-    throw std::runtime_error(standardInput ? name + ": " + std::strerror(EISDIR) : CannotOpenFileMessage(path, EISDIR));
-  if (const int error = file.ReadAll(input.read_))
-    throw std::runtime_error("Cannot read " + name + ". " + std::strerror(error));
+  if (file.IsFolder()) throw std::runtime_error(InputMessage(path, EISDIR));
+  if (const int error = file.ReadAll(input.read_)) throw std::runtime_error(InputMessage(path, error));
   return input;
 }
 

@@ -40,9 +40,19 @@ struct TByteTables {
   std::array<bool, 256> Punctuation{};
   std::array<std::array<char, 4>, 256> Utf8{};
   std::array<uint8_t, 256> Utf8Size{};
+  // For the cleaning, each byte as it is written (itself, or with Folded its
+  // one-for-one fold) in the low byte, and 1 in the high byte when it is no
+  // separator: [Folded * 2 + AllPunctuation].
+  std::array<std::array<uint16_t, 256>, 4> Cleaned{};
 
   TByteTables() {
     for (int b = 0; b < 256; ++b) {
+      for (int kind = 0; kind < 4; ++kind) {
+        const auto written = static_cast<unsigned char>(kind & 2 ? OneForOneFolds()[b] : static_cast<char>(b));
+        const TSeparators set = kind & 1 ? TSeparators::AllPunctuation : TSeparators::Usual;
+        const bool kept = !IsSeparatorIn(set, static_cast<char>(b));
+        Cleaned[kind][b] = static_cast<uint16_t>(written | unsigned{kept} << 8);
+      }
       const char c = static_cast<char>(b);
       Same[b] = c;
       Separator[b] = IsSeparatorIn(TSeparators::Usual, c);
@@ -289,11 +299,17 @@ class TPieceRunner {
       }
       const std::size_t at = clean_.size();
       clean_.resize(at + stretch.size());
+      // One table for the byte and whether it is kept, read through a
+      // local: a store of a char may alias anything, and would have it
+      // read again for every byte.
       char* out = clean_.data() + at;
+      const auto* const in = reinterpret_cast<const unsigned char*>(stretch.data());
+      const bool punctuation = search_.Options.Separators == TSeparators::AllPunctuation;
+      const uint16_t* const cleaned = Tables().Cleaned[(search_.Probe ? 2 : 0) + punctuation].data();
       for (std::size_t i = stretch.size(); i-- > 0;) {
-        const auto c = static_cast<unsigned char>(stretch[i]);
-        *out = bytes[c];
-        out += !separator[c];
+        const unsigned c = cleaned[in[i]];
+        *out = static_cast<char>(c);
+        out += c >> 8;
       }
       clean_.resize(static_cast<std::size_t>(out - clean_.data()));
     };
@@ -406,7 +422,30 @@ class TPieceRunner {
     }
     const std::size_t runs = search_.Probe ? words_.size() : count;
     char word[256];
-    for (std::size_t k = 0; k < runs; ++k) {
+    std::size_t k = 0;
+    // The usual lines, a run and a line feed each, written straight into
+    // the buffer while the runs are ASCII; from the first that is not, the
+    // loop after this one writes them.
+    if (!options.Collect && !options.Forward && !options.LengthRange && !where && runs > 0) {
+      const std::size_t at = out.size();
+      out.resize(at + runs * (length + 1));
+      char* line = out.data() + at;
+      for (; k < runs; ++k) {
+        const std::size_t n = task.Forward ? runs - 1 - k : k;
+        const char* run = clean_.data() + (search_.Probe ? words_[n] : n);
+        unsigned high = 0;
+        for (std::size_t b = 0; b < length; ++b) {
+          const char c = run[task.Forward ? length - 1 - b : b];
+          line[b] = c;
+          high |= static_cast<unsigned char>(c);
+        }
+        if (high >= 0x80) break;
+        line[length] = '\n';
+        line += length + 1;
+      }
+      out.resize(static_cast<std::size_t>(line - out.data()));
+    }
+    for (; k < runs; ++k) {
       // Reverse runs in the cleaned text's order; forward ones the other way,
       // each read back to front.
       const std::size_t n = task.Forward ? runs - 1 - k : k;

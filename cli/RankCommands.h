@@ -28,8 +28,15 @@ struct TLexiconOptions {
   bool Rank = false;
   // Only the words that the lexicon knows.
   bool Known = false;
-  // Each line ends with a tab and the word's first gloss.
+  // Each line ends with a tab and the gloss of the word's sense that matched
+  // best (the first without --rank).
   bool Define = false;
+  // The reasons in words, not labels.
+  bool Why = false;
+  // Every reason, not the best three.
+  bool AllReasons = false;
+  // JSON Lines (list and find alike).
+  bool Json = false;
   // The database's folder; empty for WNSEARCHDIR or /usr/share/wordnet.
   std::string Dir;
   TSourceArgs Sources;
@@ -39,10 +46,10 @@ struct TLexiconOptions {
   bool NeedLexicon() const { return Rank || Known || Define; }
 };
 
-// find's --rank, --known, --define and --lexicon.
+// find's --rank, --why, --all-reasons, --known, --define and --lexicon.
 void AddLexiconOptions(CLI::App& find, TLexiconOptions& options);
-// The define subcommand, its words and its --lexicon.
-CLI::App* AddDefineCommand(CLI::App& app, std::vector<std::string>& words, std::string& dir);
+// The define subcommand, its words, its --lexicon and its --json.
+CLI::App* AddDefineCommand(CLI::App& app, std::vector<std::string>& words, std::string& dir, bool& json);
 // --dictd and --no-dicts, on find and define.
 void AddSourceOptions(CLI::App& command, TSourceArgs& args);
 // The sources that args name: the installed ones (unless --no-dicts) and
@@ -56,20 +63,26 @@ std::unique_ptr<TLexicon> OpenLexicon(const std::string& dir);
 
 // The length that the passage names ("seven-letter", "7-letter", "7 letters",
 // "seven letters", or a crossword clue's "(7)"), from 2 to 10; 0 when it
-// names none.
-int NamedLength(std::string_view passage);
+// names none. phrase, when given, is set to the words that name it, as the
+// passage has them.
+int NamedLength(std::string_view passage, std::string* phrase = nullptr);
 
-// find with the lexicon, opened by the caller: the search as RunSearch makes
-// it with the probe (empty only for an empty passage), on its threads, with
-// the runs then filtered by the lexicon (with Known), and ranked or defined as
-// the options say.
+// find with the lexicon (opened by the caller), or list and find in JSON
+// (lexicon and sources then nullptr when the options need no lexicon): the
+// search as RunSearch makes it with the probe (nullptr for list, or an empty
+// passage), on its threads, with the runs then filtered by the lexicon (with
+// Known), and ranked or defined as the options say, as lines or JSON Lines.
+// The ranking has a header line when standard output is a terminal.
 // sources: the meanings beside WordNet, for --rank and --define.
-void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe, TLexicon& lexicon,
-                    TMeaningSources& sources, const TLexiconOptions& lexiconOptions, TOutput& out);
+void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe, TLexicon* lexicon,
+                    TMeaningSources* sources, const TLexiconOptions& lexiconOptions, TOutput& out);
 
-// define: every sense of each word, "WORD<TAB>POS<TAB>GLOSS", and then each
-// sense of the dictd databases' entries, "WORD<TAB>SOURCE<TAB>TEXT". A word
-// that no source knows is reported on standard error; returns false when
-// any was.
+// define: for each word, "WORD: see BASE" when its senses are those of
+// another form, then every sense of each base form, grouped by part of
+// speech and numbered within it, "BASE<TAB>POS<TAB>N<TAB>GLOSS", and then
+// each sense of the dictd databases' entries, "WORD<TAB>SOURCE<TAB>TEXT"; or
+// with json one object a sense. A word that no source knows is reported on
+// standard error, with up to five of the lexicon's words within two edits;
+// returns false when any was.
 bool WriteDefinitions(const std::vector<std::string>& words, const std::string& dir, const TSourceArgs& sources,
-                      TOutput& out);
+                      bool json, TOutput& out);

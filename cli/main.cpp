@@ -80,6 +80,10 @@ struct TSearchArgs {
   unsigned Threads = 0;
   std::size_t PieceBytes = 0;
   bool AllPunctuation = false;
+  // JSON Lines.
+  bool Json = false;
+  // Nothing on standard error of the length that -n auto took.
+  bool Quiet = false;
 };
 
 void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
@@ -106,6 +110,8 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
                   "consecutive words, either way), or any; repeat it or join names with commas. With more than "
                   "one, every line is prefixed by its reading and a tab, the readings in that order")
       ->delimiter(',')
+      // One word a --reading: the word after it is the passage's FILE.
+      ->allow_extra_args(false)
       ->check(CLI::IsMember({"hidden", "forward", "alternate", "initials", "finals", "any"}))
       ->type_name("READING")
       ->excludes(forward);
@@ -116,7 +122,14 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
   command.add_option("--threads", args.Threads,
                      "Threads to search on; without it, the cores the program may use, or one for a passage "
                      "under 256 KiB")
-      ->check(CLI::Range(1u, 1024u))
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            unsigned n = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+            const bool number = !text.empty() && error == std::errc() && end == text.data() + text.size();
+            return number && n >= 1 && n <= 1024 ? std::string() : text + " is not a number from 1 to 1024";
+          },
+          "", "threads"))
       ->type_name("N");
   // Cuts the passage into pieces of this many bytes, for the tests of the
   // cuts; not shown in the help.
@@ -124,6 +137,10 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
   command.add_flag("-p,--all-punctuation", args.AllPunctuation,
                    "Skip all punctuation: only letters and digits stay, and every other character (TAB "
                    "included) is taken out as spaces and line breaks are");
+  command.add_flag("--json", args.Json,
+                   "JSON Lines: one object a result, its fields named (word, length, reading, and as the options "
+                   "ask where, score, known, why, gloss)");
+  command.add_flag("-q,--quiet", args.Quiet, "Say nothing on standard error of the length that -n auto took");
   command.add_option("FILE", args.File, "The passage; standard input when absent or -")->type_name("");
 }
 
@@ -131,8 +148,12 @@ TSearchOptions SearchOptions(const TSearchArgs& args, std::string_view passage) 
   TSearchOptions options;
   if (args.Lengths == "auto") {
     // The passage's words as text, whatever its encoding.
-    const int named = NamedLength(TextFileToAnsi(passage));
+    std::string phrase;
+    const int named = NamedLength(TextFileToAnsi(passage), &phrase);
     ParseLengths(named ? std::to_string(named) : "4-10", options);
+    if (!args.Quiet)
+      ReportError(named ? "length " + std::to_string(named) + ", from \"" + AnsiToUtf8(phrase) + "\""
+                        : std::string("lengths 4-10, as the passage names no length"));
   } else {
     ParseLengths(args.Lengths, options);  // checked while parsing
   }
@@ -172,8 +193,8 @@ void InstallSignalCleanup() {
   }
 }
 
-std::string UsageFailure(const CLI::App*, const CLI::Error& e) {
-  return std::string(kProgramPrefix) + e.what() + "\nRun with --help for more information.\n";
+std::string UsageFailure(const CLI::App* app, const CLI::Error& e) {
+  return std::string(kProgramPrefix) + UsageMessage(*app, e) + "\nRun with --help for more information.\n";
 }
 
 // The subcommands and what they were given.
@@ -187,6 +208,7 @@ struct TCommands {
   TLexiconOptions Lexicon;
   std::vector<std::string> DefineWords;
   std::string DefineDir;
+  bool DefineJson = false;
   TSourceArgs DefineSources;
 
   CLI::App* List = nullptr;
@@ -210,7 +232,7 @@ void AddSearchCommands(CLI::App& app, TCommands& c) {
                      ->type_name("DICT");
   AddLexiconOptions(*c.Find, c.Lexicon);
   AddSourceOptions(*c.Find, c.Lexicon.Sources);
-  c.Define = AddDefineCommand(app, c.DefineWords, c.DefineDir);
+  c.Define = AddDefineCommand(app, c.DefineWords, c.DefineDir, c.DefineJson);
   AddSourceOptions(*c.Define, c.DefineSources);
 }
 
@@ -262,10 +284,13 @@ void RunFind(const TCommands& c, TOutput& out) {
     probe.emplace(dictionary, static_cast<std::size_t>(options.FirstLength),
                   static_cast<std::size_t>(options.LastLength));
   const TRunProbe* const asked = probe ? &*probe : nullptr;
-  if (lexicon)
-    RunLexiconFind(std::move(passage), options, asked, *lexicon, *sources, c.Lexicon, out);
-  else if (asked)
+  if (lexicon || c.FindArgs.Json) {
+    TLexiconOptions lexiconOptions = c.Lexicon;
+    lexiconOptions.Json = c.FindArgs.Json;
+    if (asked) RunLexiconFind(std::move(passage), options, asked, lexicon.get(), sources.get(), lexiconOptions, out);
+  } else if (asked) {
     RunSearch(std::move(passage), options, asked, out);
+  }
 }
 
 void RunDic(const TCommands& c, TOutput& out) {
@@ -284,11 +309,17 @@ void RunCommand(const TCommands& c, TCommandLineInterface& ui) {
   if (c.List->parsed()) {
     TInput passage = TInput::Open(c.ListArgs.File);
     const TSearchOptions options = SearchOptions(c.ListArgs, passage.Bytes());
-    RunSearch(std::move(passage), options, nullptr, out);
+    if (c.ListArgs.Json) {
+      TLexiconOptions json;
+      json.Json = true;
+      RunLexiconFind(std::move(passage), options, nullptr, nullptr, nullptr, json, out);
+    } else {
+      RunSearch(std::move(passage), options, nullptr, out);
+    }
   } else if (c.Find->parsed()) {
     RunFind(c, out);
   } else if (c.Define->parsed()) {
-    if (!WriteDefinitions(c.DefineWords, c.DefineDir, c.DefineSources, out)) {
+    if (!WriteDefinitions(c.DefineWords, c.DefineDir, c.DefineSources, c.DefineJson, out)) {
       out.Flush();
       throw EAlreadyReported();
     }
@@ -339,7 +370,7 @@ int main(int argc, char** argv) {
   TCommands commands;
   AddSearchCommands(app, commands);
   AddDicCommands(app, commands);
-  if (const std::string unknown = UnknownCommand(app, std::vector<std::string>(argv + 1, argv + argc));
+  if (const std::string unknown = UsageSlip(app, std::vector<std::string>(argv + 1, argv + argc));
       !unknown.empty()) {
     std::cerr << kProgramPrefix << unknown << "\nRun with --help for more information.\n";
     return 2;

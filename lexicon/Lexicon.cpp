@@ -246,6 +246,18 @@ void TLexicon::LoadIndex(TPart& part) {
   part.IndexLoaded = true;
 }
 
+void TLexicon::ForEachLemma(const std::function<void(std::string_view lemma, TPartOfSpeech pos)>& f) {
+  for (int p = 0; p < 4; ++p) {
+    TPart& part = Part(static_cast<TPartOfSpeech>(p));
+    LoadIndex(part);
+    const std::string_view text(part.IndexText);
+    for (const auto& line : part.Lines) {
+      const std::string_view rest = text.substr(line.first);
+      f(rest.substr(0, rest.find(' ')), part.Pos);
+    }
+  }
+}
+
 void TLexicon::LoadExceptions(TPart& part) {
   if (part.ExceptionsLoaded) return;
   part.ExceptionsLoaded = true;
@@ -280,7 +292,7 @@ std::string ReadAt(std::FILE* file, const std::string& path, std::uintmax_t offs
   return bytes;
 }
 
-// The line number (from 1) of the line that begins at offset.
+// The line number (from 1) of the line that holds the byte at offset.
 std::size_t LineNumberAt(std::FILE* file, const std::string& path, std::uintmax_t offset) {
   std::size_t number = 1;
   for (std::uintmax_t at = 0; at < offset; at += kMaxIndexLine) {
@@ -350,8 +362,9 @@ std::string_view TLexicon::FindIndexLine(TPart& part, std::string_view lemma, st
       if (mid > low) {
         bool found = false;
         const std::string before = ReadToBreak(file, part.IndexPath, mid - 1, found);
+        // The line that holds byte mid - 1 runs on past the longest a line may be.
         if (!found && mid - 1 + before.size() < size)
-          throw ELexiconDamaged(Damaged(part.IndexPath, "line", LineNumberAt(file, part.IndexPath, low)));
+          throw ELexiconDamaged(Damaged(part.IndexPath, "line", LineNumberAt(file, part.IndexPath, mid - 1)));
         start = found ? mid + before.size() : size;
       }
       if (start >= high) {

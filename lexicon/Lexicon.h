@@ -133,6 +133,11 @@ class TLexicon {
   // itself first; a word may come more than once.
   void ForEachInflection(std::string_view form, const std::function<void(std::string_view word)>& f);
 
+  // Calls f with every lemma of every index (lower case, underscores for
+  // spaces) and its part of speech, nouns first, each index in its order.
+  // Reads every index file.
+  void ForEachLemma(const std::function<void(std::string_view lemma, TPartOfSpeech pos)>& f);
+
   // The sizes of the data files, as a text that changes when the database
   // does; empty when a file is missing.
   std::string Signature();

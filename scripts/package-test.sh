@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a copy of the source tree, checks it with
+# Builds the Debian package from a copy of the source tree, its tests run in
+# the build as the README's line runs them, checks it with
 # lintian (an error, or a warning without an override, fails), unpacks it
 # into a temporary root and runs the programs from there: tarnwise-cli's
 # version and the default puzzle with the packaged Full.Dic, the user's own
@@ -18,10 +19,9 @@ tar -C "$root" --exclude=./.git --exclude='./build*' --exclude='./obj-*' \
     --exclude='./debian/*.substvars' --exclude=./debian/files -cf - . | tar -C "$work/src" -xf -
 
 echo "== dpkg-buildpackage"
-# The suite has run already in this build; the package build does not run it
-# again.
-if ! (cd "$work/src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -b -us -uc) \
-    > "$work/build.log" 2>&1; then
+# The package is built as the README says, and its build runs the suite
+# (debian/rules runs it on every core).
+if ! (cd "$work/src" && env -u DEB_BUILD_OPTIONS dpkg-buildpackage -b -us -uc) > "$work/build.log" 2>&1; then
   tail -n 60 "$work/build.log"
   echo "package-test: the package build failed"
   exit 1

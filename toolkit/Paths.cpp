@@ -22,6 +22,12 @@ bool RegularFileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool DirectoryExists(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string ExtractFilePath(const std::string& path) {
   const auto slash = path.rfind(PathDelim);
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

@@ -11,6 +11,8 @@ bool FileExists(const std::string& path);
 // True when the path names an existing regular file: not a folder, and not a
 // device, pipe or socket, whose reading could block or never end.
 bool RegularFileExists(const std::string& path);
+// True when the path names an existing folder (or a link to one).
+bool DirectoryExists(const std::string& path);
 // The directory part: up to and including the last separator, or empty.
 std::string ExtractFilePath(const std::string& path);
 // From the last full stop that no separator follows, full stop included;

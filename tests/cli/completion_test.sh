@@ -32,7 +32,7 @@ expect "convert lookup stats words" tarnwise-cli dic ""
 expect "words" tarnwise-cli dic w
 expect "10 2 3 4 5 6 7 8 9 auto" tarnwise-cli list -n ""
 expect "10" tarnwise-cli find --length 1
-expect "--all-punctuation --define --dict --dictd --forward --help --known --length --lexicon --no-dicts --rank --reading --threads --where" tarnwise-cli find --
+expect "--all-punctuation --all-reasons --define --dict --dictd --forward --help --json --known --length --lexicon --no-dicts --quiet --rank --reading --threads --where --why" tarnwise-cli find --
 expect "alternate any" tarnwise-cli find --reading a
 expect "initials,finals initials,forward" tarnwise-cli list --reading initials,f
 expect "puzzle.txt" tarnwise-cli find --reading any p # no passage before it
@@ -42,12 +42,15 @@ expect "puzzle.txt" tarnwise-cli list -p p # no value after -p
 expect "" tarnwise-cli list --threads ""
 expect "puzzle.txt" tarnwise-cli list --threads 4 p
 expect "--force --help -f" tarnwise-cli dic convert -
-expect "--dictd --help --lexicon --no-dicts" tarnwise-cli define -
+expect "--dictd --help --json --lexicon --no-dicts" tarnwise-cli define -
+expect "--json" tarnwise-cli list --j
 expect "sub" tarnwise-cli find --lexicon ""          # folders only
 expect "puzzle.txt sub words.dic" tarnwise-cli list ""
 expect "words.dic" tarnwise-cli find -n 3 -d w
 expect "puzzle.txt" tarnwise-cli find -d words.dic p
 expect "words.dic" tarnwise-cli define --dictd w
+expect "puzzle.txt sub words.dic" tarnwise-cli find --dictd "" # a database, or the folder it is in
+expect "sub" tarnwise-cli define --lexicon s
 expect "puzzle.txt" tarnwise-cli find --dictd words.dic p
 expect "" tarnwise-cli list puzzle.txt ""      # one passage only
 expect "words.dic" tarnwise-cli dic stats w

@@ -173,8 +173,7 @@ TEST(CliDic, ConvertReplacesAnExistingFileOnlyWithForce) {
 }
 
 // A failure names the file as it was given, in front of the module's
-// message where that does not name it; the input, which exists, is not the
-// file that failed.
+// message; the input, which exists, is not the file that failed.
 TEST(CliDic, ConvertFailureToWriteNamesTheOutput) {
   TempDir dir;
   WriteFile(dir.Path("in.txt"), "dog\r\n");
@@ -184,7 +183,7 @@ TEST(CliDic, ConvertFailureToWriteNamesTheOutput) {
   } cases[] = {
       {"no-such-folder/out.txt", "no-such-folder/out.txt: File not found"},
       {"no-such-folder/out.dic",
-       "Cannot create file \"" + dir.Path("no-such-folder/out.dic") + "\". No such file or directory"},
+       "no-such-folder/out.dic: Cannot create file \"" + dir.Path("no-such-folder/out.dic") + "\". No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out);
@@ -243,10 +242,10 @@ TEST(CliDic, FilesThatMayNotBeReadOrWrittenAreNamed) {
       {{"find", "-d", "secret.txt", "in.txt"}, "secret.txt: File access denied"},
       {{"dic", "convert", "secret.txt", "out.dic"}, "secret.txt: File access denied"},
       {{"dic", "convert", "in.txt", "shut/out.txt"}, "shut/out.txt: File access denied"},
-      // Messages that name the file already stay as they are.
+      // The module's own message stands after the name as given.
       {{"dic", "convert", "in.txt", "shut/out.dic"},
-       "Cannot create file \"" + dir.Path("shut/out.dic") + "\". Permission denied"},
-      {{"list", "secret.txt"}, "Cannot open file \"" + dir.Path("secret.txt") + "\". Permission denied"},
+       "shut/out.dic: Cannot create file \"" + dir.Path("shut/out.dic") + "\". Permission denied"},
+      {{"list", "secret.txt"}, "secret.txt: Permission denied"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -16,6 +16,10 @@
 #include <set>
 #include <sstream>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "lexicon/Lexicon.h"
 #include "search/Ranking.h"
 
@@ -63,12 +67,18 @@ TEST_F(CliRank, FindWithTheLexicon) {
       {"known: the lexicon's words only, in order", {"-n", "4-7", "--known"}, "4\ttent\n5\tgoose\n7\tanemone\n"},
       {"rank: best first, each once, unknown last",
        {"-n", "4-7", "--rank"},
-       "7\tanemone\t" + std::string("SCORE") + "\tflower: hypernym 1,tentacles: gloss\n4\ttent\t0.00\t\n5\tgoose\t0.00\t\n4\ttnet\t0.00\t\n"},
+       "7\tanemone\t" + std::string("SCORE") +
+           "\tflower: hypernym 1,tentacles: gloss\n4\ttent\t0\t-\n5\tgoose\t0\t-\n4\ttnet\tunknown\t-\n"},
+      {"rank, the reasons in words",
+       {"-n", "7", "--rank", "--why"},
+       "anemone\t" + std::string("SCORE") +
+           "\tflower: it is a kind of \u201cflower\u201d, one level up; tentacles: \u201ctentacles\u201d is in its "
+           "definition\n"},
       {"rank known where define",
        {"-n", "4", "--rank", "--known", "--where", "--define"},
-       "tent\t0.00\t\t1:120-1:123\ta portable shelter of canvas\n"},
+       "tent\t0\t-\t1:120-1:123\ta portable shelter of canvas\n"},
       {"define without rank", {"-n", "5", "--define"}, "goose\ta web-footed aquatic bird\n"},
-      {"auto: the length the passage names", {"-n", "auto"}, "anemone\n"},
+      {"auto, quiet: the length the passage names", {"-n", "auto", "-q"}, "anemone\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,28 +107,67 @@ TEST_F(CliRank, AllPunctuationCombinesWithTheLexicon) {
   ExpectSuccess(RunCli(Find(args), passage), "");
   std::vector<std::string> all = args;
   all.push_back("-p");
-  ExpectSuccess(RunCli(Find(all), passage), "goose\t0.00\t\t1:1-1:8\ta web-footed aquatic bird\n");
+  ExpectSuccess(RunCli(Find(all), passage), "goose\t0\t-\t1:1-1:8\ta web-footed aquatic bird\n");
+}
+
+// What a terminal shows: the names of the columns first; a pipe has none.
+TEST_F(CliRank, HeaderOnATerminalOnly) {
+  std::filesystem::create_directory(dir_.Path("wn"));
+  WriteLexicon(dir_.Path("wn"), SmallLexicon());
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  const TCliRun run = RunCli(TCliCall{Find({"-n", "4-7", "--forward", "--rank", "--where"}), kPuzzle, {}, terminal});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  std::string shown(4096, '\0');
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  const ssize_t got = ::read(master, shown.data(), shown.size());
+  ::close(master);
+  ASSERT_GT(got, 0);
+  shown.resize(static_cast<std::size_t>(got));
+  EXPECT_THAT(shown, StartsWith("# reading length word score why where\r\nreverse\t7\tanemone\t"));
+  EXPECT_THAT(RunCli(Find({"-n", "4-7", "--rank"}), kPuzzle).Out, StartsWith("7\tanemone\t"));
+}
+
+// --define with --rank: the gloss of the sense that the passage points to.
+TEST_F(CliRank, DefineGivesTheSenseThatMatched) {
+  std::filesystem::create_directory(dir_.Path("wn"));
+  WriteLexicon(dir_.Path("wn"), SmallLexicon());
+  const auto gloss = [&](const std::string& passage) {
+    const std::string line = RunCli(Find({"-n", "7", "--rank", "--define"}), passage).Out;
+    return line.substr(line.rfind('\t') + 1);
+  };
+  EXPECT_EQ(gloss("a creature armed with tentacles: enomena"),
+            "marine polyps that resemble flowers but have oral rings of tentacles\n");
+  EXPECT_EQ(gloss("a terrestrial flower: enomena"), "any woodland plant grown for its beautiful flowers\n");
+  EXPECT_EQ(gloss("nothing to see: enomena"), "any woodland plant grown for its beautiful flowers\n");
 }
 
 TEST_F(CliRank, LengthNamedByThePassage) {
   std::filesystem::create_directory(dir_.Path("wn"));
   WriteLexicon(dir_.Path("wn"), SmallLexicon());
   const struct {
-    std::string passage, expected;
+    std::string passage, expected, said;
   } cases[] = {
-      {"a 4-letter word: tnet", "tent\n"},
-      {"four letters: tnet", "tent\n"},
-      {"a 4 letters word, esoog tnet", "tent\n"},
-      {"Five-Letter: esoog tnet", "goose\n"},
-      {"a 12-letter word, then five letters: esoog", "goose\n"},
-      {"no length named: esoog tnet", "4\ttent\n5\tgoose\n"},
-      {"a clue's length in brackets: esoog tnet (4)", "tent\n"},
-      {"(5) esoog (x) tnet (12)", "goose\n"},
+      {"a 4-letter word: tnet", "tent\n", "length 4, from \"4-letter\""},
+      {"four letters: tnet", "tent\n", "length 4, from \"four letters\""},
+      {"a 4 letters word, esoog tnet", "tent\n", "length 4, from \"4 letters\""},
+      {"Five-Letter: esoog tnet", "goose\n", "length 5, from \"Five-Letter\""},
+      {"a 12-letter word, then five letters: esoog", "goose\n", "length 5, from \"five letters\""},
+      {"no length named: esoog tnet", "4\ttent\n5\tgoose\n", "lengths 4-10, as the passage names no length"},
+      {"a clue's length in brackets: esoog tnet (4)", "tent\n", "length 4, from \"(4)\""},
+      {"(5) esoog (x) tnet (12)", "goose\n", "length 5, from \"(5)\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.passage);
-    EXPECT_EQ(RunCli({"find", "-d", dir_.Path("words.txt"), "-n", "auto"}, c.passage).Out, c.expected);
-    EXPECT_EQ(RunCli({"list", "-n", "auto"}, c.passage).Status, 0);
+    const TCliRun run = RunCli({"find", "-d", dir_.Path("words.txt"), "-n", "auto"}, c.passage);
+    EXPECT_EQ(run.Out, c.expected);
+    EXPECT_EQ(run.Err, "tarnwise-cli: " + c.said + "\n");
+    const TCliRun list = RunCli({"list", "-n", "auto", "--quiet"}, c.passage);
+    EXPECT_EQ(list.Status, 0);
+    EXPECT_EQ(list.Err, "");
   }
 }
 
@@ -127,16 +176,27 @@ TEST_F(CliRank, DefineEveryWordAndReportTheUnknown) {
   WriteLexicon(dir_.Path("wn"), SmallLexicon());
   TCliRun run = RunCli({"define", "--lexicon", dir_.Path("wn"), "anemones", "zzz", "ran", "fast"});
   EXPECT_EQ(run.Out,
-            "anemones\tn.\tany woodland plant grown for its beautiful flowers\n"
-            "anemones\tn.\tmarine polyps that resemble flowers but have oral rings of tentacles\n"
-            "ran\tv.\tmove fast by using one's feet\n"
-            "fast\tadv.\tquickly\n");
+            "anemones: see anemone\n"
+            "anemone\tn.\t1\tany woodland plant grown for its beautiful flowers\n"
+            "anemone\tn.\t2\tmarine polyps that resemble flowers but have oral rings of tentacles\n"
+            "ran: see run\n"
+            "run\tv.\t1\tmove fast by using one's feet\n"
+            "fast\tadv.\t1\tquickly\n");
   EXPECT_EQ(run.Err, "tarnwise-cli: zzz: not in the lexicon\n");
   EXPECT_EQ(run.Status, 1);
 
   run = RunCli({"define", "--lexicon", dir_.Path("wn"), "glad"});
-  EXPECT_EQ(run.Out, "glad\tadj.\tshowing joy\n");
+  EXPECT_EQ(run.Out, "glad\tadj.\t1\tshowing joy\n");
   EXPECT_EQ(run.Status, 0);
+
+  // Near words of the lexicon for one it does not know: within two edits,
+  // the nearest first.
+  run = RunCli({"define", "--lexicon", dir_.Path("wn"), "tnet", "gooose", "flowxyz"});
+  EXPECT_EQ(run.Err,
+            "tarnwise-cli: tnet: not in the lexicon; did you mean tent?\n"
+            "tarnwise-cli: gooose: not in the lexicon; did you mean goose?\n"
+            "tarnwise-cli: flowxyz: not in the lexicon\n");
+  EXPECT_EQ(run.Status, 1);
 }
 
 TEST_F(CliRank, NoLexiconWhereItIsLookedFor) {

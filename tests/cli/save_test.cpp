@@ -168,7 +168,7 @@ TEST(CliSave, OutThroughALinkReplacesTheFileItNames) {
   fs::create_symlink("null", dir.Path("null.dic"));
   run = RunCli({"dic", "convert", dir.Path("in.txt"), dir.Path("null.dic"), "--force"});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "tarnwise-cli: Cannot create file \"" + dir.Path("null.dic") + "\". Invalid argument\n");
+  EXPECT_EQ(run.Err, "tarnwise-cli: " + dir.Path("null.dic") + ": is not a regular file\n");
   EXPECT_FALSE(fs::is_regular_file(device));
 }
 
@@ -207,16 +207,23 @@ TEST(CliSave, SigtermDuringASaveLeavesNoTemporaryFile) {
   EXPECT_THAT(FilesIn(dir.Path("")), ElementsAre("in.txt"));
 }
 
-// A relative path in "Dic.ini" is taken from the program's folder, whatever
-// the current one.
-TEST(CliSave, RelativePathsInDicIniAreTakenFromTheProgramsFolder) {
+// A relative path in "Dic.ini" is taken from the folder that holds it,
+// whatever the current one: the program's folder, or in a build that keeps
+// the settings with the user, the user's.
+TEST(CliSave, RelativePathsInDicIniAreTakenFromItsFolder) {
   TempDir dir;
   const std::string program = dir.Path("tarnwise-cli");
   fs::copy_file(CliPath(), program);
-  fs::create_directory(dir.Path("words"));
-  WriteFile(dir.Path("words/Mine.Dic"), "dog\r\n");
-  WriteFile(dir.Path("Dic.ini"), "\xEF\xBB\xBF[Files]\r\nLarge Dictionary=words/Mine.Dic\r\n");
-  const TCliRun run = RunCli(TCliCall{{"find", "-n", "3"}, "xx God is", program, {}, "/"});
+#ifdef TARNWISE_USER_SETTINGS
+  const std::string settings = dir.Path("config/tarnwise/");
+#else
+  const std::string settings = dir.Path("");
+#endif
+  fs::create_directories(settings + "words");
+  WriteFile(settings + "words/Mine.Dic", "dog\r\n");
+  WriteFile(settings + "Dic.ini", "\xEF\xBB\xBF[Files]\r\nLarge Dictionary=words/Mine.Dic\r\n");
+  const TCliRun run =
+      RunCli(TCliCall{{"find", "-n", "3"}, "xx God is", program, {}, "/", {"XDG_CONFIG_HOME=" + dir.Path("config")}});
   EXPECT_EQ(run.Err, "");
   EXPECT_EQ(run.Out, "dog\n");
   EXPECT_EQ(run.Status, 0);

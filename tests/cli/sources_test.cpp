@@ -55,8 +55,8 @@ TEST_F(CliSources, DefineGivesTheDictionarysSensesAfterWordNets) {
   WriteGcide();
   TCliRun run = Run(Define({"anemone", "wode", "zzz"}), "share");
   EXPECT_EQ(run.Out,
-            "anemone\tn.\tany woodland plant grown for its beautiful flowers\n"
-            "anemone\tn.\tmarine polyps that resemble flowers but have oral rings of tentacles\n"
+            "anemone\tn.\t1\tany woodland plant grown for its beautiful flowers\n"
+            "anemone\tn.\t2\tmarine polyps that resemble flowers but have oral rings of tentacles\n"
             "anemone\tgcide\tA genus of plants; windflower.\n"
             "wode\tgcide\tMad. See Wood, a.\n"
             "wode\tgcide\tWood.\n");
@@ -100,7 +100,7 @@ TEST_F(CliSources, AnEmptySourceFolderChangesNothing) {
     EXPECT_EQ(empty.Err, "");
   }
   // No such folder at all is the same.
-  EXPECT_EQ(Run(Define({"goose"}), "none").Out, "goose\tn.\ta web-footed aquatic bird\n");
+  EXPECT_EQ(Run(Define({"goose"}), "none").Out, "goose\tn.\t1\ta web-footed aquatic bird\n");
 }
 
 TEST_F(CliSources, DictdAddsADatabaseNamedInItsLines) {
@@ -110,7 +110,7 @@ TEST_F(CliSources, DictdAddsADatabaseNamedInItsLines) {
   WriteGcide();
   const TCliRun run = Run(Define({"--dictd", dir_.Path("jargon.index"), "goose", "wode"}), "share");
   EXPECT_EQ(run.Out,
-            "goose\tn.\ta web-footed aquatic bird\n"
+            "goose\tn.\t1\ta web-footed aquatic bird\n"
             "goose\tjargon\tgoose\n"
             "goose\tjargon\tTo prod from behind.\n"
             "wode\tgcide\tMad. See Wood, a.\n"
@@ -119,7 +119,7 @@ TEST_F(CliSources, DictdAddsADatabaseNamedInItsLines) {
   // Named by its base name, with the plain text beside it; --no-dicts
   // leaves it out too.
   EXPECT_EQ(Run(Define({"--dictd", dir_.Path("jargon"), "--no-dicts", "goose"}), "share").Out,
-            "goose\tn.\ta web-footed aquatic bird\n");
+            "goose\tn.\t1\ta web-footed aquatic bird\n");
 
   // A database that is not there is an error before anything is read.
   const TCliRun missing = Run({"find", "-d", dir_.Path("words.txt"), "--lexicon", dir_.Path("wn"), "--rank",

@@ -274,7 +274,7 @@ TEST(CliThreadsLexicon, RankKnownAndDefineGiveTheOneThreadOutput) {
       {"-n", "4-8", "--rank", "--known", "--where", "--define", "--forward"},
       {"-n", "4-7", "--known", "--forward", "--where"},
       {"-n", "5-7", "-p", "--define", "--rank"},
-      {"-n", "auto", "--rank"},
+      {"-n", "auto", "--rank", "-q"},
   };
   for (const auto& search : searches) {
     std::vector<std::string> args = {"find", "-d", dir.Path("words.txt"), "--lexicon", dir.Path("wn")};

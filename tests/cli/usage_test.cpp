@@ -125,11 +125,11 @@ TEST(CliErrors, UnreadableInputExitsOne) {
     std::string path;
     std::string err;
   } cases[] = {
-      {"missing file", missing, "tarnwise-cli: Cannot open file \"" + missing + "\". No such file or directory\n"},
-      {"folder", dir.Path("folder"), "tarnwise-cli: Cannot open file \"" + dir.Path("folder") + "\". Is a directory\n"},
+      {"missing file", missing, "tarnwise-cli: " + missing + ": No such file or directory\n"},
+      {"folder", dir.Path("folder"), "tarnwise-cli: " + dir.Path("folder") + ": is a directory\n"},
       // As for cat: an unset variable in "$FILE" does not quietly read
       // standard input.
-      {"empty name", "", "tarnwise-cli: Cannot open file \"\". No such file or directory\n"},
+      {"empty name", "", "tarnwise-cli: '': No such file or directory\n"},
   };
   for (const std::vector<std::string>& command :
        std::vector<std::vector<std::string>>{{"list"}, {"find", "-d", dir.Path("words.txt")}}) {
@@ -152,7 +152,7 @@ TEST(CliErrors, StandardInputThatIsAFolder) {
     const TCliRun run = RunCli(TCliCall{
         {"-c", std::string("exec \"$0\" list") + file + " < /", CliPath()}, "", "/bin/sh", {}, "/tmp", {}});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "tarnwise-cli: standard input: Is a directory\n");
+    EXPECT_EQ(run.Err, "tarnwise-cli: standard input: is a directory\n");
   }
 }
 

@@ -186,6 +186,17 @@ TEST(Lexicon, DamageIsNamedByFileAndPlace) {
     }
   }
 
+  // A line too long to be one, met in the middle of a search on disk, is
+  // reported by its own number.
+  WriteFile(base + "index.noun", "  1 licence\naardvark n 1 1 @ 1 0 00000021\nbee n 1 1 @ 1 0 00000021 " +
+                                     std::string(200000, '9') + "\nzebra n 1 1 @ 1 0 00000021\n");
+  try {
+    TLexicon(base, 0).Lookup("zebra");
+    ADD_FAILURE() << "no damage found";
+  } catch (const ELexiconDamaged& e) {
+    EXPECT_EQ(e.what(), "Lexicon file " + base + "index.noun is damaged at line 3");
+  }
+
   // Lines out of order, a blank line, a licence line below the lemmas: found when the whole index is read
   // into memory, as a ranking reads it; a word or two looked up on disk may
   // read as unknown instead.

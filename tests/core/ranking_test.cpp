@@ -4,6 +4,7 @@
 
 #include "lexicon/Lexicon.h"
 #include "search/Ranking.h"
+#include "search/Reasons.h"
 #include "support/LexiconFixture.h"
 #include "support/Expect.h"
 #include "support/TempDir.h"
@@ -176,6 +177,8 @@ TEST(Ranking, RelationsFurtherOutAndFromTheCluesWords) {
   EXPECT_THAT(Why(ranking.Rank("joyous", {"happy"})[0]), ElementsAre("joyous: similar"));
   EXPECT_THAT(Why(ranking.Rank("one who bakes", {"baker"})[0]), ElementsAre("bakes: derived"));
   EXPECT_EQ(RelationInWords({TRelation::Hypernym, 2, false}, "bird"), "it is a kind of \u201cbird\u201d, 2 levels up");
+  EXPECT_EQ(ReasonInWords({"flower", {TRelation::Hypernym, 1, false}, 1}),
+            "flower: it is a kind of \u201cflower\u201d, one level up");
 
   // Without the signals: one level of hypernyms alone, no hyponyms, no
   // phrases, no neighbours.
@@ -227,6 +230,22 @@ TEST(Lexicon, PointersOfEveryKindTheRankingUses) {
 }
 
 namespace {
+
+// The reasons shown: the best three (of equal scores the earlier), in the
+// passage's order; all of them when asked.
+TEST(Reasons, TheBestThreeHighestFirst) {
+  const TRelation gloss{TRelation::Synonym, 0, true};
+  const std::vector<TMatch> why = {{"a", gloss, 1}, {"b", gloss, 3}, {"c", gloss, 2}, {"d", gloss, 3}, {"e", gloss, 0.5}};
+  std::vector<std::string> words;
+  for (const TMatch& m : BestReasons(why)) words.push_back(m.Word);
+  EXPECT_THAT(words, ::testing::ElementsAre("b", "c", "d"));
+  words.clear();
+  for (const TMatch& m : BestReasons({{"x", gloss, 2}, {"y", gloss, 2}, {"z", gloss, 2}, {"w", gloss, 2}}))
+    words.push_back(m.Word);
+  EXPECT_THAT(words, ::testing::ElementsAre("x", "y", "z"));
+  EXPECT_EQ(BestReasons(why, 0).size(), 5u);
+  EXPECT_EQ(BestReasons({}).size(), 0u);
+}
 
 // The linked lexicon with a stork beside the heron, both wading birds.
 TFixtureLexicon WadersLexicon() {
