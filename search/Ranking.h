@@ -213,12 +213,11 @@ class TRanking {
   // score, then (on equal scores) a word whose run holds another's from its
   // first letter before that one, then a word WordNet knows, then by
   // tagged-sense count, then by first place; the unknown words after them,
-  // by first place. starts, when given,
-  // holds for each word where its run begins in the passage cleaned by
-  // options.Separators (see CleanReversed; the
-  // run is the word's length); without it each word's first run is looked
-  // for in that text, reversed reading first. The rarities are worked out
-  // over the whole lexicon on the first call. Each word's meanings are
+  // by first place. starts, when given, holds for each word where its run
+  // begins in the passage cleaned by options.Separators (see CleanReversed;
+  // the run is the word's length); without it each word's first run is
+  // looked for in that text, reversed reading first. The rarities are worked
+  // out over the whole lexicon on the first call. Each word's meanings are
   // gathered twice on options.Threads threads, once for the passage words
   // they can reach and once to score, and held only while each is scored.
   std::vector<TRankedWord> Rank(std::string_view passage, const std::vector<std::string>& words,

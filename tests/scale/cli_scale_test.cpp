@@ -158,8 +158,8 @@ TEST_F(CliScale, WhereOnLineFeedsKeepsNoTableOfLines) {
 }
 
 // A coded file of one entry and 2^31 line breaks after it, then a damaged
-// entry: its line number passes 2^31 and is told as it stands, where a count
-// of 32 bits went negative. The empty lines are no entries, so the load holds
+// entry: its line number passes 2^31 and is told as it stands, which a count
+// of 32 bits could not hold. The empty lines are no entries, so the load holds
 // nothing while it reads the 2 GB.
 TEST(CliScaleDic, LineNumbersPastTwoToTheThirtyOne) {
   if (kSanitized) GTEST_SKIP() << "too slow under AddressSanitizer";
