@@ -277,6 +277,13 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
   TRankOptions rankOptions = lo.RankOptions;
   rankOptions.Separators = options.Separators;
   rankOptions.Threads = options.Threads;
+  // By the readings: how each word was read, for the readings' signals.
+  std::vector<TWordRead> reads;
+  if (options.Readings != 0) {
+    reads.reserve(runs.size());
+    for (const TFoundRun& run : runs) reads.push_back({run.Reading, run.Places});
+    rankOptions.Reads = &reads;
+  }
   const std::vector<TRankedWord> ranked = ranking.Rank(passage, words, starts, rankOptions);
   // The header for a person reading at a terminal, never in a pipe.
   if (!lo.Json && ::isatty(STDOUT_FILENO)) out.Put(HeaderLine(options, lo));
