@@ -111,7 +111,19 @@ class TDic {
   void SaveRange();
   void RestoreRange();
 
-  // Word check and lookups.
+  // Word check and lookups. What each verb answers, and where it leaves the
+  // walk's cursor (CurIndex, CurWord, PrevWord):
+  //
+  //   IsValidWord     word is 1 to MaxWordLen letters a to z or A to Z; no
+  //                   lookup, the cursor untouched
+  //   FindWord        word, lower-cased in ASCII, is an entry; the marks of
+  //                   the last word the walk read; the cursor as the walk of
+  //                   the word's letter group leaves it, stopped at the first
+  //                   word not below it, and the range restored
+  //   IsWord          FindWord without the marks; the cursor as FindWord
+  //   Contains        IsWord's answer by the quickest route; the cursor where
+  //                   that route likes (below)
+  //   FindWordByWalk  FindWord by the plain walk alone (below)
   bool IsValidWord(std::string word);
   bool FindWord(std::string word, bool& mark40, bool& mark20, bool& mark10);
   bool IsWord(std::string word);

@@ -370,9 +370,9 @@ void TForm1::KeepOnScreen() {
 }
 
 void TForm1::FitInstructions() {
-  // The instructions memo has no scroll bar, as the toolkit's memo had none:
-  // the final line break adds an empty last line that would call for one, and
-  // the bar would narrow the text so that its last line wraps out of view.
+  // The instructions memo has no scroll bar: the final line break adds an
+  // empty last line that would call for one, and the bar would narrow the
+  // text so that its last line wraps out of view.
   // Qt's margin round the text is wider than the toolkit's; with a margin of
   // a pixel the design's height holds the twelve lines, and the memo grows
   // into the room below it when a font's lines are taller than the design's.

@@ -278,6 +278,13 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
   TRankOptions rankOptions = lo.RankOptions;
   rankOptions.Separators = options.Separators;
   rankOptions.Threads = options.Threads;
+  // By the readings: how each word was read, for the readings' signals.
+  std::vector<TWordRead> reads;
+  if (options.Readings != 0) {
+    reads.reserve(runs.size());
+    for (const TFoundRun& run : runs) reads.push_back({run.Reading, run.Places});
+    rankOptions.Reads = &reads;
+  }
   // The reasons that are shown; --define chooses the sense by every one.
   rankOptions.Reasons = lo.AllReasons || lo.Define ? 0 : kShownReasons;
   // The passage is wanted no more but by the ranking, which reads it

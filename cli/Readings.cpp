@@ -61,6 +61,51 @@ std::string PlaceOf(const TLineMap& map, TReadingKind reading, const std::vector
   return out;
 }
 
+// Calls take(run) for each run of steps [from, to) of the reading that the
+// probe takes for a word, in ForEachReadRun's order: each line read in one
+// rolling pass each way (TRunProbe::FindWords) rather than a run at a time.
+template <typename Take>
+void ForEachProbedRun(const std::vector<TReadingLine>& lines, TReadingKind reading, std::size_t n,
+                      const TRunProbe& probe, std::size_t from, std::size_t to, Take&& take) {
+  to = std::min(to, ReadRunSteps(lines, reading, n));
+  if (from >= to) return;
+  const auto count = [&](unsigned line) {
+    const std::size_t size = lines[line].Letters.size();
+    return size < n ? 0 : size - n + 1;
+  };
+  std::vector<std::size_t> starts;
+  if (reading == TReadingKind::Hidden) {
+    // Step i is the run that starts at last - 1 - i: from the passage's end.
+    const std::size_t low = count(0) - to;
+    probe.FindWords(lines[0].Letters.data() + low, to - from, n, true, starts);
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) take(TReadRun{0, low + *it, true});
+    return;
+  }
+  if (reading == TReadingKind::Forward) {
+    probe.FindWords(lines[0].Letters.data() + from, to - from, n, false, starts);
+    for (const std::size_t start : starts) take(TReadRun{0, from + start, false});
+    return;
+  }
+  // Each line both ways, then in the reading's order: by where the run
+  // begins, the lines in turn, forwards before backwards.
+  std::vector<TReadRun> found;
+  for (unsigned line = 0; line < lines.size(); ++line) {
+    const std::size_t end = std::min(to, count(line));
+    if (from >= end) continue;
+    for (const bool backward : {false, true}) {
+      starts.clear();
+      probe.FindWords(lines[line].Letters.data() + from, end - from, n, backward, starts);
+      for (const std::size_t start : starts) found.push_back(TReadRun{line, from + start, backward});
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const TReadRun& a, const TReadRun& b) {
+    if (a.Start != b.Start) return a.Start < b.Start;
+    if (a.Line != b.Line) return a.Line < b.Line;
+    return !a.Backward && b.Backward;
+  });
+  for (const TReadRun& run : found) take(run);
+}
+
 }  // namespace
 
 std::string_view ReadingPrefix(const TSearchOptions& options, TReadingKind reading) {
@@ -98,7 +143,9 @@ void RunReadings(TInput input, const TSearchOptions& options, const TRunProbe* p
   for (int k = 0; k < kReadingKinds; ++k) {
     const auto reading = static_cast<TReadingKind>(k);
     if (!(options.Readings & ReadingBit(reading))) continue;
-    std::vector<TReadingLine> lines = ReadingLines(passage, reading, options.Separators);
+    // The letters' places only for what shows or keeps them.
+    std::vector<TReadingLine> lines =
+        ReadingLines(passage, reading, options.Separators, options.Where || options.Collect != nullptr);
     // find looks a run up lower-cased and its accented letters folded one
     // for one, and writes it so: the letters are folded once, and the probe
     // reads them as they stand.
@@ -117,42 +164,42 @@ void RunReadings(TInput input, const TSearchOptions& options, const TRunProbe* p
         part.Runs.clear();
         std::string& text = part.Lines;
         char run[256];
-        ForEachReadRun(
-            lines, reading, n,
-            [&](const TReadRun& at) {
-              const char* letters = lines[at.Line].Letters.data() + at.Start;
-              if (at.Backward) {
-                for (std::size_t b = 0; b < n; ++b) run[b] = letters[n - 1 - b];
-                letters = run;
-              }
-              if (probe && !probe->Contains(letters, n)) return;
-              if (options.Collect) {
-                TFoundRun& found = part.Runs.emplace_back();
-                found.Forward = !at.Backward;
-                found.Length = n;
-                found.Word.assign(letters, n);
-                found.Reading = reading;
-                found.Places = ReadRunPlaces(lines, at, n);
-                // For hidden and forward runs, where its bytes begin in the
-                // cleaned, reversed passage, as the threaded search says.
-                if (reading == TReadingKind::Hidden || reading == TReadingKind::Forward)
-                  found.Start = lines[at.Line].Letters.size() - at.Start - n;
-                if (map) found.Place = PlaceOf(*map, reading, found.Places);
-                return;
-              }
-              text += prefix;
-              if (options.LengthRange) {
-                text += std::to_string(n);
-                text += '\t';
-              }
-              AppendAnsi(text, std::string_view(letters, n));
-              if (map) {
-                text += '\t';
-                text += PlaceOf(*map, reading, ReadRunPlaces(lines, at, n));
-              }
-              text += '\n';
-            },
-            part.From, part.To);
+        const auto take = [&](const TReadRun& at) {
+          const char* letters = lines[at.Line].Letters.data() + at.Start;
+          if (at.Backward) {
+            for (std::size_t b = 0; b < n; ++b) run[b] = letters[n - 1 - b];
+            letters = run;
+          }
+          if (options.Collect) {
+            TFoundRun& found = part.Runs.emplace_back();
+            found.Forward = !at.Backward;
+            found.Length = n;
+            found.Word.assign(letters, n);
+            found.Reading = reading;
+            found.Places = ReadRunPlaces(lines, at, n);
+            // For hidden and forward runs, where its bytes begin in the
+            // cleaned, reversed passage, as the threaded search says.
+            if (reading == TReadingKind::Hidden || reading == TReadingKind::Forward)
+              found.Start = lines[at.Line].Letters.size() - at.Start - n;
+            if (map) found.Place = PlaceOf(*map, reading, found.Places);
+            return;
+          }
+          text += prefix;
+          if (options.LengthRange) {
+            text += std::to_string(n);
+            text += '\t';
+          }
+          AppendAnsi(text, std::string_view(letters, n));
+          if (map) {
+            text += '\t';
+            text += PlaceOf(*map, reading, ReadRunPlaces(lines, at, n));
+          }
+          text += '\n';
+        };
+        if (probe)
+          ForEachProbedRun(lines, reading, n, *probe, part.From, part.To, take);
+        else
+          ForEachReadRun(lines, reading, n, take, part.From, part.To);
       };
       for (std::size_t from = 0; from < steps;) {
         std::size_t used = 0;

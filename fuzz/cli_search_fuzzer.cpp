@@ -11,8 +11,9 @@
 // punctuation); the runs written, or handed over one by one as the ranking
 // takes them. find looks the runs up in a small word list of its own.
 //
-// Property (UTF-16 after its byte-order mark left out): the output is, line by line, what a model of the search gives:
-// every run of each length in each reading, in order (with find only those
+// Property (UTF-16 after its byte-order mark left out): the output is, line
+// by line, what a model of the search gives: every run of each length in each
+// reading, in order (with find only those
 // whose lower-cased, accent-folded form is in the word list, written in that
 // form), each with its direction and length when asked for; a run handed
 // over says where it begins in the cleaned text; and each position read

@@ -3,8 +3,9 @@
 // installed, so nothing waits for an answer.
 //
 // Properties: a file is refused as damaged only when it is coded (at the
-// first line that a check of one line at a time refuses) or begins with a byte of 128 or more and a first line that is no
-// text (at line 1); a refused file leaves the dictionary loaded before it
+// first line that a check of one line at a time refuses) or begins with a
+// byte of 128 or more and a first line that is no text (at line 1); a refused
+// file leaves the dictionary loaded before it
 // exactly as it was; a loaded one gives words of the letters a to z in order,
 // entries that the letter index, the walk and the lookups take, and that save
 // and load back unchanged.

@@ -115,8 +115,14 @@ int FaultyLink(const char* from, const char* to) {
   return System().Link(from, to);
 }
 
+int FaultyLinkOpenFile(int fd, const char* to) {
+  if (const auto e = Failure(plan.Next())) return Fail(*e);
+  return System().LinkOpenFile(fd, to);
+}
+
 const TAtomicFileCalls kFaultyCalls = {FaultyOpen,   FaultyWrite,  FaultyFsync,           FaultyClose, FaultyFchmod,
-                                       FaultyFchown, FaultyRename, FaultyRenameNoReplace, FaultyLink};
+                                       FaultyFchown, FaultyRename, FaultyRenameNoReplace, FaultyLink,
+                                       FaultyLinkOpenFile};
 
 // Every name in the folder but "." and "..".
 std::vector<std::string> Names(const std::string& folder) {

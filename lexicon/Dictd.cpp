@@ -10,6 +10,8 @@
 #include <list>
 #include <utility>
 
+#include "lexicon/OpenFile.h"
+
 namespace {
 
 // An index larger than this is not a dictd index.
@@ -19,26 +21,16 @@ constexpr std::size_t kMaxDigits = 8;
 // Chunks kept after they are inflated.
 constexpr std::size_t kKeptChunks = 4;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using FilePtr = TFilePtr;
 
 std::string Damaged(const std::string& path, std::uintmax_t byte) {
   return "Dictionary database " + path + " is damaged at byte " + std::to_string(byte);
 }
 
 FilePtr OpenRegular(const std::string& path, std::uintmax_t& size) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error))
-    throw EDictionaryError("Dictionary database " + path + " is missing or not a regular file");
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw EDictionaryError("Dictionary database " + path + " cannot be opened: " + std::strerror(errno));
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) throw EDictionaryError("Dictionary database " + path + " cannot be read");
-  const long end = std::ftell(file.get());
-  if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0)
-    throw EDictionaryError("Dictionary database " + path + " cannot be read");
-  size = static_cast<std::uintmax_t>(end);
+  std::string failure;
+  FilePtr file = OpenRegularFile(path, size, failure);
+  if (!file) throw EDictionaryError("Dictionary database " + path + failure);
   return file;
 }
 

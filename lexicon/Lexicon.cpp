@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "lexicon/OpenFile.h"
+
 namespace {
 
 constexpr std::array<std::string_view, 4> kPartNames = {"noun", "verb", "adj", "adv"};
@@ -23,10 +25,7 @@ constexpr int kDiskSearches = 16;
 // An index file larger than this is not a WordNet index.
 constexpr std::uintmax_t kMaxIndexFile = std::uintmax_t{1} << 30;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using FilePtr = TFilePtr;
 
 std::string Damaged(const std::string& path, const char* unit, std::size_t where) {
   return "Lexicon file " + path + " is damaged at " + unit + " " + std::to_string(where);
@@ -34,16 +33,9 @@ std::string Damaged(const std::string& path, const char* unit, std::size_t where
 
 // Opens a regular file for reading; its size in size.
 FilePtr OpenRegular(const std::string& path, std::uintmax_t& size) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error))
-    throw ELexiconError("Lexicon file " + path + " is missing or not a regular file");
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw ELexiconError("Lexicon file " + path + " cannot be opened: " + std::strerror(errno));
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) throw ELexiconError("Lexicon file " + path + " cannot be read");
-  const long end = std::ftell(file.get());
-  if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0)
-    throw ELexiconError("Lexicon file " + path + " cannot be read");
-  size = static_cast<std::uintmax_t>(end);
+  std::string failure;
+  FilePtr file = OpenRegularFile(path, size, failure);
+  if (!file) throw ELexiconError("Lexicon file " + path + failure);
   return file;
 }
 

@@ -893,6 +893,8 @@ void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPass
   auto take = [&](std::size_t k, double rarity, const TRelation* name, const TRelation* gloss) {
     TItem& it = p.Items[k];
     if (hiding && Overlaps(low, high, it.First, it.FirstEnd) && Overlaps(low, high, it.Last, it.LastEnd)) return;
+    // A reading's indicators frame the clue for its words.
+    if ((options.Signals & kSignalReadings) && IsIndicatorWordOf(r.Reading, it.Text)) return;
     double best = 0;
     TRelation relation;
     if (name) {
@@ -1148,13 +1150,30 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
   const std::string_view lowered = options.LowerCased ? passage : std::string_view(ownLowered);
   std::vector<TSpan> spans(words.size(), {1, 0});
   if (options.Signals & kSignalsOnRuns) spans = RunSpans(lowered, words, starts, options.Separators);
+  // A word read by a reading spans the passage from its first letter to its
+  // last (for alternate, first and last letters, the words between as well):
+  // the words there do not vote for it.
+  if (options.Reads && options.Reads->size() == words.size())
+    for (std::size_t place = 0; place < words.size(); ++place) {
+      const TWordRead& read = (*options.Reads)[place];
+      ranked[place].Reading = read.Reading;
+      if (read.Places.empty()) continue;
+      const auto [low, high] = std::minmax_element(read.Places.begin(), read.Places.end());
+      spans[place] = {*low, *high};
+    }
   TPassageItems items(*this, reached, clue, reversal);
   items.Read(lowered);
   std::vector<TEndWord> ends;
   if (options.Signals & kSignalClueEnds) ends = ClueEnds(lowered, reversal);
   ScoreEach(words, options, crew, items, ends, spans, ranked);
-  for (std::size_t place = 0; place < words.size(); ++place) ShapeOf(lowered, spans[place], reversal, ranked[place]);
+  // The run's shape is a run's: alternate, first and last letters have
+  // theirs in ScoreReadings.
+  for (std::size_t place = 0; place < words.size(); ++place)
+    if (ranked[place].Reading == TReadingKind::Hidden || ranked[place].Reading == TReadingKind::Forward)
+      ShapeOf(lowered, spans[place], reversal, ranked[place]);
   if (options.Signals & kSignalShapePrior) AddShapePrior(ranked, options.Signals & kSignalUnknownPenalty);
+  ScoreReadings(lowered, ranked, options);
   Order(ranked, spans, options);
+  PutClueWordsLast(lowered, ranked, options);
   return ranked;
 }

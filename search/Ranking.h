@@ -15,6 +15,7 @@
 
 #include "search/Candidates.h"
 #include "search/RarityTable.h"
+#include "search/Readings.h"
 #include "toolkit/StringList.h"
 
 class TLexicon;
@@ -102,6 +103,8 @@ struct TRankedWord {
   int Touched = 0, Aligned = 0;
   // The run lies wholly inside one framing or stop word of the passage.
   bool InFramingWord = false;
+  // The reading that found it (TRankOptions::Reads).
+  TReadingKind Reading = TReadingKind::Hidden;
 };
 
 // The signals of the ranking, each of which can be switched off (to measure
@@ -137,13 +140,26 @@ enum TRankSignal : unsigned {
   // On equal scores a run with neither end on a word's edge first, then one
   // that touches more of the passage's words.
   kSignalRunShape = 1u << 10,
-  // The signals that the ranking uses unless told otherwise.
-  kAllSignals = (1u << 11) - 1,
   // Measured and left out of kAllSignals: the run's shape as a small prior
   // on the score ((touched - 1) - 2 * aligned), and an unknown word ranked
   // at a score of -2 among the known, not after them all.
   kSignalShapePrior = 1u << 11,
   kSignalUnknownPenalty = 1u << 12,
+  // With TRankOptions::Reads: a reading's indicator words never score for
+  // its words, and one in the clue gives them a bonus; the shape of a
+  // word's letters in the clue (ReadingShape) adds to its score.
+  kSignalReadings = 1u << 13,
+  // A word that is a word of the clue, one of its base forms or an
+  // inflection of one, comes after every other.
+  kSignalClueWordItself = 1u << 14,
+  // The signals that the ranking uses unless told otherwise.
+  kAllSignals = ((1u << 11) - 1) | kSignalReadings | kSignalClueWordItself,
+};
+
+// The reading that found a word, and the passage offsets of its letters.
+struct TWordRead {
+  TReadingKind Reading = TReadingKind::Hidden;
+  std::vector<std::size_t> Places;
 };
 
 struct TRankOptions {
@@ -160,7 +176,24 @@ struct TRankOptions {
   // The passage's ASCII letters are lower-case already: the ranking reads
   // it lower-cased throughout, and then makes no lower-cased copy of it.
   bool LowerCased = false;
+  // For each word given to Rank, how it was read; none: every word is a
+  // hidden run (starts, or the first place it stands).
+  const std::vector<TWordRead>* Reads = nullptr;
 };
+
+// Whether a lower-case word points at the reading in a clue: for hidden, a
+// word that signals the reversal ("returned", "up"); for the others their
+// own indicator words (IsIndicatorWordOf: "some", "within" ...; "oddly",
+// "regularly" ...; "initially", "leaders" ...; "finally", "ends" ...).
+bool IsReadingIndicator(TReadingKind reading, std::string_view word);
+bool IsIndicatorWordOf(TReadingKind reading, std::string_view word);
+
+// What the shape of a word's letters in the passage (their offsets, places)
+// adds to its score: a forward run gains for each word it touches past the
+// first (up to three) and loses for each end on a word's edge; an alternate
+// stretch loses when it does not start at a word's first or second letter;
+// 0 for the others.
+double ReadingShape(std::string_view passage, TReadingKind reading, const std::vector<std::size_t>& places);
 
 // Whether a lower-case word is left out of a passage's content words: a
 // common stop word, a word that frames every puzzle of this kind ("letter",
@@ -191,12 +224,11 @@ class TRanking {
   // score, then (on equal scores) a word whose run holds another's from its
   // first letter before that one, then a word WordNet knows, then by
   // tagged-sense count, then by first place; the unknown words after them,
-  // by first place. starts, when given,
-  // holds for each word where its run begins in the passage cleaned by
-  // options.Separators (see CleanReversed; the
-  // run is the word's length); without it each word's first run is looked
-  // for in that text, reversed reading first. The rarities are worked out
-  // over the whole lexicon on the first call. Each word's meanings are
+  // by first place. starts, when given, holds for each word where its run
+  // begins in the passage cleaned by options.Separators (see CleanReversed;
+  // the run is the word's length); without it each word's first run is
+  // looked for in that text, reversed reading first. The rarities are worked
+  // out over the whole lexicon on the first call. Each word's meanings are
   // gathered twice on options.Threads threads, once for the passage words
   // they can reach and once to score, and held only while each is scored.
   std::vector<TRankedWord> Rank(std::string_view passage, const std::vector<std::string>& words,
@@ -260,6 +292,11 @@ class TRanking {
   // The word's reasons from what the worker gathered: the best
   // options.Reasons of them.
   void KeepReasons(TRankedWord& ranked, const TPassageItems& items, const TRankOptions& options, TWorker& worker);
+  // The readings' signals (kSignalReadings), added to the scores
+  // (RankReadings.cpp).
+  void ScoreReadings(std::string_view passage, std::vector<TRankedWord>& ranked, const TRankOptions& options);
+  // The clue's own words after every other word (kSignalClueWordItself).
+  void PutClueWordsLast(std::string_view passage, std::vector<TRankedWord>& ranked, const TRankOptions& options);
 
   // The lexicon and the caches below are shared by the threads of Rank:
   // each use holds this. A synset's entry, once prepared, stays put and

@@ -62,35 +62,53 @@ std::vector<TWordSpan> PassageWords(std::string_view passage) {
   return words;
 }
 
-std::vector<TReadingLine> ReadingLines(std::string_view passage, TReadingKind kind, TSeparators separators) {
+std::vector<TReadingLine> ReadingLines(std::string_view passage, TReadingKind kind, TSeparators separators,
+                                       bool withPlaces) {
   std::vector<TReadingLine> lines(kind == TReadingKind::Alternate ? 2 : 1);
-  // Room for nearly every byte; the words' letters are far fewer.
-  if (kind != TReadingKind::Initials && kind != TReadingKind::Finals)
+  // Written in place into room for every letter the line can take, then cut
+  // to what was written: a passage of a mebibyte is read in one pass.
+  std::size_t used[2] = {0, 0};
+  const auto room = [&](std::size_t size) {
     for (TReadingLine& line : lines) {
-      line.Letters.reserve(passage.size() / lines.size() + 1);
-      line.Places.reserve(passage.size() / lines.size() + 1);
+      line.Letters.resize(size);
+      if (withPlaces) line.Places.resize(size);
     }
-  const auto add = [](TReadingLine& line, std::string_view passage, std::size_t at) {
-    line.Letters += passage[at];
-    line.Places.push_back(at);
+  };
+  const auto add = [&](unsigned k, std::size_t at) {
+    TReadingLine& line = lines[k];
+    const std::size_t u = used[k]++;
+    line.Letters[u] = passage[at];
+    if (withPlaces) line.Places[u] = at;
   };
   switch (kind) {
     case TReadingKind::Hidden:
     case TReadingKind::Forward:
+      room(passage.size());
       for (std::size_t i = 0; i < passage.size(); ++i)
-        if (!IsSeparatorIn(separators, passage[i])) add(lines[0], passage, i);
+        if (!IsSeparatorIn(separators, passage[i])) add(0, i);
       break;
     case TReadingKind::Alternate: {
-      std::size_t n = 0;
+      room(passage.size() / 2 + 1);
+      const std::array<bool, 256>& letters = Letters();
+      unsigned k = 0;
       for (std::size_t i = 0; i < passage.size(); ++i)
-        if (IsWordLetter(passage[i])) add(lines[n++ % 2], passage, i);
+        if (letters[static_cast<unsigned char>(passage[i])]) {
+          add(k, i);
+          k ^= 1;
+        }
       break;
     }
     case TReadingKind::Initials:
-    case TReadingKind::Finals:
-      for (const TWordSpan& word : PassageWords(passage))
-        add(lines[0], passage, kind == TReadingKind::Initials ? word.Begin : word.End - 1);
+    case TReadingKind::Finals: {
+      const std::vector<TWordSpan> words = PassageWords(passage);
+      room(words.size());
+      for (const TWordSpan& word : words) add(0, kind == TReadingKind::Initials ? word.Begin : word.End - 1);
       break;
+    }
+  }
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    lines[k].Letters.resize(used[k]);
+    if (withPlaces) lines[k].Places.resize(used[k]);
   }
   return lines;
 }

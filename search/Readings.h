@@ -64,9 +64,11 @@ struct TReadingLine {
 // The lines of a reading of the passage: one for hidden and forward (the
 // passage with what separators takes out gone, in the passage's order),
 // initials and finals; two for alternate (the letters at even places of the
-// passage's letters, from the first, and those at odd places).
+// passage's letters, from the first, and those at odd places). Without
+// withPlaces, the lines' Places stay empty: for a caller that needs only the
+// letters.
 std::vector<TReadingLine> ReadingLines(std::string_view passage, TReadingKind kind,
-                                       TSeparators separators = TSeparators::Usual);
+                                       TSeparators separators = TSeparators::Usual, bool withPlaces = true);
 
 // A run of a reading: length letters of line Line from Start, read from its
 // last letter to its first when Backward.

@@ -11,9 +11,10 @@ class TDic;
 // The filter a run at a time, for every search that asks the dictionary: the
 // run, lower-cased in ASCII and its accented letters folded one for one
 // (FoldAccentsInPlace: "lagér" is looked up as "lager"), is kept when the
-// dictionary's IsValidWord and then Contains accept it. Contains answers by the quickest route and leaves
-// the walk where it likes; when the walk is to be put back, Finish puts it
-// where asking IsWord of each run in turn would have left it.
+// dictionary's IsValidWord and then Contains accept it. Contains answers by
+// the quickest route and leaves the walk where it likes; when the walk is to
+// be put back, Finish puts it where asking IsWord of each run in turn would
+// have left it.
 class TValidWordFilter {
  public:
   enum class TWalk { PutBack, LeftAsItIs };
@@ -38,8 +39,9 @@ class TValidWordFilter {
 };
 
 // Each candidate, lower-cased and folded as the filter does, that the
-// dictionary's IsValidWord and then IsWord accept; in the candidates' order, repeats kept. The dictionary
-// is left as asking it about each candidate in turn would leave it.
+// dictionary's IsValidWord and then IsWord accept, in the candidates' order,
+// repeats kept. The dictionary is left as asking it about each candidate in
+// turn would leave it.
 std::vector<std::string> FilterValidWords(const std::vector<std::string>& candidates, TDic& dic);
 
 // The same filter over the runs of wordLength bytes of a cleaned text (see

@@ -21,8 +21,16 @@ int SystemRenameNoReplace(const char* from, const char* to) {
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
-constexpr TAtomicFileCalls kSystemCalls = {SystemOpen, ::write,  ::fsync, ::close, ::fchmod, ::fchown,
-                                           ::rename,   SystemRenameNoReplace, ::link};
+// An open file is named through /proc, the one way to name a file that has
+// no name without privileges.
+int SystemLinkOpenFile(int fd, const char* to) {
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+}
+
+constexpr TAtomicFileCalls kSystemCalls = {SystemOpen, ::write,           ::fsync,  ::close,
+                                           ::fchmod,   ::fchown,          ::rename, SystemRenameNoReplace,
+                                           ::link,     SystemLinkOpenFile};
 const TAtomicFileCalls* sys = &kSystemCalls;
 
 // The new file of the save in progress, for RemovePendingAtomicFile. The
@@ -105,6 +113,26 @@ std::string Shortened(const std::string& base, std::size_t size) {
   std::size_t cut = size;
   while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
   return base.substr(0, cut);
+}
+
+// A temporary name beside the file at path: its base name, cut to fit the
+// folder's longest name, and ".tmpPID-N" with N new at every call.
+int TempName(const std::string& path, std::string& name) {
+  static std::atomic<unsigned> counter{0};
+  const std::string folder = ExtractFilePath(path);
+  const std::string base = path.substr(folder.size());
+  const std::string suffix = ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+  const std::size_t nameMax = NameMax(folder);
+  if (suffix.size() >= nameMax) return ENAMETOOLONG;
+  name = folder + Shortened(base, nameMax - suffix.size()) + suffix;
+  return 0;
+}
+
+// Whether a new file may be made without a name: only where it can be named
+// afterwards.
+bool CanNameOpenFiles() {
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+  return can;
 }
 
 int SyncFolder(const std::string& folder) {
@@ -201,35 +229,67 @@ int TAtomicFile::Create() {
   const mode_t mode = exists ? (old.st_mode & 07777) : NewFileMode();
 
   const std::string folder = ExtractFilePath(final_);
-  const std::string base = final_.substr(folder.size());
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string suffix = ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    const std::size_t nameMax = NameMax(folder);
-    if (suffix.size() >= nameMax) return ENAMETOOLONG;
-    std::string name = folder + Shortened(base, nameMax - suffix.size()) + suffix;
-    int fd;
-    {
-      TSignalsHeld held;
-      fd = sys->Open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-      if (fd < 0) {
-        if (errno == EEXIST) continue;
-        return errno;
-      }
-      RegisterPending(name);
+  if (CanNameOpenFiles()) {
+    const int fd = sys->Open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      fd_ = fd;
+      unnamed_ = true;
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      // Any other failure is the folder's, which a named file meets too.
+      return errno;
     }
+  }
+  if (!unnamed_) {
+    if (const int error = CreateNamed()) return error;
+  }
+  // The new file takes the old one's place, so it takes its owner, group
+  // and mode too, before it holds a byte: the owner first, since a change
+  // of owner clears the set-user-ID and set-group-ID bits. Another
+  // process's owner or a group the process is not in cannot be given.
+  if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+      sys->Fchown(fd_, old.st_uid, old.st_gid) != 0) {
+    if (errno != EPERM) return errno;
+    if (sys->Fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM) return errno;
+  }
+  if (sys->Fchmod(fd_, mode) != 0) return errno;
+  return 0;
+}
+
+// The new file under a temporary name, where the file system makes no
+// file without one.
+int TAtomicFile::CreateNamed() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name;
+    if (const int error = TempName(final_, name)) return error;
+    TSignalsHeld held;
+    const int fd = sys->Open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    RegisterPending(name);
     fd_ = fd;
     temp_ = std::move(name);
-    // The new file takes the old one's place, so it takes its owner, group
-    // and mode too, before it holds a byte: the owner first, since a change
-    // of owner clears the set-user-ID and set-group-ID bits. Another
-    // process's owner or a group the process is not in cannot be given.
-    if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
-        sys->Fchown(fd_, old.st_uid, old.st_gid) != 0) {
-      if (errno != EPERM) return errno;
-      if (sys->Fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM) return errno;
+    return 0;
+  }
+  return EEXIST;
+}
+
+// Names the whole new file: the target's own name when it may not replace
+// what stands there (EEXIST when something does, the file left unnamed),
+// else a temporary name for the rename.
+int TAtomicFile::LinkUnnamed(bool replace) {
+  if (!replace) return sys->LinkOpenFile(fd_, final_.c_str()) == 0 ? 0 : errno;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name;
+    if (const int error = TempName(final_, name)) return error;
+    TSignalsHeld held;
+    if (sys->LinkOpenFile(fd_, name.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      return errno;
     }
-    if (sys->Fchmod(fd_, mode) != 0) return errno;
+    RegisterPending(name);
+    temp_ = std::move(name);
     return 0;
   }
   return EEXIST;
@@ -250,19 +310,46 @@ int TAtomicFile::Write(std::string_view bytes) {
 
 int TAtomicFile::Commit(TCommitStep& failedStep, bool replace) {
   failedStep = TCommitStep::Close;
-  if (committed_ || temp_.empty()) return EBADF;
+  if (committed_ || (temp_.empty() && !unnamed_)) return EBADF;
   if (fd_ >= 0) {
     int error = sys->Fsync(fd_) == 0 ? 0 : errno;
     if (error == EINVAL || error == EROFS) error = 0;  // files that cannot be synced
-    if (sys->Close(fd_) != 0 && error == 0) error = errno;
+    if (error != 0) {
+      // An unnamed file stays open, the one way to it; it goes with the
+      // object.
+      if (!unnamed_) {
+        sys->Close(fd_);
+        fd_ = -1;
+      }
+      return error;
+    }
+  }
+  // An unnamed file is named before it is closed, since it cannot be
+  // reached once closed: at the target itself when nothing may stand there,
+  // which puts it in place.
+  bool placed = false;
+  if (unnamed_) {
+    failedStep = TCommitStep::Rename;
+    if (const int error = LinkUnnamed(replace)) return error;
+    unnamed_ = false;
+    placed = !replace;
+  }
+  if (fd_ >= 0) {
+    failedStep = TCommitStep::Close;
+    const int error = sys->Close(fd_) == 0 ? 0 : errno;
     fd_ = -1;
-    if (error != 0) return error;
+    if (error != 0) {
+      if (placed) ::unlink(final_.c_str());
+      return error;
+    }
   }
   failedStep = TCommitStep::Rename;
-  if (replace) {
-    if (sys->Rename(temp_.c_str(), final_.c_str()) != 0) return errno;
-  } else if (const int error = RenameNoReplace(temp_, final_)) {
-    return error;
+  if (!placed) {
+    if (replace) {
+      if (sys->Rename(temp_.c_str(), final_.c_str()) != 0) return errno;
+    } else if (const int error = RenameNoReplace(temp_, final_)) {
+      return error;
+    }
   }
   committed_ = true;
   {

@@ -3,6 +3,12 @@
 // once every byte is written, synced and the file closed; the folder is then
 // synced too, so that the rename itself survives a power cut.
 //
+// Where the file system allows it, the new file has no name while it is
+// written (O_TMPFILE): a process killed in the middle leaves nothing behind.
+// It gets a name only when whole, the target's own when nothing stands there,
+// else a temporary one beside it that the rename then puts in its place.
+// Elsewhere it is written under the temporary name from the start.
+//
 // A target that is a symbolic link is followed to the file it finally names:
 // that file is replaced, in its own folder, and the link stays a link.
 #pragma once
@@ -28,6 +34,9 @@ struct TAtomicFileCalls {
   // rename that fails with EEXIST when something stands at to.
   int (*RenameNoReplace)(const char* from, const char* to);
   int (*Link)(const char* from, const char* to);
+  // A name for the open file fd, which has none (O_TMPFILE), as link gives
+  // one.
+  int (*LinkOpenFile)(int fd, const char* to);
 };
 
 // The system's own calls.
@@ -72,11 +81,14 @@ class TAtomicFile {
 
  private:
   void RemoveTemp();
+  int CreateNamed();
+  int LinkUnnamed(bool replace);
 
   std::string target_;
   std::string final_;
   std::string temp_;
   int fd_ = -1;
+  bool unnamed_ = false;  // the new file has no name yet
   bool committed_ = false;
 };
 

@@ -99,9 +99,9 @@ TEST(CliDic, MissingDictionaryIsAnError) {
 TEST(CliDic, DamagedDictionaryIsAnError) {
   TempDir dir;
   for (const std::string& bytes : {
-           std::string("\x80" "bee\r\n\x80" "ant\r\n"),  // out of order
-           std::string("\x80" "cab\r\n\x83" "\xE9\r\n"),  // a byte that is no letter a to z
-           std::string("\x80" "ant\r\n\x80" "b") + '\0' + "ee\r\n\x80" "cab\r\n",  // a NUL byte
+           std::string("\200bee\r\n\200ant\r\n"),  // out of order
+           std::string("\200cab\r\n\203\xE9\r\n"),  // a byte that is no letter a to z
+           std::string("\200ant\r\n\200b") + '\0' + "ee\r\n\200cab\r\n",  // a NUL byte
        }) {
     WriteFile(dir.Path("damaged.dic"), bytes);
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
@@ -122,7 +122,7 @@ TEST(CliDic, DamagedDictionaryIsAnError) {
 TEST(CliDic, ConvertWritesTheFormTheNameAsks) {
   TempDir dir;
   WriteFile(dir.Path("in.txt"), "been bee\r\ncab an and ant an\r\n");
-  const std::string coded = "\x80" "an\r\n\x82" "d\r\n\x82" "t\r\n\x80" "bee\r\n\x83" "n\r\n\x80" "cab\r\n";
+  const std::string coded = "\200an\r\n\202d\r\n\202t\r\n\200bee\r\n\203n\r\n\200cab\r\n";
   const std::string plain = "an\r\nand\r\nant\r\nbee\r\nbeen\r\ncab\r\n";
   struct {
     const char* in;

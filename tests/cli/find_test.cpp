@@ -24,8 +24,8 @@ TEST(CliFind, ValidWordsOfThePassage) {
   ExpectCases({"find", "-d", words}, {
       {"capitals looked up and listed lower-cased", {"-n", "3"}, "xx God is", "dog\n"},
       {"repeats kept, in the order of the runs", {"-n", "3"}, "god cat god", "dog\ndog\n"},
-      {"digits and marks keep a run out", {"-n", "3"}, "g0d go!d g\xC2\xB4" "d", ""},
-      {"accented letters fold, and the word is shown as looked up", {"-n", "3"}, "g\xC3\xB3" "d G\xD3" "D", "dog\ndog\n"},
+      {"digits and marks keep a run out", {"-n", "3"}, "g0d go!d g\xC2\264d", ""},
+      {"accented letters fold, and the word is shown as looked up", {"-n", "3"}, "g\xC3\263d G\323D", "dog\ndog\n"},
       {"a run longer than every word", {"-n", "10"}, "enomenaxxxxxxx", ""},
       {"range", {"-n", "2-3"}, "si dog", "2\tis\n3\tgod\n"},
       {"forward", {"-n", "3", "--forward"}, "god cat god",
@@ -71,7 +71,7 @@ TEST(CliFind, ThePuzzleInEveryEncodingFindsAnemone) {
       {"an invalid byte first", "\xFF" + line, "1:25-1:31"},
       {"UTF-16 little-endian", utf16(ascii, false), "1:24-1:30"},
       {"UTF-16 big-endian", utf16(ascii, true), "1:24-1:30"},
-      {"a soft hyphen inside the word", "You don't need to be pheno\xC2\xAD" "menally smart", "1:24-1:31"},
+      {"a soft hyphen inside the word", "You don't need to be pheno\xC2\255menally smart", "1:24-1:31"},
       {"a zero-width space inside the word", "You don't need to be phen\xE2\x80\x8Bomenally smart", "1:24-1:31"},
   };
   for (const auto& c : cases) {
@@ -121,7 +121,7 @@ TEST(CliFind, TheDictionaryIsCheckedBeforeThePassageIsRead) {
   TempDir dir;
   const std::string fifo = dir.Path("endless");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  WriteFile(dir.Path("damaged.dic"), "\x80" "bee\r\n\x80" "ant\r\n");
+  WriteFile(dir.Path("damaged.dic"), "\200bee\r\n\200ant\r\n");
   const std::string program = dir.Path("tarnwise-cli");  // no Full.Dic beside it
   std::filesystem::copy_file(CliPath(), program);
   struct {

@@ -38,7 +38,7 @@ TEST(Passage, AFileCutWhileItIsReadIsAnErrorThatNamesIt) {
     std::string text;
   } passages[] = {
       {"ASCII", Repeated("It was the best of times, a tale of two cities.\n", 3 << 20)},
-      {"UTF-8", Repeated("Caf\xC3\xA9 elat, s\xC3\xA9" "ance \xE2\x80\x94 owt.\n", 3 << 20)},
+      {"UTF-8", Repeated("Caf\xC3\xA9 elat, s\xC3\251ance \xE2\x80\x94 owt.\n", 3 << 20)},
       {"UTF-16", "\xFF\xFE" + Repeated(std::string("e\0l\0a\0t\0 \0", 10), 1 << 20)},
   };
   const std::size_t cuts[] = {0, 1000, 1 << 20};

@@ -489,6 +489,46 @@ TEST_F(CliRankClues, EachSignalDecidesAFew) {
   std::cout << table.str();
 }
 
+// Clues of each reading ranked with --reading any: the first line names the
+// reading, the answer and every letter it was read from. "Sneak ..." and
+// "Hunter's ..." score nothing from their definitions: the reversal word and
+// "openers" put their readings' words first.
+TEST_F(CliRankClues, EachReadingsAnswerFirstAmongAllReadings) {
+  const struct {
+    const char* clue;
+    const char* reading;
+    const char* answer;
+    const char* where;
+  } cases[] = {
+      {"Buffalo with chino sibling returned (5)", "hidden", "bison", "1:17-1:22"},
+      {"Sneak in sales, a ewe coming back (6)", "hidden", "weasel", "1:12-1:20"},
+      {"Cat found in art I germinated (5)", "forward", "tiger", "1:16-1:22"},
+      {"Flower held by a stern warden (5)", "forward", "aster", "1:16-1:21"},
+      {"Bird in Exmouth regularly (3)", "alternate", "emu", "1:9,1:11,1:13"},
+      {"Rodent found in liver matter oddly (3)", "alternate", "rat", "1:21,1:24,1:26"},
+      {"Cat: tall in grass, eyes roving, initially (5)", "initials", "tiger", "1:6,1:11,1:14,1:21,1:26"},
+      {"Hunter's openers: he overtakes rivals, surely easily (5)", "initials", "horse",
+       "1:19,1:22,1:32,1:40,1:47"},
+      {"Rodent: her idea lost, finally (3)", "finals", "rat", "1:11,1:16,1:21"},
+      {"Insect: extra clean, fit, in the end (3)", "finals", "ant", "1:13,1:19,1:24"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clue);
+    const TCliRun run =
+        RunCli({"find", "--rank", "-p", "-n", "auto", "--reading", "any", "--where", "-d", dic_}, c.clue);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::vector<std::string> lines = Lines(run.Out);
+    ASSERT_FALSE(lines.empty());
+    std::vector<std::string> cols;
+    std::stringstream line(lines[0]);
+    for (std::string col; std::getline(line, col, '\t');) cols.push_back(col);
+    ASSERT_GE(cols.size(), 3u) << lines[0];
+    EXPECT_EQ(cols[0], c.reading) << lines[0];
+    EXPECT_EQ(cols[1], c.answer) << lines[0];
+    EXPECT_EQ(cols.back(), c.where) << lines[0];
+  }
+}
+
 }  // namespace
 
 namespace {

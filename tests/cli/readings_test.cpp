@@ -2,7 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "cli/RunCli.h"
 #include "support/TempDir.h"
@@ -64,6 +67,42 @@ TEST_F(CliReadings, ThreadsAndPiecesGiveOneOutput) {
   const TCliRun many = RunCli({"find", "-d", words, "-n", "3-4", "--reading", "any", "--where", "--threads", "7"},
                               passage);
   EXPECT_EQ(many.Out, one.Out);
+}
+
+// find's probe reads each line of a reading in one rolling pass each way and
+// puts the runs back in the reading's order: its lines are list's (every
+// run), lower-cased, of the runs that are words, in the same order, on one
+// thread or several, each part of the steps cut where it falls.
+TEST_F(CliReadings, FindGivesTheRunsOfListThatAreWords) {
+  const std::vector<std::string> list = {"ant", "are", "ate", "bat", "beta", "cat", "ear", "eat", "era", "evil",
+                                         "live", "nap", "pan", "sea", "tan", "tea", "tee", "veer"};
+  std::string text;
+  for (const std::string& w : list) text += w + "\n";
+  WriteFile(words, text);
+  std::string passage;
+  for (int i = 0; i < 3000; ++i)
+    passage += i % 3 ? "Wicked loin VEER, need a pick; at last bet the sofa. Eat a tart at sea!\n"
+                     : "A beta tan, Ned: Live evil era, tea ant - bat (3)\n";
+  for (const char* reading : {"hidden", "forward", "alternate", "initials", "finals"})
+    for (const char* threads : {"1", "3"}) {
+      SCOPED_TRACE(std::string(reading) + " on " + threads);
+      const TCliRun all = RunCli({"list", "-n", "3-4", "--reading", reading, "--where"}, passage);
+      ASSERT_EQ(all.Status, 0) << all.Err;
+      std::string expected;
+      for (const std::string& line : Lines(all.Out)) {
+        // LENGTH, the run, its places.
+        const std::size_t tab = line.find('\t'), next = line.find('\t', tab + 1);
+        std::string run = line.substr(tab + 1, next - tab - 1);
+        for (char& c : run) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (std::find(list.begin(), list.end(), run) != list.end())
+          expected += line.substr(0, tab + 1) + run + line.substr(next) + "\n";
+      }
+      ASSERT_FALSE(expected.empty());
+      const TCliRun found =
+          RunCli({"find", "-d", words, "-n", "3-4", "--reading", reading, "--where", "--threads", threads}, passage);
+      ASSERT_EQ(found.Status, 0) << found.Err;
+      EXPECT_EQ(found.Out, expected);
+    }
 }
 
 TEST_F(CliReadings, UsageErrors) {

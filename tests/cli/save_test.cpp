@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -48,7 +47,9 @@ std::string WordList(std::size_t count, char first = 'a') {
 
 bool HaveStrace() { return ::access("/usr/bin/strace", X_OK) == 0; }
 
-// The system calls of the save, as strace saw them, one a line.
+// The system calls of the save, as strace saw them, one a line. The new file
+// is made without a name where the folder allows it, and named beside the
+// target only once it is synced.
 TEST(CliSave, TheTemporaryFileIsPrivateUntilItHasItsModeAndTheFolderIsSyncedAfterTheRename) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
   TempDir dir;
@@ -60,10 +61,10 @@ TEST(CliSave, TheTemporaryFileIsPrivateUntilItHasItsModeAndTheFolderIsSyncedAfte
   const char* asan = std::getenv("ASAN_OPTIONS");
   const std::string noLeakCheck = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
   const TCliRun run = RunCli(TCliCall{{"-f", "-o", log, "-E", noLeakCheck, "-e",
-                                       "trace=openat,fchmod,fchown,write,fsync,rename,renameat2", CliPath(), "dic", "convert", dir.Path("in.txt"), dir.Path("out.dic"), "--force"},
+                                       "trace=openat,fchmod,fchown,write,fsync,linkat,rename,renameat2", CliPath(), "dic", "convert", dir.Path("in.txt"), dir.Path("out.dic"), "--force"},
                                       {}, "/usr/bin/strace", {}, {}});
   ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(ReadFile(dir.Path("out.dic")), "\x80" "ant\r\n\x80" "bee\r\n\x80" "cat\r\n");
+  EXPECT_EQ(ReadFile(dir.Path("out.dic")), "\200ant\r\n\200bee\r\n\200cat\r\n");
 
   std::vector<std::string> calls;
   std::ifstream in(log);
@@ -75,13 +76,18 @@ TEST(CliSave, TheTemporaryFileIsPrivateUntilItHasItsModeAndTheFolderIsSyncedAfte
   const std::string out = dir.Path("out.dic");
   std::smatch m;
   std::string tempFd, dirFd;
-  enum { Open, Mode, Content, Sync, Rename, OpenFolder, SyncFolder, Done } step = Open;
+  bool unnamed = false;
+  enum { Open, Mode, Content, Sync, Link, Rename, OpenFolder, SyncFolder, Done } step = Open;
   for (const std::string& call : calls) {
     switch (step) {
       case Open:
         if (call.find(out + ".tmp") != std::string::npos &&
             std::regex_search(call, m, std::regex(R"(O_CREAT\|O_EXCL.*, 0600\) = (\d+))"))) {
           tempFd = m[1];
+          step = Mode;
+        } else if (std::regex_search(call, m, std::regex(R"(O_TMPFILE, 0600\) = (\d+))"))) {
+          tempFd = m[1];
+          unnamed = true;
           step = Mode;
         }
         break;
@@ -93,7 +99,11 @@ TEST(CliSave, TheTemporaryFileIsPrivateUntilItHasItsModeAndTheFolderIsSyncedAfte
         if (call.starts_with("write(" + tempFd + ",")) step = Sync;
         break;
       case Sync:
-        if (call.starts_with("fsync(" + tempFd + ") = 0")) step = Rename;
+        if (call.starts_with("fsync(" + tempFd + ") = 0")) step = unnamed ? Link : Rename;
+        break;
+      case Link:
+        if (call.starts_with("linkat(") && call.find("\"" + out + ".tmp") != std::string::npos && call.ends_with("= 0"))
+          step = Rename;
         break;
       case Rename:
         if (call.starts_with("rename") && call.find("\"" + out + "\"") != std::string::npos &&
@@ -148,7 +158,7 @@ TEST(CliSave, OutThroughALinkReplacesTheFileItNames) {
   run = RunCli({"dic", "convert", dir.Path("in.txt"), dir.Path("link.dic"), "--force"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_TRUE(fs::is_symlink(dir.Path("link.dic")));
-  EXPECT_EQ(ReadFile(dir.Path("real.dic")), "\x80" "ant\r\n");
+  EXPECT_EQ(ReadFile(dir.Path("real.dic")), "\200ant\r\n");
 
   // Standard output on a file, named through /proc as /dev/stdout names it
   // (a link of the test's own, so that a fault here cannot replace the
@@ -158,7 +168,7 @@ TEST(CliSave, OutThroughALinkReplacesTheFileItNames) {
                         dir.Path("f"), {}});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_TRUE(fs::is_symlink(dir.Path("stdout.dic")));
-  EXPECT_EQ(ReadFile(dir.Path("f")), "\x80" "ant\r\n");
+  EXPECT_EQ(ReadFile(dir.Path("f")), "\200ant\r\n");
   // A device is refused and left alone: one of the test's own, with the
   // null device's numbers, or a FIFO where devices cannot be made.
   const std::string device = dir.Path("null");
@@ -176,31 +186,30 @@ TEST(CliSave, SigtermDuringASaveLeavesNoTemporaryFile) {
   TempDir dir;
   WriteFile(dir.Path("in.txt"), WordList(1'000'000));
   const std::string out = dir.Path("out.txt");
-  const int watch = ::inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, dir.Path("").c_str(), IN_CREATE), 0);
-
   std::string program = CliPath(), sub = "dic", cmd = "convert", in = dir.Path("in.txt"), target = out;
   char* argv[] = {program.data(), sub.data(), cmd.data(), in.data(), target.data(), nullptr};
   pid_t pid = 0;
   ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-  // The signal as soon as the temporary file appears.
-  bool sent = false;
-  alignas(inotify_event) char buffer[4096];
-  while (!sent) {
-    const ssize_t n = ::read(watch, buffer, sizeof buffer);
-    ASSERT_GT(n, 0);
-    for (char* p = buffer; p < buffer + n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(p);
-      if (event->len > 0 && std::string(event->name).find(".tmp") != std::string::npos && !sent) {
+  // The signal as soon as the new file is open: under its temporary name, or
+  // with no name yet, which /proc shows as "#inode (deleted)" in its folder.
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  int status = 0;
+  for (bool sent = false; !sent;) {
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator(fds, error)) {
+      const std::string file = fs::read_symlink(fd.path(), error).string();
+      if (file.starts_with(dir.Path("")) &&
+          (file.find(".tmp") != std::string::npos || file.find("/#") != std::string::npos)) {
         ASSERT_EQ(::kill(pid, SIGTERM), 0);
         sent = true;
+        break;
       }
-      p += sizeof(inotify_event) + event->len;
+    }
+    if (!sent) {
+      ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the save ended before its new file was seen";
+      ::usleep(100);
     }
   }
-  ::close(watch);
-  int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
   EXPECT_EQ(WTERMSIG(status), SIGTERM);

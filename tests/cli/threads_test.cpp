@@ -26,10 +26,10 @@ const char* const kWords[] = {"Anemone", "is", "dog", "god", "ox", "Tarn", "wise
 // find folds them in both readings.
 const char* const kAccentedWords[] = {"cafe", "naive", "ete", "creme", "noel", "oeuvre", "pilsner"};
 const char* const kAccented[] = {
-    "caf\xC3\xA9",      "\xC3\xA9" "fac",    "CAF\xC3\x89", "na\xC3\xAFve",  "ev\xC3\xAF" "an",
+    "caf\xC3\xA9",      "\xC3\251fac",    "CAF\xC3\x89", "na\xC3\xAFve",  "ev\xC3\257an",
     "\xC3\xA9t\xC3\xA9", "\xE9t\xE9",     "cr\xC3\xA8me", "em\xC3\xA8rc",  "No\xC3\xABl",
-    "l\xC3\xAB" "oN",   "\xC5\x93uvre",    "P\xC3\xAFLSN\xC3\x88R", "R\xC3\x88NSL\xC3\x8FP",
-    "pi\xC5\x82sner",   "n\xC5\x8D" "el",   "\xC3\x86on",  "\xC3\x9F" "e"};
+    "l\xC3\253oN",   "\xC5\x93uvre",    "P\xC3\xAFLSN\xC3\x88R", "R\xC3\x88NSL\xC3\x8FP",
+    "pi\xC5\x82sner",   "n\xC5\215el",   "\xC3\x86on",  "\xC3\237e"};
 
 // Passages whose bytes make the cuts awkward: long stretches of separators
 // (longer than a piece, so that a run reads across several), separators
@@ -267,7 +267,7 @@ TEST(CliThreadsLexicon, RankKnownAndDefineGiveTheOneThreadOutput) {
   // changes.
   const std::string passage =
       "Uncover a seven-letter word in reverse, a creature with tentacles: tnet, enomena esoog.\r\n"
-      "Stressed by r\xC3\xAB" "wolf, ESOOG\xC3\xA9 stressed a tent - terrestrial flower";
+      "Stressed by r\xC3\253wolf, ESOOG\xC3\xA9 stressed a tent - terrestrial flower";
   WriteFile(dir.Path("passage.txt"), passage);
   const std::vector<std::vector<std::string>> searches = {
       {"-n", "4-8", "--rank"},

@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -13,7 +12,7 @@
 
 #include <csignal>
 #include <filesystem>
-#include <thread>
+#include <utility>
 
 #include "UDict/UDict.h"
 #include "support/Child.h"
@@ -70,7 +69,7 @@ TEST_F(SavePath, ALinkIsFollowedToItsFileAndStaysALink) {
   EXPECT_EQ(ReadFile(dir.Path("real.dic")), "old");
   ui.AnswerNext(TModalResult::Yes);
   dic.SaveDicFile(dir.Path("link.dic"));
-  EXPECT_EQ(ReadFile(dir.Path("real.dic")), "\x80" "ant\r\n\x80" "bee\r\n");
+  EXPECT_EQ(ReadFile(dir.Path("real.dic")), "\200ant\r\n\200bee\r\n");
   EXPECT_TRUE(IsLink(dir.Path("link.dic")));
   EXPECT_TRUE(IsLink(dir.Path("sub/inner")));
   EXPECT_THAT(FilesIn(dir.Path("")), ElementsAre("link.dic", "real.dic", "sub", "words.dic"));
@@ -98,53 +97,64 @@ TEST_F(SavePath, ALinkIsFollowedToItsFileAndStaysALink) {
 // A file that appears under the name while a dictionary is saved to it, the
 // name having been free when the save began: the window asks before it is
 // overwritten, and a No leaves it as it came.
+namespace appearing {
+
+// Theirs, written under the target's name at the moment the save's new file
+// gets its name: at its creation when it has one from the start, when it is
+// linked when it has none until it is whole.
+std::string target;
+bool named = false;
+bool written = false;
+
+void WriteTheirs() {
+  if (!std::exchange(written, true)) WriteFile(target, "theirs");
+}
+int Open(const char* path, int flags, mode_t mode) {
+  if ((flags & O_TMPFILE) == O_TMPFILE && named) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  const int fd = SystemAtomicFileCalls().Open(path, flags, mode);
+  if (fd >= 0 && (flags & O_CREAT) && std::string(path).starts_with(target + ".tmp")) WriteTheirs();
+  return fd;
+}
+int LinkOpenFile(int fd, const char* to) {
+  WriteTheirs();
+  return SystemAtomicFileCalls().LinkOpenFile(fd, to);
+}
+
+}  // namespace appearing
+
 TEST_F(SavePath, AFileThatAppearsDuringTheSaveIsOverwrittenOnlyOnYes) {
-  // Large enough that the save is still writing when theirs comes.
-  std::string words;
-  for (int i = 0; i < 400000; ++i) {
-    for (int n = i, k = 0; k < 4; ++k, n /= 26) words += static_cast<char>('a' + n % 26);
-    words += ' ';
-  }
-  LoadBytes(words);
-  const std::string target = dir.Path("out.txt");
-  for (const TModalResult answer : {TModalResult::No, TModalResult::Yes}) {
-    fs::remove(target);
-    const int watch = ::inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, dir.Path("").c_str(), IN_CREATE), 0);
-    // Theirs, as soon as the save's temporary file is there.
-    std::thread other([&] {
-      alignas(inotify_event) char buffer[4096];
-      for (;;) {
-        const ssize_t n = ::read(watch, buffer, sizeof buffer);
-        if (n <= 0) return;
-        for (char* p = buffer; p < buffer + n;) {
-          const auto* event = reinterpret_cast<const inotify_event*>(p);
-          if (event->len > 0 && std::string(event->name).starts_with("out.txt.tmp")) {
-            WriteFile(target, "theirs");
-            return;
-          }
-          p += sizeof(inotify_event) + event->len;
-        }
+  LoadBytes("ant bee cat");
+  TAtomicFileCalls calls = SystemAtomicFileCalls();
+  calls.Open = appearing::Open;
+  calls.LinkOpenFile = appearing::LinkOpenFile;
+  const TAtomicFileCalls* before = SetAtomicFileCalls(&calls);
+  appearing::target = dir.Path("out.txt");
+  for (const bool named : {false, true}) {
+    for (const TModalResult answer : {TModalResult::No, TModalResult::Yes}) {
+      SCOPED_TRACE(named ? "named from the start" : "unnamed until whole");
+      fs::remove(appearing::target);
+      appearing::named = named;
+      appearing::written = false;
+      ui.questions.clear();
+      ui.AnswerNext(answer);
+      dic.Modified = true;
+      dic.SaveDicFile(appearing::target);
+      ASSERT_EQ(ui.questions.size(), 1u);
+      EXPECT_EQ(ui.questions[0].text, "Overwrite " + appearing::target + "?");
+      if (answer == TModalResult::No) {
+        EXPECT_EQ(ReadFile(appearing::target), "theirs");
+        EXPECT_TRUE(dic.Modified);
+      } else {
+        EXPECT_EQ(ReadFile(appearing::target), "ant\r\nbee\r\ncat\r\n");
+        EXPECT_FALSE(dic.Modified);
       }
-    });
-    ui.questions.clear();
-    ui.AnswerNext(answer);
-    dic.Modified = true;
-    dic.SaveDicFile(target);
-    other.join();
-    ::close(watch);
-    ASSERT_EQ(ui.questions.size(), 1u);
-    EXPECT_EQ(ui.questions[0].text, "Overwrite " + target + "?");
-    if (answer == TModalResult::No) {
-      EXPECT_EQ(ReadFile(target), "theirs");
-      EXPECT_TRUE(dic.Modified);
-    } else {
-      EXPECT_EQ(ReadFile(target).substr(0, 6), "aaaa\r\n");
-      EXPECT_FALSE(dic.Modified);
+      EXPECT_THAT(FilesIn(dir.Path("")), ElementsAre("out.txt", "words.dic"));
     }
-    EXPECT_THAT(FilesIn(dir.Path("")), ElementsAre("out.txt", "words.dic"));
   }
+  SetAtomicFileCalls(before);
 }
 
 // The devices are the test's own (the null device's numbers, made in the
@@ -243,7 +253,7 @@ TEST_F(SavePath, ANameAtTheFoldersLengthLimitIsSaved) {
   ASSERT_GE(name.size(), static_cast<std::size_t>(nameMax) - 1);
   LoadBytes("ant");
   dic.SaveDicFile(dir.Path(name));
-  EXPECT_EQ(ReadFile(dir.Path(name)), "\x80" "ant\r\n");
+  EXPECT_EQ(ReadFile(dir.Path(name)), "\200ant\r\n");
   EXPECT_THAT(FilesIn(dir.Path("")), ElementsAre(name, "words.dic"));
 }
 
@@ -292,14 +302,42 @@ TEST_F(SavePath, TheSignalHandlersCallRemovesTheTemporaryFile) {
 // left. Short and interrupted writes are carried on to the end.
 namespace faults {
 
-enum class TCall { None, ShortWrites, WriteEintr, Write, Fsync, Close, Rename, FolderSync, NoRenameat2 };
+// NoUnnamed: a file system that makes no file without a name.
+enum class TCall {
+  None,
+  ShortWrites,
+  WriteEintr,
+  Write,
+  Fsync,
+  Close,
+  Rename,
+  FolderSync,
+  NoRenameat2,
+  Link,
+  NoUnnamed
+};
 TCall failing = TCall::None;
+// Every new file named from the start, as where the folder makes none
+// without a name: the rows run a second time so.
+bool named = false;
 int folderFd = -1;
 
 int Open(const char* path, int flags, mode_t mode) {
+  const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+  if (unnamed && (named || failing == TCall::NoUnnamed)) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
   const int fd = SystemAtomicFileCalls().Open(path, flags, mode);
-  if (flags & O_DIRECTORY) folderFd = fd;
+  if ((flags & O_DIRECTORY) && !unnamed) folderFd = fd;
   return fd;
+}
+int LinkOpenFile(int fd, const char* to) {
+  if (failing == TCall::Link) {
+    errno = EIO;
+    return -1;
+  }
+  return SystemAtomicFileCalls().LinkOpenFile(fd, to);
 }
 ssize_t Write(int fd, const void* bytes, std::size_t size) {
   static bool interrupted = false;
@@ -354,8 +392,9 @@ TEST(SaveFaults, EachFailureIsReportedAtItsStepAndLeavesNoTemporaryFile) {
   using Step = TAtomicFile::TCommitStep;
   using faults::TCall;
   const TAtomicFileCalls& sys = SystemAtomicFileCalls();
-  const TAtomicFileCalls calls = {faults::Open, faults::Write,  faults::Fsync,  faults::Close, sys.Fchmod,
-                                  sys.Fchown,   faults::Rename, faults::RenameNoReplace, sys.Link};
+  const TAtomicFileCalls calls = {faults::Open, faults::Write,       faults::Fsync,  faults::Close,
+                                  sys.Fchmod,   sys.Fchown,          faults::Rename, faults::RenameNoReplace,
+                                  sys.Link,     faults::LinkOpenFile};
   struct Case {
     TCall call;
     bool replace;
@@ -374,30 +413,62 @@ TEST(SaveFaults, EachFailureIsReportedAtItsStepAndLeavesNoTemporaryFile) {
       // Without renameat2, a second name and the removal of the first put
       // the file in place where nothing stands.
       {TCall::NoRenameat2, false, 0, Step::None, true},
+      {TCall::Link, true, EIO, Step::Rename, false},
+      {TCall::NoUnnamed, true, 0, Step::None, true},
+      {TCall::NoUnnamed, false, 0, Step::None, true},
   };
   const TAtomicFileCalls* before = SetAtomicFileCalls(&calls);
-  for (const Case& c : cases) {
-    const TempDir dir;
-    const std::string target = dir.Path("words.dic");
-    if (c.replace) WriteFile(target, "old words");
-    const std::string fresh(100, 'n');
-    faults::failing = c.call;
-    int error = 0;
-    Step step = Step::None;
-    {
-      TAtomicFile file(target);
-      error = file.Create();
-      if (error == 0) error = file.Write(fresh);
-      if (error == 0) error = file.Commit(step, c.replace);
+  // With unnamed new files where the folder has them, then with named ones
+  // from the start; only an unnamed file is ever linked.
+  for (const bool named : {false, true}) {
+    for (const Case& c : cases) {
+      if (named && c.call == TCall::Link) continue;
+      SCOPED_TRACE(named ? "named" : "unnamed where possible");
+      faults::named = named;
+      const TempDir dir;
+      const std::string target = dir.Path("words.dic");
+      if (c.replace) WriteFile(target, "old words");
+      const std::string fresh(100, 'n');
+      faults::failing = c.call;
+      int error = 0;
+      Step step = Step::None;
+      {
+        TAtomicFile file(target);
+        error = file.Create();
+        if (error == 0) error = file.Write(fresh);
+        if (error == 0) error = file.Commit(step, c.replace);
+      }
+      faults::failing = TCall::None;
+      const int call = static_cast<int>(c.call);
+      EXPECT_EQ(error, c.error) << call;
+      EXPECT_EQ(step, c.step) << call;
+      EXPECT_EQ(ReadFile(target), c.newInPlace ? fresh : "old words") << call;
+      EXPECT_THAT(FilesIn(dir.Path("")), ElementsAre("words.dic")) << call;
     }
-    faults::failing = TCall::None;
-    const int call = static_cast<int>(c.call);
-    EXPECT_EQ(error, c.error) << call;
-    EXPECT_EQ(step, c.step) << call;
-    EXPECT_EQ(ReadFile(target), c.newInPlace ? fresh : "old words") << call;
-    EXPECT_THAT(FilesIn(dir.Path("")), ElementsAre("words.dic")) << call;
   }
+  faults::named = false;
   SetAtomicFileCalls(before);
+}
+
+// A save killed while it writes leaves nothing behind, where the folder
+// makes files without a name; the old file stays whole.
+TEST(SaveFaults, ASaveKilledWhileItWritesLeavesNothing) {
+  const TempDir dir;
+  const int probe = ::open(dir.Path("").c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (probe < 0) GTEST_SKIP() << "no unnamed files in " << dir.Path("");
+  ::close(probe);
+  const std::string target = dir.Path("words.dic");
+  WriteFile(target, "old words");
+  for (const bool written : {false, true}) {
+    RunInChild({}, [&]() -> std::string {
+      TAtomicFile file(target);
+      if (file.Create() == 0 && written) file.Write(std::string(1 << 20, 'n'));
+      ::raise(SIGKILL);
+      return "";
+    });
+    EXPECT_THAT(FilesIn(dir.Path("")), ElementsAre("words.dic")) << written;
+    EXPECT_EQ(ReadFile(target), "old words");
+  }
 }
 
 }  // namespace

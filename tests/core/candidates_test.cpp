@@ -95,14 +95,14 @@ TEST(Separators, WhichBytesStay) {
     std::string all;
   } cases[] = {
       {"letters and digits of every kind stay", "aZ09\xC0\xD6\xD8\xDF\xF6\xF8\xFF\x8A\x9F\x83\xAA\xB5\xBA",
-       "\xBA\xB5\xAA\x83\x9F\x8A\xFF\xF8\xF6\xDF\xD8\xD6\xC0" "90Za",
-       "\xBA\xB5\xAA\x83\x9F\x8A\xFF\xF8\xF6\xDF\xD8\xD6\xC0" "90Za"},
+       "\xBA\xB5\xAA\x83\x9F\x8A\xFF\xF8\xF6\xDF\xD8\xD6\30090Za",
+       "\xBA\xB5\xAA\x83\x9F\x8A\xFF\xF8\xF6\xDF\xD8\xD6\30090Za"},
       {"the usual separators go under both rules", "a\r\n '-,.b", "ba", "ba"},
       {"tab, question and exclamation marks, semicolon, colon", "a\t?!;:b", "b:;!?\ta", "ba"},
       {"quotes, brackets, slash, ampersand", "a\"()[]{}/&b", "b&/}{][)(\"a", "ba"},
       {"times, divide, euro, no-break space, superscript two, undefined 0x81",
-       "a\xD7\xF7\x80\xA0\xB2\x81z", "z\x81\xB2\xA0\x80\xF7\xD7" "a", "za"},
-      {"control bytes", std::string("a\0\x1F\x7F" "b", 5), std::string("b\x7F\x1F\0" "a", 5), "ba"},
+       "a\xD7\xF7\x80\xA0\xB2\x81z", "z\x81\xB2\xA0\x80\xF7\327a", "za"},
+      {"control bytes", std::string("a\0\x1F\177b", 5), std::string("b\x7F\x1F\0" "a", 5), "ba"},
       {"nothing but punctuation", "?!\t;", ";\t!?", ""},
   };
   for (const auto& c : cases) {
@@ -143,7 +143,7 @@ TEST(CleanReversed, OriginAndCursorFollowTheRule) {
     std::vector<std::size_t> origin;
   } cases[] = {
       {TSeparators::Usual, "\xE9\xD7!\"c\"?b\t)a(", {12, 11, 10, 9, 8, 7, 5, 4, 3, 2, 1, 0}},
-      {TSeparators::AllPunctuation, "\xE9" "cba", {12, 8, 4, 1}},
+      {TSeparators::AllPunctuation, "\351cba", {12, 8, 4, 1}},
   };
   for (const auto& c : cases) {
     std::vector<std::size_t> origin;

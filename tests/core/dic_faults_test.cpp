@@ -79,7 +79,7 @@ std::string FixedWord(int n, int length) {
 TEST_F(Faults, ASaveIntoAFolderThatCannotBeWrittenLeavesTheOldFile) {
   LoadBytes("ant bee cat");
   const std::string folder = ReadOnlyFolder(dir);
-  const std::string old = "\x80" "old\r\n";
+  const std::string old = "\200old\r\n";
   for (const char* name : {"out.dic", "out.txt"}) {
     WriteFile(folder + "/" + name, old);
     std::filesystem::permissions(folder + "/" + name, std::filesystem::perms::all);  // the file itself may be written
@@ -195,7 +195,7 @@ TEST_F(Faults, CodedLinesAcrossReadPiecesLoadAsOne) {
       // The first entry's end, and the breaks after it, fall about the end of
       // the first piece.
       const std::string first = "\x80" + std::string(kPiece - 4 + shift, 'a');
-      const std::string bytes = first + breakText + "\x80" "b" + breakText + "\x80" "c\r\n\x81" "d";
+      const std::string bytes = first + breakText + "\200b" + breakText + "\200c\r\n\201d";
       TStringList model;
       model.SetText(bytes);
       std::vector<std::string> expected;
@@ -205,8 +205,8 @@ TEST_F(Faults, CodedLinesAcrossReadPiecesLoadAsOne) {
       EXPECT_THAT(Items(dic.Entries), ElementsAreArray(expected)) << shift << " " << breakText.size();
 
       // A damaged last line is named by its number, empty lines counted.
-      WriteFile(dir.Path("bad.dic"), bytes + breakText + "\x80" "B");
-      model.SetText(bytes + breakText + "\x80" "B");
+      WriteFile(dir.Path("bad.dic"), bytes + breakText + "\200B");
+      model.SetText(bytes + breakText + "\200B");
       EXPECT_THROW_WITH_MESSAGE(dic.LoadDicFile(dir.Path("bad.dic")), EDicFileDamaged,
                                 "Dictionary file " + dir.Path("bad.dic") + " is damaged at line " + std::to_string(model.Count()));
     }
@@ -214,7 +214,7 @@ TEST_F(Faults, CodedLinesAcrossReadPiecesLoadAsOne) {
   // A NUL at the start of the second piece is damage in the second line.
   const std::string first = "\x80" + std::string(kPiece - 3, 'a') + "\r\n";
   ASSERT_EQ(first.size(), kPiece);
-  WriteFile(dir.Path("bad.dic"), first + std::string("\0\x80" "b\r\n", 5));
+  WriteFile(dir.Path("bad.dic"), first + std::string("\0\200b\r\n", 5));
   try {
     dic.LoadDicFile(dir.Path("bad.dic"));
     ADD_FAILURE() << "loaded";
@@ -238,7 +238,7 @@ TEST_F(Faults, ADamagedCodedFileIsRefusedAtItsFirstBadLineUnread) {
   const DicState before = StateOf(dic);
   // After a word of two letters, 100,000 entries that take 15 bytes from the
   // word before them, which is too short.
-  std::string bytes = "\x80" "ab\r\n";
+  std::string bytes = "\200ab\r\n";
   for (int i = 0; i < 100000; ++i) bytes += "\x8F\r\n";
   WriteFile(dir.Path("bad.dic"), bytes);
   const long long readBefore = BytesRead();
@@ -251,7 +251,7 @@ TEST_F(Faults, ADamagedCodedFileIsRefusedAtItsFirstBadLineUnread) {
   EXPECT_EQ(StateOf(dic), before);
 
   // After a word of 15 letters the same entries are repeats of it.
-  WriteFile(dir.Path("repeats.dic"), "\x80" "unconsciousness\r\n" + bytes.substr(5));
+  WriteFile(dir.Path("repeats.dic"), "\200unconsciousness\r\n" + bytes.substr(5));
   dic.LoadDicFile(dir.Path("repeats.dic"));
   EXPECT_EQ(dic.Entries.Count(), 100001);
   EXPECT_TRUE(dic.IsWord("unconsciousness"));
@@ -325,7 +325,7 @@ TEST_F(Faults, AReadThatFailsAtAnyByteLeavesTheDictionaryAsItWas) {
       {"plain", false, "ant bee cat", {"ant", "bee", "cat"}},
       {"plain, many pieces", false, manyPlain, many},
       {"plain after a high first byte", false, "\xE9t\xE9 ant bee", {"ant", "bee", "ete"}},
-      {"plain in UTF-16", false, std::string("\xFF\xFE" "a\0n\0t\0 \0b\0e\0e\0", 16), {"ant", "bee"}},
+      {"plain in UTF-16", false, std::string("\xFF\376a\0n\0t\0 \0b\0e\0e\0", 16), {"ant", "bee"}},
   };
   LoadBytes("dog emu");
   const DicState before = StateOf(dic);
@@ -383,7 +383,7 @@ TEST_F(Faults, AReadThatFailsAtAnyByteLeavesTheDictionaryAsItWas) {
     }
   }
   // A damaged file is opened once too.
-  WriteFile(path, "\x80" "bee\r\n\x80" "ant\r\n");
+  WriteFile(path, "\200bee\r\n\200ant\r\n");
   TReadFaults watched;
   watched.Path = path;
   const TFaultyReads reads(watched);
@@ -401,7 +401,7 @@ TEST_F(Faults, AFileOfMoreEntriesThanTheListHoldsIsRefused) {
   const DicState before = StateOf(dic);
   const TStringListLimitForTesting limit(1000);
   // One-byte entries: repeats of a word of fifteen letters.
-  const std::string first = "\x80" "unconsciousness\r\n";
+  const std::string first = "\200unconsciousness\r\n";
   std::string repeats;
   for (int i = 0; i < 999; ++i) repeats += "\x8F\r\n";
   // Plain words: aaa, aab, ...

@@ -25,7 +25,7 @@ class Load : public DicTest {};
 
 TEST_F(Load, PlainFileGivesSortedLowerCaseWordsWithoutRepeats) {
   EXPECT_THAT(LoadBytes("Zebra dog\r\nCAT, cat; dog's\n\nant"), ElementsAre("ant", "cat", "dog", "s", "zebra"));
-  EXPECT_THAT(Items(dic.Entries), ElementsAre("\x80" "ant", "\x80" "cat", "\x80" "dog", "\x80" "s", "\x80" "zebra"));
+  EXPECT_THAT(Items(dic.Entries), ElementsAre("\200ant", "\200cat", "\200dog", "\200s", "\200zebra"));
   EXPECT_TRUE(dic.Loaded);
   EXPECT_FALSE(dic.Modified);
   EXPECT_EQ(dic.DicFileName, dir.Path("words.dic"));
@@ -37,7 +37,7 @@ TEST_F(Load, PlainFileGivesSortedLowerCaseWordsWithoutRepeats) {
 TEST_F(Load, CodedFileGoesInLineForLine) {
   const std::string coded = CodedFile({"cat", "catch", "cater", "dog"});
   EXPECT_THAT(LoadBytes(coded), ElementsAre("cat", "catch", "cater", "dog"));
-  EXPECT_THAT(Items(dic.Entries), ElementsAre("\x80" "cat", "\x83" "ch", "\x83" "er", "\x80" "dog"));
+  EXPECT_THAT(Items(dic.Entries), ElementsAre("\200cat", "\203ch", "\203er", "\200dog"));
   EXPECT_TRUE(dic.IsWord("cater"));
 }
 
@@ -67,9 +67,9 @@ TEST_F(Load, PlainLineRules) {
       {"one\r\n\x1Atwo\nthree", {"one"}},      // at the start of a line it ends the file
       {"\xEF\xBB\xBFhello world", {"hello", "world"}},  // a byte-order mark
       {"\xE9t\xE9 long", {"ete", "long"}},       // an accented first letter
-      {"\x81" "abc", {"abc"}},                    // a header byte whose prefix count is not 0
-      {"\x80" "Abc", {"abc"}},                    // a header byte before a capital
-      {"\r\n\x80" "abc", {"abc"}},              // an empty first line
+      {"\201abc", {"abc"}},                    // a header byte whose prefix count is not 0
+      {"\200Abc", {"abc"}},                    // a header byte before a capital
+      {"\r\n\200abc", {"abc"}},              // an empty first line
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_THAT(LoadBytes(c.bytes), ElementsAreArray(c.words)) << c.bytes;
@@ -95,12 +95,12 @@ TEST_F(Load, PlainFilesAreTextAndTheirLettersFold) {
   } cases[] = {
       {"a UTF-8 list", "appliqu\xC3\xA9\nbodhr\xC3\xA1n's\nboutonni\xC3\xA8re\na\xC3\xAFoli\nCAF\xC3\x89\n",
        {"aioli", "applique", "bodhran", "boutonniere", "cafe", "s"}},
-      {"a Windows-1252 list", "appliqu\xE9\r\nna\xEFve\r\n\xC9t\xE9 \x8A" "a\x9E" "o \xDD" "a\xFF",
+      {"a Windows-1252 list", "appliqu\xE9\r\nna\xEFve\r\n\xC9t\xE9 \212a\236o \335a\xFF",
        {"applique", "ete", "naive", "sazo", "yay"}},
-      {"ligatures in UTF-8", "\xC3\x86sop \xC5\x93uvre stra\xC3\x9F" "e \xC3\xBEorn \xC3\x9E\xC3\xB8r",
+      {"ligatures in UTF-8", "\xC3\x86sop \xC5\x93uvre stra\xC3\237e \xC3\xBEorn \xC3\x9E\xC3\xB8r",
        {"aesop", "oeuvre", "strasse", "thor", "thorn"}},
-      {"ligatures in Windows-1252", "\xC6sop \x9Cuvre stra\xDF" "e \xFEorn", {"aesop", "oeuvre", "strasse", "thorn"}},
-      {"letters outside Windows-1252", "Ky\xC5\x8Dto \xC5\x81\xC3\xB3" "d\xC5\xBA \xC5\x9Etefan ha\xC4\xA7\xC4\xA7",
+      {"ligatures in Windows-1252", "\xC6sop \x9Cuvre stra\337e \xFEorn", {"aesop", "oeuvre", "strasse", "thorn"}},
+      {"letters outside Windows-1252", "Ky\xC5\x8Dto \xC5\x81\xC3\263d\xC5\xBA \xC5\x9Etefan ha\xC4\xA7\xC4\xA7",
        {"hahh", "kyoto", "lodz", "stefan"}},
       {"letters of other scripts separate", "x\xCE\xB1\xCE\xB2y", {"x", "y"}},
       {"mixed: UTF-8 with a Windows-1252 byte", "caf\xC3\xA9 na\xEFve", {"cafe", "naive"}},
@@ -115,17 +115,17 @@ TEST_F(Load, RepeatsAreDroppedAtEveryLength) {
   const std::string w16 = "internationalist", w17 = w16 + "s", w30(30, 'q');
   EXPECT_THAT(LoadBytes(w17 + " " + w16 + "\n" + w30 + " " + w17 + " " + w30 + " " + w16),
               ElementsAre(w16, w17, w30));
-  EXPECT_THAT(Items(dic.Entries), ElementsAre("\x80" + w16, "\x8F" "ts", "\x80" + w30));
+  EXPECT_THAT(Items(dic.Entries), ElementsAre("\x80" + w16, "\217ts", "\x80" + w30));
 }
 
 TEST_F(Load, CodedLineEnds) {
-  const std::string lf = "\x80" "cat\n\x83" "ch\n\x83" "er\n\x80" "dog";  // no final break
+  const std::string lf = "\200cat\n\203ch\n\203er\n\200dog";  // no final break
   const std::vector<std::string> words = {"cat", "catch", "cater", "dog"};
   EXPECT_THAT(LoadBytes(lf), ElementsAreArray(words));
   EXPECT_THAT(LoadBytes(CodedFile(words)), ElementsAreArray(words));
-  EXPECT_THAT(LoadBytes("\x80" "cat\r\n\r\n\x83" "ch\r\r\x80" "dog\r\n"), ElementsAre("cat", "catch", "dog"));
+  EXPECT_THAT(LoadBytes("\200cat\r\n\r\n\203ch\r\r\200dog\r\n"), ElementsAre("cat", "catch", "dog"));
   // Marks and repeats load as they stand.
-  EXPECT_THAT(LoadBytes("\x90" "cafe\n\xE4\n\x80" "dont"), ElementsAre("cafe", "cafe", "dont"));
+  EXPECT_THAT(LoadBytes("\220cafe\n\xE4\n\200dont"), ElementsAre("cafe", "cafe", "dont"));
   EXPECT_EQ(dic.Mark10Count, 1);
   EXPECT_EQ(dic.Mark40Count + dic.Mark20Count, 2);
   EXPECT_TRUE(dic.IsWord("cafe"));
@@ -138,25 +138,25 @@ TEST_F(Load, DamagedCodedFileIsRefusedAndNothingIsLost) {
     std::string bytes;
     int line;
   } cases[] = {
-      {"\x80" "ab\r\nxyz", 2},             // header bit 7 clear
-      {"\x80" "ab\n\x83" "c", 2},          // prefix count above the previous word's length
-      {"\x80" "ab\n\x80" "1x", 2},         // a word that does not begin with a letter
-      {"\x80" "ab\n\x80" "Ab", 2},
-      {"\x80" "ab\n\x80", 2},              // an empty word
-      {"\x80" "b\n\x80" "a", 2},           // out of order
-      {"\x80" "ab\n\x82" "c\n\x81", 3},  // a below abc
-      {"\x80" "ab\n\n\r\n\x80" "a", 4},  // empty lines are counted
-      {"\x80" "ab\r\r\x80" "a", 3},
+      {"\200ab\r\nxyz", 2},             // header bit 7 clear
+      {"\200ab\n\203c", 2},          // prefix count above the previous word's length
+      {"\200ab\n\2001x", 2},         // a word that does not begin with a letter
+      {"\200ab\n\200Ab", 2},
+      {"\200ab\n\x80", 2},              // an empty word
+      {"\200b\n\200a", 2},           // out of order
+      {"\200ab\n\202c\n\x81", 3},  // a below abc
+      {"\200ab\n\n\r\n\200a", 4},  // empty lines are counted
+      {"\200ab\r\r\200a", 3},
       // Every byte after the header is one of a to z: no NUL, which would
       // otherwise end the text and lose what follows, and no other byte.
-      {std::string("\x80" "cat\r\n\x80" "dog\0\x80" "emu\r\n", 17), 2},
-      {std::string("\x80" "cat\r\n\0\r\n\x80" "dog\r\n", 13), 2},
-      {std::string("\x80" "cat\r\n\x80" "dog\r\n\0", 13), 3},
-      {"\x80" "caf\xE9\n\x80" "dog", 1},
-      {"\x80" "don't", 1},
-      {"\x80" "dog\n\x82" "g\t", 2},
-      {"\x80" "dog\n\x80" "eMu", 2},
-      {"\x80" "dog\n\x80" "e\x1A", 2},
+      {std::string("\200cat\r\n\200dog\0\200emu\r\n", 17), 2},
+      {std::string("\200cat\r\n\0\r\n\200dog\r\n", 13), 2},
+      {std::string("\200cat\r\n\200dog\r\n\0", 13), 3},
+      {"\200caf\xE9\n\200dog", 1},
+      {"\200don't", 1},
+      {"\200dog\n\202g\t", 2},
+      {"\200dog\n\200eMu", 2},
+      {"\200dog\n\200e\x1A", 2},
   };
   for (const Case& c : cases) {
     WriteFile(dir.Path("bad.dic"), c.bytes);
@@ -263,7 +263,7 @@ TEST_F(DamageTest, ACodedFileInPiecesLoadsAsItsLinesOneByOne) {
         if ((*variant)[0] == lines[0]) files.push_back(join(*variant));
     }
   }
-  files.push_back(files[0] + "\n\n\r\n" + "\x81" "b");  // empty lines, then a last line without a break
+  files.push_back(files[0] + "\n\n\r\n" + "\201b");  // empty lines, then a last line without a break
   int refused = 0;
   for (const std::size_t pieceBytes : {1, 2, 3, 7, 16}) {
     const TCodedLoadPiecesForTesting pieces(pieceBytes);
@@ -295,17 +295,17 @@ TEST_F(DamageTest, AHighFirstByteWithoutAFirstEntryIsTextOrDamage) {
     std::string bytes;
     std::string outcome;
   } cases[] = {
-      {"\xC1" "abc def\r\nghi", "words: aabc def ghi"},  // a Windows-1252 \xC1 is a letter that folds to a
+      {"\301abc def\r\nghi", "words: aabc def ghi"},  // a Windows-1252 \xC1 is a letter that folds to a
       {"\xC1\tabc\r\n\x01zz", "words: a abc zz"},  // control bytes after the first line separate words
-      {"\xEF\xBB\xBF" "hello world", "words: hello world"},
+      {"\xEF\xBB\277hello world", "words: hello world"},
       {"\xE9t\xE9 long", "words: ete long"},
       {"\x8F", "words:"},
-      {"\xC1\x05" "abc", "damaged at line 1"},
-      {"\xC1" "abc\x1A" "def", "damaged at line 1"},
-      {"\xC1" "abc\x7F\r\n", "damaged at line 1"},
-      {std::string("\xFF\xFE" "a\0b\0\n\0", 8), "words: ab"},  // UTF-16 with its byte-order mark is text
-      {"\x81" "\x8F\r\n\x80" "ab", "words: ab"},
-      {std::string("\x81\0\r\n\x80" "ab", 7), "damaged at line 1"},
+      {"\xC1\005abc", "damaged at line 1"},
+      {"\301abc\032def", "damaged at line 1"},
+      {"\301abc\x7F\r\n", "damaged at line 1"},
+      {std::string("\xFF\376a\0b\0\n\0", 8), "words: ab"},  // UTF-16 with its byte-order mark is text
+      {"\201\x8F\r\n\200ab", "words: ab"},
+      {std::string("\x81\0\r\n\200ab", 7), "damaged at line 1"},
   };
   for (const Case& c : cases) EXPECT_EQ(Outcome(c.bytes), c.outcome) << c.bytes;
 
@@ -459,7 +459,7 @@ TEST_F(LargeDic, AnUnwritableSettingsFileStopsTheLoad) {
 }
 
 TEST_F(LargeDic, ARefusedFileKeepsTheNameChosen) {
-  WriteFile(dir.Path("bad.dic"), "\x80" "b\r\n\x80" "a\r\n");
+  WriteFile(dir.Path("bad.dic"), "\200b\r\n\200a\r\n");
   ui.ChooseNext(dir.Path("bad.dic"));
   EXPECT_THROW(dic.LoadLargeDic(), EDicFileDamaged);
   EXPECT_EQ(dic.LargeDicFile, dir.Path("bad.dic"));

@@ -59,9 +59,9 @@ TEST_F(Lookup, FindsByFirstLetterAndLength) {
 }
 
 TEST_F(Lookup, GivesTheMarksOfTheWordFound) {
-  dic.Entries.Add("\x80" "cat");
-  dic.Entries.Add("\xC0" "dog");  // Mark40
-  dic.Entries.Add("\xB2" "t");    // dot: Mark20 and Mark10
+  dic.Entries.Add("\200cat");
+  dic.Entries.Add("\300dog");  // Mark40
+  dic.Entries.Add("\262t");    // dot: Mark20 and Mark10
   dic.BuildLetterIndex();
   bool m40 = false, m20 = true, m10 = true;
   ASSERT_TRUE(dic.FindWord("dog", m40, m20, m10));
@@ -109,8 +109,8 @@ TEST_F(Lookup, FindsAWordGivenInCapitals) {
 
 TEST_F(Lookup, SkipWordCheckLooksUpAnyTarget) {
   TDic skip(true, dir.Path(""));
-  skip.Entries.Add("\x80" "don't");
-  skip.Entries.Add("\x80" "ok");
+  skip.Entries.Add("\200don't");
+  skip.Entries.Add("\200ok");
   skip.BuildLetterIndex();
   EXPECT_TRUE(skip.IsWord("don't"));   // found although not a valid word
   EXPECT_FALSE(skip.IsWord("'ok"));    // a first character outside a to z
@@ -159,7 +159,7 @@ TEST_F(Lookup, FindsEveryWordOfALargeRunWhateverItsBytes) {
     EXPECT_TRUE(walk.FindWordByWalk(word, m, m, m)) << word;
     EXPECT_EQ(skip.CurIndex, walk.CurIndex) << word;
   }
-  for (const std::string missing : {"s1qb", "s2zy", "s\xE8" "zb", "s\xE9" "aaz", "s3aa"}) {
+  for (const std::string missing : {"s1qb", "s2zy", "s\350zb", "s\351aaz", "s3aa"}) {
     EXPECT_FALSE(skip.Contains(missing)) << missing;
     EXPECT_FALSE(skip.FindWord(missing, m, m, m)) << missing;
     walk.FindWordByWalk(missing, m, m, m);

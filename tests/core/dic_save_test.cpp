@@ -27,10 +27,10 @@ class Save : public DicTest {
 
 TEST_F(Save, CodedSaveWritesTheEntriesWithCrLf) {
   const std::vector<std::string> words = {"cat", "catch", "cater", "dog"};
-  LoadBytes("\x80" "cat\n\xC3" "ch\n\x83" "er\n\x80" "dog");
+  LoadBytes("\200cat\n\303ch\n\203er\n\200dog");
   dic.Modified = true;
   dic.SaveDicFile(dir.Path("out.TXT.dic"));
-  EXPECT_EQ(ReadFile(dir.Path("out.TXT.dic")), "\x80" "cat\r\n\xC3" "ch\r\n\x83" "er\r\n\x80" "dog\r\n");
+  EXPECT_EQ(ReadFile(dir.Path("out.TXT.dic")), "\200cat\r\n\303ch\r\n\203er\r\n\200dog\r\n");
   EXPECT_FALSE(dic.Modified);
   EXPECT_THAT(ui.questions, IsEmpty());
 }
@@ -102,7 +102,7 @@ TEST_F(Save, QuerySaveSavesOnYesAndGivesTheAnswer) {
   ui.AnswerNext(TModalResult::Yes);
   ui.AnswerNext(TModalResult::Yes);
   EXPECT_EQ(dic.QuerySave(), TModalResult::Yes);
-  EXPECT_EQ(ReadFile(dir.Path("in.dic")), "\x80" "ant\r\n");
+  EXPECT_EQ(ReadFile(dir.Path("in.dic")), "\200ant\r\n");
   EXPECT_FALSE(dic.Modified);
 
   EXPECT_EQ(dic.QuerySave(), TModalResult::Cancel);  // nothing scripted: Escape

@@ -33,8 +33,8 @@ std::array<int32_t, 27> Slots(std::initializer_list<std::pair<char, int32_t>> fr
 
 TEST(LetterIndex, WorkedExample) {
   auto dic = DicOf({"an", "and", "ant", "bee", "been", "cab"});
-  EXPECT_THAT(Items(dic->Entries), ElementsAre("\x80" "an", "\x82" "d", "\x82" "t", "\x80" "bee", "\x83" "n",
-                                               "\x80" "cab"));
+  EXPECT_THAT(Items(dic->Entries), ElementsAre("\200an", "\202d", "\202t", "\200bee", "\203n",
+                                               "\200cab"));
   EXPECT_EQ(dic->LetterIndex, Slots({{'a', 0}, {'b', 3}, {'c', 5}, {'d', 6}}));
   EXPECT_EQ(dic->MaxWordLen, 4);
   EXPECT_EQ(dic->EntryCount, 6);
@@ -55,9 +55,9 @@ TEST(LetterIndex, EmptyListAndMarkCounts) {
   EXPECT_THAT(Walk(*empty, 'a', 0, 'z', 255), IsEmpty());
 
   auto marked = DicOf({});
-  marked->Entries.Add("\xD0" "dog");   // 40 and 10
-  marked->Entries.Add("\xA2" "t");     // 20: dot
-  marked->Entries.Add("\xF0" "zebra");  // all three
+  marked->Entries.Add("\320dog");   // 40 and 10
+  marked->Entries.Add("\242t");     // 20: dot
+  marked->Entries.Add("\360zebra");  // all three
   marked->BuildLetterIndex();
   EXPECT_EQ(marked->Mark40Count, 2);
   EXPECT_EQ(marked->Mark20Count, 2);
@@ -90,9 +90,9 @@ TEST(RangeWalk, DeliversTheRangeInListOrder) {
 
 TEST(RangeWalk, StartsWhereTheLetterBeginsAndHandsOutMarks) {
   auto dic = DicOf({});
-  dic->Entries.Add("\x80" "cat");
-  dic->Entries.Add("\xC3" "ch");  // catch, Mark40
-  dic->Entries.Add("\x80" "dog");
+  dic->Entries.Add("\200cat");
+  dic->Entries.Add("\303ch");  // catch, Mark40
+  dic->Entries.Add("\200dog");
   dic->BuildLetterIndex();
   dic->SetRange('c', 5, 'c', 5);
   EXPECT_EQ(dic->CurIndex, -1);
@@ -165,8 +165,8 @@ TEST(RangeWalk, SaveAndRestoreKeepTheBoundsOnly) {
 // checks this) and deliver only what the rules give.
 TEST(RangeWalk, OddEntriesAreWalkedSafely) {
   auto dic = DicOf({});
-  for (const char* entry : {"", "\x80", "\x8F" "x", "\x80" "Zed", "\x80" "\xFF" "ff", "\x05" "raw", "\x80" "apt",
-                            "\x80" "{", "\x80" "bat"})
+  for (const char* entry : {"", "\x80", "\217x", "\200Zed", "\200\377ff", "\005raw", "\200apt",
+                            "\200{", "\200bat"})
     dic->Entries.Add(entry);
   dic->BuildLetterIndex();
   for (int32_t slot : dic->LetterIndex) {

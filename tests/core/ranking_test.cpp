@@ -65,8 +65,9 @@ TEST(Ranking, RarerWordsWeighMoreAndFirstPlaceBreaksTheLastTie) {
   // The word's own name in the passage is no match, a synonym's is (and
   // "anemone" is in no gloss, so it weighs most); words alike in
   // everything keep their places.
-  const std::vector<TRankedWord> ranked =
-      ranking.Rank("marine canvas, anemone", {"windflower", "anemone", "tent", "xyz", "abc"});
+  // (The clue word itself would otherwise come last: kSignalClueWordItself.)
+  const std::vector<TRankedWord> ranked = ranking.Rank("marine canvas, anemone", {"windflower", "anemone", "tent", "xyz", "abc"},
+                                                       {}, {kAllSignals & ~kSignalClueWordItself});
   EXPECT_THAT(Order(ranked), ElementsAre("windflower", "tent", "anemone", "xyz", "abc"));
   EXPECT_THAT(ranked[0].Matched, ElementsAre("anemone"));
   EXPECT_THAT(ranked[1].Matched, ElementsAre("canvas"));
@@ -344,8 +345,11 @@ TEST(Ranking, ARunInsideAFramingWordComesLast) {
   TRanking ranking(lexicon);
   // Cleaned and reversed: "sdrawkcabdrib". bird at 9 ("bird" itself) and
   // xyz, unknown, at 7 (across both words); tent at 1 inside "backwards".
+  // (bird, a word of the clue, would otherwise come last:
+  // kSignalClueWordItself.)
   const std::string passage = "bird backwards";
-  const std::vector<TRankedWord> ranked = ranking.Rank(passage, {"tent", "bird", "xyz"}, {1, 9, 7});
+  const std::vector<TRankedWord> ranked =
+      ranking.Rank(passage, {"tent", "bird", "xyz"}, {1, 9, 7}, {kAllSignals & ~kSignalClueWordItself});
   EXPECT_THAT(Order(ranked), ElementsAre("bird", "xyz", "tent"));
   EXPECT_TRUE(ranked[2].InFramingWord);
   EXPECT_EQ(ranked[2].Touched, 1);
@@ -353,7 +357,8 @@ TEST(Ranking, ARunInsideAFramingWordComesLast) {
   EXPECT_EQ(ranked[0].Touched, 1);
   EXPECT_EQ(ranked[0].Aligned, 2);
   // Without the signal the known words come first, by tagged count.
-  EXPECT_THAT(Order(ranking.Rank(passage, {"tent", "bird", "xyz"}, {1, 9, 7}, {kAllSignals & ~kSignalFramingRun})),
+  EXPECT_THAT(Order(ranking.Rank(passage, {"tent", "bird", "xyz"}, {1, 9, 7},
+                                  {kAllSignals & ~kSignalFramingRun & ~kSignalClueWordItself})),
               ElementsAre("tent", "bird", "xyz"));
   // A run across the framing word and another is no run inside it.
   const std::vector<TRankedWord> across = ranking.Rank(passage, {"tent"}, {7});

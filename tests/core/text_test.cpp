@@ -68,14 +68,14 @@ TEST(Text, EveryCharacterConvertsAlikeFromEveryEncoding) {
       {"dashes and minus", u"a\u2010b\u2011c\u2012d\u2013e\u2014f\u2015g\u2212h", "a-b-c-d-e-f-g-h"},
       {"no-break spaces", u"a\u00A0b\u2007c\u202Fd", "a b c d"},
       {"ellipsis", u"wait\u2026", "wait..."},
-      {"Windows-1252 characters", u"caf\u00E9 \u20AC5 \u201Cq\u201D \u0160\u0178", "caf\xE9 \x80" "5 \x93q\x94 \x8A\x9F"},
+      {"Windows-1252 characters", u"caf\u00E9 \u20AC5 \u201Cq\u201D \u0160\u0178", "caf\xE9 \2005 \x93q\x94 \x8A\x9F"},
       {"undefined bytes' own numbers", u"\u0081\u008D\u0080", "\x81\x8D?"},
       {"soft hyphen and zero-width characters dropped", u"eno\u00ADme\u200Bn\u200C\u200Da\u2060\uFEFF!",
        "enomena!"},
       {"letters without marks", u"Ky\u014Dto \u015Fa \u01CEh\u1E25", "Kyoto sa ahh"},
       {"letters with a stroke, a bar, no dot", u"\u0141\u00F3d\u017A \u0142\u0110\u0111\u0131\u0126\u0127\u0166\u0167",
-       "L\xF3" "dz lDdiHhTt"},
-      {"a base that Windows-1252 holds with its mark", u"\u01E2\u01FE\u212B", "\xC6\xD8" "A"},
+       "L\363dz lDdiHhTt"},
+      {"a base that Windows-1252 holds with its mark", u"\u01E2\u01FE\u212B", "\xC6\330A"},
       {"letters of other scripts", u"\u03AC\u0439\u4E2D", "???"},
       {"marks and symbols without their base", u"e\u0301 \u2260", "e? ?"},
       {"outside the basic plane", u"\U0001F600!", "?!"},
@@ -91,7 +91,7 @@ TEST(Text, EveryCharacterConvertsAlikeFromEveryEncoding) {
   }
   EXPECT_EQ(UnicodeToAnsi(std::u16string(1, char16_t(0xD800)) + u"x"), "?x");
   EXPECT_EQ(TextFileToAnsi(Utf16File(std::u16string(1, char16_t(0xDC00)) + u"x", false)), "?x");
-  EXPECT_EQ(TextFileToAnsi(std::string("\xFF\xFE" "a\0b", 5)), "a?");  // an odd byte at the end
+  EXPECT_EQ(TextFileToAnsi(std::string("\xFF\376a\0b", 5)), "a?");  // an odd byte at the end
 }
 
 // A byte that is no part of a valid UTF-8 sequence is its Windows-1252
@@ -104,7 +104,7 @@ TEST(Text, InvalidUtf8BytesAreWindows1252AndTheRestStaysUtf8) {
       {"\xFF", "\xFF"},
       {"caf\xE9 r\xC3\xA9gal", "caf\xE9 r\xE9gal"},       // one Windows-1252 é, then UTF-8
       {"a\xC3", "a\xC3"},                                  // cut short at the end
-      {"\xC3" "a\xC3\xA9", "\xC3" "a\xE9"},              // cut short by an ASCII byte
+      {"\303a\xC3\xA9", "\303a\xE9"},              // cut short by an ASCII byte
       {"\xC0\xAF\xE0\x80\xAF", "\xC0\xAF\xE0\x80\xAF"},   // overlong forms
       {"\xED\xA0\x80", "\xED \x80"},                       // a surrogate: A0 is a no-break space
       {"\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},            // past U+10FFFF
@@ -117,9 +117,9 @@ TEST(Text, InvalidUtf8BytesAreWindows1252AndTheRestStaysUtf8) {
     EXPECT_EQ(TextFileToAnsi(c.in), c.out) << c.in;
   }
   // Only a text file's first bytes are a byte-order mark.
-  EXPECT_EQ(Utf8ToAnsi("\xFF\xFE" "a"), "\xFF\xFE" "a");
-  EXPECT_EQ(TextFileToAnsi("\xFF\xFE" "a"), "?");
-  EXPECT_EQ(TextFileToAnsi("x\xFF\xFE" "a"), "x\xFF\xFE" "a");
+  EXPECT_EQ(Utf8ToAnsi("\xFF\376a"), "\xFF\376a");
+  EXPECT_EQ(TextFileToAnsi("\xFF\376a"), "?");
+  EXPECT_EQ(TextFileToAnsi("x\xFF\376a"), "x\xFF\376a");
   EXPECT_EQ(TextFileToAnsi("\xEF\xBB"), "\xEF\xBB");
 }
 
@@ -234,8 +234,8 @@ TEST(Text, EachByteKnowsWhereItCameFrom) {
 
   // A file counts characters: a code point, an invalid byte; its byte-order
   // mark none.
-  for (const std::string& file : {std::string("\xC3\xA9\xE2\x80\xA6\xFF\xC2\xAD" "x"),
-                                  std::string("\xEF\xBB\xBF\xC3\xA9\xE2\x80\xA6\xFF\xC2\xAD" "x"),
+  for (const std::string& file : {std::string("\xC3\xA9\xE2\x80\xA6\xFF\xC2\255x"),
+                                  std::string("\xEF\xBB\xBF\xC3\xA9\xE2\x80\xA6\xFF\xC2\255x"),
                                   Utf16File(u"\u00E9\u2026\u00FF\u00ADx", true)}) {
     const TAnsiText text = TAnsiText::FromTextFile(file);
     EXPECT_EQ(text.Bytes(), "\xE9...\xFFx");
@@ -279,7 +279,7 @@ TEST(Text, PlacesAgreeWithAModelOfTheCharacters) {
 TEST(Text, PlacesAfterAVeryLongPlainStretch) {
   const std::size_t n = (std::size_t{1} << 26) + 5;
   std::string file(n, 'a');
-  file += "\xE2\x80\xA6" "b";
+  file += "\xE2\x80\246b";
   const TAnsiText text = TAnsiText::FromTextFile(file);
   EXPECT_EQ(text.PlaceOf(n - 1).Start, n - 1);
   EXPECT_EQ(text.PlaceOf(n + 2).Start, n);

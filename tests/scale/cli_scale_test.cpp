@@ -160,8 +160,8 @@ TEST_F(CliScale, WhereOnLineFeedsKeepsNoTableOfLines) {
 }
 
 // A coded file of one entry and 2^31 line breaks after it, then a damaged
-// entry: its line number passes 2^31 and is told as it stands, where a count
-// of 32 bits went negative. The empty lines are no entries, so the load holds
+// entry: its line number passes 2^31 and is told as it stands, which a count
+// of 32 bits could not hold. The empty lines are no entries, so the load holds
 // nothing while it reads the 2 GB.
 TEST(CliScaleDic, LineNumbersPastTwoToTheThirtyOne) {
   if (kSanitized) GTEST_SKIP() << "too slow under AddressSanitizer";
@@ -171,10 +171,10 @@ TEST(CliScaleDic, LineNumbersPastTwoToTheThirtyOne) {
   const std::string dict = dir.Path("lines.dic");
   {
     std::ofstream out(dict, std::ios::binary);
-    out << "\x80" "a";
+    out << "\200a";
     const std::string block(std::size_t{1} << 24, '\n');
     for (int i = 0; i < 128; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
-    out << "\x80" "A";
+    out << "\200A";
     ASSERT_TRUE(out.good());
   }
   const std::string err = dir.Path("err.txt");
