@@ -33,6 +33,12 @@ using ::testing::StartsWith;
 
 namespace {
 
+// The tests of which answer comes first rank hundreds of clues and long
+// puzzles on one thread: under ThreadSanitizer they take minutes and check no
+// thread more; the ranking's threads are checked by
+// CliRankClues.TheOrderIsTheSameOnOneThreadAsOnMany.
+constexpr const char* kOneThreadsRanking = "one thread's ranking: too slow under ThreadSanitizer, and no thread more";
+
 constexpr const char* kPuzzle =
     "uncover a seven-letter word in reverse that may be defined as a terrestrial flower "
     "or a creature armed with tentacles: tnet, enomena esoog";
@@ -270,6 +276,7 @@ TEST_F(CliRank, WithoutATableBesideItTheTableIsKeptInTheCache) {
 // Invented puzzles, each hiding a reversed word that it defines, against
 // the installed database and wamerican-insane.
 TEST(CliRankPuzzles, TheIntendedAnswerRanksFirst) {
+  if (kThreadSanitized) GTEST_SKIP() << kOneThreadsRanking;
   const std::string wordList = "/usr/share/dict/american-english-insane";
   if (!std::filesystem::exists("/usr/share/wordnet/index.noun")) GTEST_SKIP() << "no WordNet database";
   if (!std::filesystem::exists(wordList)) GTEST_SKIP() << wordList << " is not installed";
@@ -311,6 +318,7 @@ TEST(CliRankPuzzles, TheIntendedAnswerRanksFirst) {
 // hide valid words of their own: none of those comes first over 4-10, and
 // the answer comes first at the length the passage names.
 TEST(CliRankPuzzles, NoWordHiddenInAFramingWordComesFirst) {
+  if (kThreadSanitized) GTEST_SKIP() << kOneThreadsRanking;
   const std::string wordList = "/usr/share/dict/american-english-insane";
   if (!std::filesystem::exists("/usr/share/wordnet/index.noun")) GTEST_SKIP() << "no WordNet database";
   if (!std::filesystem::exists(wordList)) GTEST_SKIP() << wordList << " is not installed";
@@ -407,6 +415,7 @@ class CliRankClues : public ::testing::Test {
 // Crossword clues of the reversed-hidden kind: a definition at one end, the
 // hiding words, a word that says "backwards".
 TEST_F(CliRankClues, TheIntendedAnswerRanksFirst) {
+  if (kThreadSanitized) GTEST_SKIP() << kOneThreadsRanking;
   const std::vector<TClue> clues = Clues();
   ASSERT_GE(clues.size(), 25u);
   std::size_t firstOverRange = 0;
@@ -425,6 +434,7 @@ TEST_F(CliRankClues, TheIntendedAnswerRanksFirst) {
 // with every signal and not without that one, over the invented clues and
 // the corpus's tuning half; the table is printed.
 TEST_F(CliRankClues, EachSignalDecidesAFew) {
+  if (kThreadSanitized) GTEST_SKIP() << kOneThreadsRanking;
   std::vector<TClue> clues = Clues();
   for (TClue& c : Clues("clues/hidden.txt", true)) clues.push_back(std::move(c));
   TLexicon lexicon(TLexicon::DefaultDir());
@@ -494,6 +504,7 @@ TEST_F(CliRankClues, EachSignalDecidesAFew) {
 // "Hunter's ..." score nothing from their definitions: the reversal word and
 // "openers" put their readings' words first.
 TEST_F(CliRankClues, EachReadingsAnswerFirstAmongAllReadings) {
+  if (kThreadSanitized) GTEST_SKIP() << kOneThreadsRanking;
   const struct {
     const char* clue;
     const char* reading;
