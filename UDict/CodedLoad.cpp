@@ -66,13 +66,13 @@ bool SortsBefore(std::string_view suffix, std::string_view above, std::size_t pr
 
 // A check of a piece's entry that needs the word above the piece.
 struct TWaitingCheck {
-  int64_t Line = 0;          // in the piece, from 1
-  std::size_t Entries = 0;   // the piece's entries above it
-  bool First = false;        // the piece's first entry: its prefix count is checked against that word too
+  int64_t Line = 0;         // in the piece, from 1
+  std::size_t Entries = 0;  // the piece's entries above it
+  bool First = false;       // the piece's first entry: its prefix count is checked against that word too
   std::size_t Prefix = 0;
-  std::size_t Unknown = 0;   // the word above this entry has its first Unknown bytes from that word
-  std::string Suffix;        // the entry's letters
-  std::string Tail;          // the word above this entry from Unknown on
+  std::size_t Unknown = 0;  // the word above this entry has its first Unknown bytes from that word
+  std::string Suffix;       // the entry's letters
+  std::string Tail;         // the word above this entry from Unknown on
 };
 
 // What the check of a piece gives, and where its entries go.
@@ -81,7 +81,7 @@ struct TPiece {
   std::size_t Count = 0;           // its entries
   std::size_t Bytes = 0;           // their bytes
   int64_t Lines = 0;
-  int64_t DamagedLine = 0;         // the first line found damaged, 0 for none
+  int64_t DamagedLine = 0;  // the first line found damaged, 0 for none
   std::vector<TWaitingCheck> Waiting;
   // The piece's last word; its first LastUnknown bytes are those of the
   // word above the piece.

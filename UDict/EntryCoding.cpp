@@ -34,12 +34,12 @@ char* WriteEntry(std::string_view prevWord, std::string_view word, bool mark40, 
 
 std::string EncodeEntry(const std::string& prevWord, const std::string& word, bool mark40, bool mark20, bool mark10) {
   std::string entry(1 + word.size(), '\0');
-  entry.resize(static_cast<std::size_t>(WriteEntry(prevWord, word, mark40, mark20, mark10, entry.data()) - entry.data()));
+  entry.resize(
+      static_cast<std::size_t>(WriteEntry(prevWord, word, mark40, mark20, mark10, entry.data()) - entry.data()));
   return entry;
 }
 
-std::string DecodeEntry(const std::string& prevWord, std::string_view entry, bool& mark40, bool& mark20,
-                        bool& mark10) {
+std::string DecodeEntry(const std::string& prevWord, std::string_view entry, bool& mark40, bool& mark20, bool& mark10) {
   if (entry.empty()) throw std::out_of_range("DecodeEntry: an entry without its header byte");
   std::string word;
   word.reserve(std::min(EntryPrefix(static_cast<unsigned char>(entry[0])), prevWord.size()) + entry.size() - 1);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-inline constexpr unsigned char kEntryBit = 0x80;    // always set in a header
+inline constexpr unsigned char kEntryBit = 0x80;  // always set in a header
 inline constexpr unsigned char kMark40Bit = 0x40;
 inline constexpr unsigned char kMark20Bit = 0x20;
 inline constexpr unsigned char kMark10Bit = 0x10;

@@ -157,8 +157,7 @@ void TDic::SaveDicFile(const std::string& fileName) {
   const auto commit = [&](int& error) {
     error = file.Commit(step, replace);
     if (error == EEXIST && step == TAtomicFile::TCommitStep::Rename && !replace) {
-      if (Confirm("Overwrite " + fileName + "?", TConfirmButtons::YesNo, TQuestionKind::Overwrite) !=
-          TModalResult::Yes)
+      if (Confirm("Overwrite " + fileName + "?", TConfirmButtons::YesNo, TQuestionKind::Overwrite) != TModalResult::Yes)
         return false;
       error = file.Commit(step, true);
     }

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <exception>
 #include <cstring>
+#include <exception>
 
 #include "UDict/EntryFormat.h"
 #include "toolkit/Threads.h"
@@ -379,8 +379,8 @@ std::size_t TLookupIndex::BucketOf(uint64_t key) {
   return first * kBucketsPerByte + map(static_cast<unsigned>(key >> 48) & 0xFF);
 }
 
-void TLookupIndex::WordBefore(const TStringList& entries, const Group& group, int32_t position,
-                              const std::string& next, std::string& word) const {
+void TLookupIndex::WordBefore(const TStringList& entries, const Group& group, int32_t position, const std::string& next,
+                              std::string& word) const {
   const std::string_view entry = entries[position];
   const std::size_t prefix = PrefixOf(entry);
   const std::string_view suffix = entry.substr(1);
@@ -438,10 +438,8 @@ void TLookupIndex::Find(const TStringList& entries, std::string_view target, uin
   if (stop >= 0) {
     end.CurIndex = stop;
     SetMarks(entries[stop], end);
-    if (stop > group.Begin)
-      WordBefore(entries, group, stop - 1, end.CurWord, end.PrevWord);
-    else
-      end.PrevWord.clear();
+    if (stop > group.Begin) WordBefore(entries, group, stop - 1, end.CurWord, end.PrevWord);
+    else end.PrevWord.clear();
     return;
   }
   // No such word: the walk runs through the group and steps past its end.
@@ -473,7 +471,8 @@ void TLookupIndex::ForEachWord(std::size_t length, const std::function<void(std:
     const LengthRun& run = group.ByLength[length];
     word[0] = static_cast<char>('a' + letter);
     for (std::size_t r = 0; r < run.Key.size(); ++r) {
-      for (std::size_t b = 0; b < keyWidth; ++b) word[1 + b] = static_cast<char>(run.Key[r] >> (8 * (kKeyBytes - 1 - b)));
+      for (std::size_t b = 0; b < keyWidth; ++b)
+        word[1 + b] = static_cast<char>(run.Key[r] >> (8 * (kKeyBytes - 1 - b)));
       if (tailWidth > 0) std::memcpy(word.data() + 1 + kKeyBytes, run.Tail.data() + r * tailWidth, tailWidth);
       take(word);
     }

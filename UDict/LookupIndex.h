@@ -95,10 +95,10 @@ class TLookupIndex {
   };
   struct Group {
     bool Covered = false;
-    int32_t Begin = 0;  // first entry of the group
-    int32_t End = 0;    // one past its last entry
+    int32_t Begin = 0;                // first entry of the group
+    int32_t End = 0;                  // one past its last entry
     std::vector<LengthRun> ByLength;  // indexed by word length
-    std::string LastWord;  // the word at End - 1
+    std::string LastWord;             // the word at End - 1
     // Whole words at Begin, Begin + interval, ...
     std::span<char> RestartBytes;
     std::span<uint32_t> RestartEnds;

@@ -29,13 +29,11 @@
 //
 // What a load holds follows the words it keeps, not the words it reads: a
 // round's bytes and the words dealt from them, then only distinct words.
-#include "UDict/LoadSupport.h"
-
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -43,6 +41,7 @@
 #include <utility>
 
 #include "UDict/EntryFormat.h"
+#include "UDict/LoadSupport.h"
 #include "UDict/Testing.h"
 #include "UDict/UDict.h"
 #include "toolkit/Errors.h"
@@ -136,7 +135,8 @@ uint64_t Mix(uint64_t h) {
 uint64_t KeyOf(std::string_view word) {
   uint64_t key = 0;
   const std::size_t head = std::min<std::size_t>(word.size(), 8);
-  for (std::size_t i = 0; i < head; ++i) key |= static_cast<uint64_t>(static_cast<unsigned char>(word[i])) << (56 - 8 * i);
+  for (std::size_t i = 0; i < head; ++i)
+    key |= static_cast<uint64_t>(static_cast<unsigned char>(word[i])) << (56 - 8 * i);
   return key;
 }
 
@@ -153,7 +153,8 @@ class THasher {
       // Words that share their first eight bytes differ in what follows, or
       // in their length.
       uint64_t rest = word.size();
-      for (std::size_t i = 8; i < word.size(); ++i) rest = (rest ^ static_cast<unsigned char>(word[i])) * 0x100000001b3ULL;
+      for (std::size_t i = 8; i < word.size(); ++i)
+        rest = (rest ^ static_cast<unsigned char>(word[i])) * 0x100000001b3ULL;
       hash = Mix(hash ^ rest);
     }
     return hash;
@@ -413,15 +414,14 @@ class TPlainStream {
     if (textFirst_) {
       for (std::size_t i = open_; i < end && textFirst_; ++i) {
         const auto c = static_cast<unsigned char>(p[i]);
-        if (c == '\r' || c == '\n')
-          textFirst_ = false;
-        else if (!IsTextByte(c))
-          Damaged(name_, 1);
+        if (c == '\r' || c == '\n') textFirst_ = false;
+        else if (!IsTextByte(c)) Damaged(name_, 1);
       }
     }
     spans_.clear();
-    const TLineScan::TStop stop =
-        scan_.Scan(p, open_, end, [this](std::size_t begin, std::size_t length) { spans_.push_back({begin, length}); });
+    const TLineScan::TStop stop = scan_.Scan(p, open_, end, [this](std::size_t begin, std::size_t length) {
+      spans_.push_back({begin, length});
+    });
     add(p, spans_);
     open_ = stop.Out - stop.WordStart;
     if (open_ > 0 && stop.WordStart > 0) std::memmove(p, p + stop.WordStart, open_);
@@ -481,18 +481,15 @@ unsigned ThreadsFor(std::size_t fileSize) {
 
 class TPlainLoad {
  public:
-  TPlainLoad(const std::string& name, TFileReader& file, unsigned threads)
-      : name_(name), file_(file), crew_(threads) {
+  TPlainLoad(const std::string& name, TFileReader& file, unsigned threads) : name_(name), file_(file), crew_(threads) {
     sets_.reserve(threads);
     for (unsigned t = 0; t < threads; ++t) sets_.emplace_back(hasher_);
   }
 
   TStringList Run(std::vector<char>& buffer, std::size_t got, bool textFirst) {
     TPlainStream stream(name_, TTextFileDecoder(), textFirst);
-    if (crew_.Size() == 1)
-      ReadInOnePass(stream, std::string_view(buffer.data(), got), got > 0, buffer);
-    else
-      ReadInRounds(stream, std::string_view(buffer.data(), got));
+    if (crew_.Size() == 1) ReadInOnePass(stream, std::string_view(buffer.data(), got), got > 0, buffer);
+    else ReadInRounds(stream, std::string_view(buffer.data(), got));
     return Entries();
   }
 
@@ -567,9 +564,9 @@ class TPlainLoad {
     const auto add = [this](const char* text, const std::vector<TSpan>& spans) { AddNow(text, spans); };
     work_.resize(crew_.Size());
     std::string round(head);
-    uint64_t roundAt = 0;      // the file's offset of round[0]
-    std::size_t from = 0;      // round[0, from) is read
-    bool atEnd = false;        // the file has no more bytes
+    uint64_t roundAt = 0;  // the file's offset of round[0]
+    std::size_t from = 0;  // round[0, from) is read
+    bool atEnd = false;    // the file has no more bytes
     // A line under way is read by a stream: at first the file's own, for its
     // first line (up to a line break at its third byte or later, where its
     // encoding is known), later one for a line longer than a round.
@@ -580,8 +577,8 @@ class TPlainLoad {
         std::size_t look = from;
         if (roundAt + look < 2) look = static_cast<std::size_t>(2 - roundAt);
         const void* lf = look < round.size() ? std::memchr(round.data() + look, '\n', round.size() - look) : nullptr;
-        const std::size_t to = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - round.data()) + 1
-                                  : round.size();
+        const std::size_t to =
+            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - round.data()) + 1 : round.size();
         line->Feed(std::string_view(round).substr(from, to - from), add);
         CheckLimits();
         from = to;
@@ -632,8 +629,7 @@ class TPlainLoad {
         // The one pass reads a piece of kReadChunk bytes at a time and stops
         // at the first that fails: the pieces before it are read, then the
         // error is the file's end unless the file ended before it.
-        const uint64_t readBefore =
-            head.size() + (roundAt + round.size() - head.size()) / kReadChunk * kReadChunk;
+        const uint64_t readBefore = head.size() + (roundAt + round.size() - head.size()) / kReadChunk * kReadChunk;
         round.resize(static_cast<std::size_t>(std::max<uint64_t>(readBefore, roundAt) - roundAt));
         TPlainStream* rest = line ? line : &longLine.emplace(name_, TTextFileDecoder::Utf8(), false);
         rest->Feed(round, add);
@@ -713,9 +709,8 @@ class TPlainLoad {
     // it was read on one.
     constexpr std::size_t kParallelFrom = 50000;
     std::optional<TThreadCrew> finishers;
-    TThreadCrew& crew = crew_.Size() > 1 || total < kParallelFrom
-                      ? crew_
-                      : finishers.emplace(std::min(UsableCores(), kMostThreads));
+    TThreadCrew& crew =
+        crew_.Size() > 1 || total < kParallelFrom ? crew_ : finishers.emplace(std::min(UsableCores(), kMostThreads));
     std::string text;
     std::vector<std::array<std::size_t, 27>> letterAt(setCount);  // a set's words' places in words, by letter
     std::vector<TPlainWord> words(total);
@@ -795,8 +790,7 @@ class TPlainLoad {
     TStringList::TBytes bytes(bytesAt[26]);
     TStringList::TEnds ends(total);
     crew.ForEach(26, [&](std::size_t l) {
-      if (!letterBytes[l].empty())
-        std::memcpy(bytes.data() + bytesAt[l], letterBytes[l].data(), letterBytes[l].size());
+      if (!letterBytes[l].empty()) std::memcpy(bytes.data() + bytesAt[l], letterBytes[l].data(), letterBytes[l].size());
       std::string().swap(letterBytes[l]);
       const auto base = static_cast<uint32_t>(bytesAt[l]);
       uint32_t* to = ends.data() + letterStart[l];
@@ -818,7 +812,8 @@ TStringList LoadPlainEntries(const std::string& name, TFileReader& file, std::ve
 }
 
 TPlainLoadSplitForTesting::TPlainLoadSplitForTesting(std::size_t roundBytes, unsigned threads)
-    : previousRound_(roundBytesForTesting.exchange(roundBytes)), previousThreads_(threadsForTesting.exchange(threads)) {}
+    : previousRound_(roundBytesForTesting.exchange(roundBytes)),
+      previousThreads_(threadsForTesting.exchange(threads)) {}
 
 TPlainLoadSplitForTesting::~TPlainLoadSplitForTesting() {
   roundBytesForTesting.store(previousRound_);

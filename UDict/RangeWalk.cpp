@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kFirstSlot = 'a';       // slot 0
-constexpr int kLastSlot = 'a' + 26;   // "{", the slot after z
+constexpr int kFirstSlot = 'a';      // slot 0
+constexpr int kLastSlot = 'a' + 26;  // "{", the slot after z
 
 }  // namespace
 

@@ -145,7 +145,8 @@ void TRunProbe::DecodeWords(const TDic& dic, std::vector<std::vector<uint64_t>>&
   TThreadCrew crew(count < kParallelFrom ? 1u : std::min(UsableCores(), 26u));
   crew.ForEach(26, [&](std::size_t letter) { decode(static_cast<int>(letter)); });
   for (const auto& found : byLetter)
-    for (std::size_t n = 0; n < found.size(); ++n) numbers[n].insert(numbers[n].end(), found[n].begin(), found[n].end());
+    for (std::size_t n = 0; n < found.size(); ++n)
+      numbers[n].insert(numbers[n].end(), found[n].begin(), found[n].end());
 }
 
 TRunProbe::TRunProbe(TDic& dic, std::size_t minLength, std::size_t maxLength)
@@ -175,7 +176,8 @@ TRunProbe::TRunProbe(TDic& dic, std::size_t minLength, std::size_t maxLength)
     DecodeWords(dic, numbers, covered);
   } else {
     index_ = dic.CurrentLookupIndex();
-    for (int letter = 0; letter < 26; ++letter) covered[letter] = index_->Covers(static_cast<unsigned char>('a' + letter));
+    for (int letter = 0; letter < 26; ++letter)
+      covered[letter] = index_->Covers(static_cast<unsigned char>('a' + letter));
   }
 
   // The walk over the letters that are not covered, with the cursor and the
@@ -398,15 +400,11 @@ void TRunProbe::FindWords(const char* text, std::size_t count, std::size_t lengt
     }
   };
   if (table.Exact) {
-    if (backwards)
-      scan(std::true_type{}, std::true_type{});
-    else
-      scan(std::false_type{}, std::true_type{});
+    if (backwards) scan(std::true_type{}, std::true_type{});
+    else scan(std::false_type{}, std::true_type{});
   } else {
-    if (backwards)
-      scan(std::true_type{}, std::false_type{});
-    else
-      scan(std::false_type{}, std::false_type{});
+    if (backwards) scan(std::true_type{}, std::false_type{});
+    else scan(std::false_type{}, std::false_type{});
   }
 }
 

@@ -26,8 +26,7 @@ std::string EncodeEntry(const std::string& prevWord, const std::string& word, bo
 // The word of an entry (at least one byte: an empty one throws
 // std::out_of_range) decoded against prevWord; writes all three marks from
 // the header.
-std::string DecodeEntry(const std::string& prevWord, std::string_view entry, bool& mark40, bool& mark20,
-                        bool& mark10);
+std::string DecodeEntry(const std::string& prevWord, std::string_view entry, bool& mark40, bool& mark20, bool& mark10);
 // The next run of the letters a to z in line from position (counting from 1)
 // on. Moves position past the run, or to 0 when none is left; a position of
 // 0 or below asks for nothing.

@@ -34,8 +34,8 @@ void TApplication::HandleException(const std::exception_ptr& error) {
     message = "Unknown error";
   }
   QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle), FromBytes(ErrorBoxText(message)),
-                  QMessageBox::Ok, QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                                                                      : QApplication::activeWindow());
+                  QMessageBox::Ok,
+                  QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow());
   box.setObjectName(u"ErrorBox"_qs);
   box.setTextFormat(Qt::PlainText);  // the message may hold a file name, shown as it stands
   box.exec();

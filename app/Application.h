@@ -32,10 +32,8 @@ template <class F>
 auto Guarded(F handler) {
   return [handler = std::move(handler)](auto&&... args) {
     try {
-      if constexpr (std::is_invocable_v<const F&, decltype(args)...>)
-        handler(std::forward<decltype(args)>(args)...);
-      else
-        handler();
+      if constexpr (std::is_invocable_v<const F&, decltype(args)...>) handler(std::forward<decltype(args)>(args)...);
+      else handler();
     } catch (...) {
       TApplication::HandleException(std::current_exception());
     }

@@ -3,8 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QFont>
 #include <QFocusEvent>
+#include <QFont>
 #include <QHelpEvent>
 #include <QLocale>
 #include <QPainter>
@@ -168,8 +168,8 @@ class TItemHeightDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem measured = option;
     initStyleOption(&measured, index);
-    const int margins = QStyledItemDelegate::sizeHint(option, index).width() -
-                        measured.fontMetrics.horizontalAdvance(measured.text);
+    const int margins =
+        QStyledItemDelegate::sizeHint(option, index).width() - measured.fontMetrics.horizontalAdvance(measured.text);
     return {std::max(0, margins) + owner_.WidestItemWidth(), owner_.ItemHeight()};
   }
 
@@ -200,7 +200,8 @@ TListBox::TListBox(QWidget* parent) : QListView(parent) {
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { emit ItemSelected(current.isValid() ? current.row() : -1); });
   // A click on the current item selects it again.
-  connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { emit ItemSelected(index.row()); });
+  connect(this, &QAbstractItemView::clicked, this,
+          [this](const QModelIndex& index) { emit ItemSelected(index.row()); });
 
   copy_ = new QAction(QStringLiteral("Copy"), this);
   copy_->setShortcut(QKeySequence::Copy);
@@ -267,12 +268,9 @@ void TListBox::SetCountNouns(const QString& singular, const QString& plural) {
 QString TListBox::CountText() const {
   const int count = model_.Count();
   QString text;
-  if (count == 0)
-    text = u"no "_qs + plural_;
-  else if (count == 1)
-    text = u"1 "_qs + singular_;
-  else
-    text = QLocale(QLocale::English, QLocale::UnitedStates).toString(count) + u' ' + plural_;
+  if (count == 0) text = u"no "_qs + plural_;
+  else if (count == 1) text = u"1 "_qs + singular_;
+  else text = QLocale(QLocale::English, QLocale::UnitedStates).toString(count) + u' ' + plural_;
   if (!staleNote_.isEmpty()) text += u' ' + staleNote_;
   if (!remark_.isEmpty()) text += u'\n' + remark_;
   return text;

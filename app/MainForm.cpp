@@ -2,27 +2,27 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QCursor>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
-#include <QMessageBox>
-#include <QMouseEvent>
-#include <QStyle>
-#include <QStyleOption>
-#include <QStylePainter>
-#include <QTextDocument>
 #include <QMargins>
 #include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOption>
+#include <QStylePainter>
 #include <QTextBlock>
-#include <QTextLayout>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
@@ -524,12 +524,9 @@ void TForm1::ShowPunctuationCue(bool on) {
 
 void TForm1::NoteHighlight(const TListBox* list) {
   const QTextCursor cursor = Memo2->textCursor();
-  if (!Memo2->extraSelections().isEmpty())
-    highlight_ = {list, 0, 0, true};
-  else if (cursor.hasSelection())
-    highlight_ = {list, cursor.selectionStart(), cursor.selectionEnd()};
-  else
-    highlight_ = {};
+  if (!Memo2->extraSelections().isEmpty()) highlight_ = {list, 0, 0, true};
+  else if (cursor.hasSelection()) highlight_ = {list, cursor.selectionStart(), cursor.selectionEnd()};
+  else highlight_ = {};
 }
 
 void TForm1::ForgetHighlightFrom(const TListBox* list) {
@@ -580,9 +577,9 @@ void TForm1::ListBtnClick() {
   const TSeparators separators = skipPunctuation_->isChecked() ? TSeparators::AllPunctuation : TSeparators::Usual;
   // The readings of the choice checked, in the order of the menu; hidden
   // backwards alone is the list of runs of the cleaned text.
-  static constexpr TReadingSet kChoices[] = {ReadingBit(TReadingKind::Hidden), ReadingBit(TReadingKind::Forward),
+  static constexpr TReadingSet kChoices[] = {ReadingBit(TReadingKind::Hidden),    ReadingBit(TReadingKind::Forward),
                                              ReadingBit(TReadingKind::Alternate), ReadingBit(TReadingKind::Initials),
-                                             ReadingBit(TReadingKind::Finals), kAllReadings};
+                                             ReadingBit(TReadingKind::Finals),    kAllReadings};
   TReadingSet readings = kChoices[0];
   for (std::size_t i = 0; i < readLetters_.size(); ++i)
     if (readLetters_[i]->isChecked()) readings = kChoices[i];
@@ -661,12 +658,9 @@ void TForm1::ValidWordBtnClick() {
   // ranking's own thread.
   const auto ranked = [this](std::unordered_set<std::string> best) {
     bestWords_ = std::move(best);
-    ListBox2->SetRemark(meanings_->Damage().empty() ? QString()
-                                                    : u"No meanings: "_qs + FromBytes(meanings_->Damage()));
-    if (bestFirst_->isChecked())
-      ArrangeValidWords();
-    else
-      ListBox2->Items().SetBoldItems(bestWords_);
+    ListBox2->SetRemark(meanings_->Damage().empty() ? QString() : u"No meanings: "_qs + FromBytes(meanings_->Damage()));
+    if (bestFirst_->isChecked()) ArrangeValidWords();
+    else ListBox2->Items().SetBoldItems(bestWords_);
   };
   if (foundWords_.empty()) return ranked({});
   meanings_->Rank(this, validSource_->passage->Bytes(), foundWords_, std::move(starts), validSource_->separators,
@@ -756,8 +750,7 @@ void TForm1::ShowMeanings(int row) {
   // Below the item, or above it where the screen ends.
   const QRect rect = ListBox2->visualRect(index);
   QPoint at = ListBox2->viewport()->mapToGlobal(rect.bottomLeft() + QPoint(0, 2));
-  if (at.y() + height > available.bottom())
-    at.setY(ListBox2->viewport()->mapToGlobal(rect.topLeft()).y() - height - 2);
+  if (at.y() + height > available.bottom()) at.setY(ListBox2->viewport()->mapToGlobal(rect.topLeft()).y() - height - 2);
   at.setX(std::max(available.left(), std::min(at.x(), available.right() - width)));
   meaningsTip_->move(at);
   meaningsTipPointer_ = QCursor::pos();
@@ -794,8 +787,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Hide:
       if (event->type() != QEvent::Hide || watched == this) HideMeanings();
       break;
-    default:
-      break;
+    default: break;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -30,9 +30,9 @@ TLexicon* TMeanings::Lexicon() {
       try {
         lexicon_ = std::make_unique<TLexicon>(dir);
         sources_ = TMeaningSources::Open({});
-        ranking_ = std::make_unique<TRanking>(*lexicon_,
-                                              IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName),
-                                              RarityCacheDir(), sources_.get());
+        ranking_ = std::make_unique<TRanking>(
+            *lexicon_, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName), RarityCacheDir(),
+            sources_.get());
       } catch (const ELexiconError& error) {
         Drop(error);
       }
@@ -102,8 +102,8 @@ QString TMeanings::ToolTip(const std::string& word, std::size_t shownSenses, std
 }
 
 TMeanings::TResult TMeanings::RankWith(TRanking& ranking, const std::string& passage,
-                                      const std::vector<std::string>& words, const std::vector<std::size_t>& starts,
-                                      TSeparators separators) {
+                                       const std::vector<std::string>& words, const std::vector<std::size_t>& starts,
+                                       TSeparators separators) {
   TResult result;
   std::vector<std::string> distinct;
   std::vector<std::size_t> distinctStarts;
@@ -194,8 +194,8 @@ void TMeanings::Rank(QObject* context, std::string passage, std::vector<std::str
   pending_ = generation;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    job_ = TJob{generation, context, std::move(passage), std::move(words), std::move(starts), separators,
-                std::move(done)};
+    job_ =
+        TJob{generation, context, std::move(passage), std::move(words), std::move(starts), separators, std::move(done)};
     if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
   }
   wake_.notify_one();

@@ -17,14 +17,10 @@ class TSpinRepeatStyle : public QProxyStyle {
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
     switch (hint) {
-      case SH_SpinBox_ClickAutoRepeatThreshold:
-        return 400;
-      case SH_SpinBox_ClickAutoRepeatRate:
-        return 100;
-      case SH_SpinBox_SelectOnStep:
-        return 1;
-      default:
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
+      case SH_SpinBox_ClickAutoRepeatThreshold: return 400;
+      case SH_SpinBox_ClickAutoRepeatRate: return 100;
+      case SH_SpinBox_SelectOnStep: return 1;
+      default: return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
   }
 };
@@ -85,8 +81,7 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
 }
 
 void TSpinEdit::HoldWithinBounds() {
-  if (const auto value = ParseInteger(text()); value && (*value < minValue_ || *value > maxValue_))
-    setValue(*value);
+  if (const auto value = ParseInteger(text()); value && (*value < minValue_ || *value > maxValue_)) setValue(*value);
 }
 
 void TSpinEdit::focusOutEvent(QFocusEvent* event) {
@@ -97,9 +92,7 @@ void TSpinEdit::focusOutEvent(QFocusEvent* event) {
 void TSpinEdit::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Up:
-    case Qt::Key_Down:
-      QAbstractSpinBox::keyPressEvent(event);
-      return;
+    case Qt::Key_Down: QAbstractSpinBox::keyPressEvent(event); return;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
       // Only the arrows step.
@@ -113,11 +106,8 @@ void TSpinEdit::keyPressEvent(QKeyEvent* event) {
       event->accept();
       emit EnterPressed();
       return;
-    case Qt::Key_Delete:
-      QAbstractSpinBox::keyPressEvent(event);
-      return;
-    default:
-      break;
+    case Qt::Key_Delete: QAbstractSpinBox::keyPressEvent(event); return;
+    default: break;
   }
   // Control keys: a key with Ctrl (Ctrl+V pastes, Ctrl+A selects all) stands
   // for a control character, whatever text the platform gives it.

@@ -56,8 +56,7 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
   if ((!display || !*display) && (!wayland || !*wayland))
     std::fputs("tarnwise: cannot open the window: no display (DISPLAY is not set)\n", stderr);
   else
-    std::fprintf(stderr, "tarnwise: cannot open the window on display %s\n",
-                 display && *display ? display : wayland);
+    std::fprintf(stderr, "tarnwise: cannot open the window on display %s\n", display && *display ? display : wayland);
   std::fflush(stderr);
   std::_Exit(1);
 }

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   if (fd < 0 || ::fstat(fd, &st) != 0) return 1;
   const auto size = static_cast<std::size_t>(st.st_size);
   const unsigned threads = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : std::thread::hardware_concurrency();
-  const auto* bytes = size ? static_cast<const unsigned char*>(::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0)) : nullptr;
+  const auto* bytes =
+      size ? static_cast<const unsigned char*>(::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0)) : nullptr;
   if (size && bytes == MAP_FAILED) return 1;
   std::vector<uint64_t> sums(threads);
   std::vector<std::thread> crew;

@@ -14,9 +14,9 @@
 
 #include "UDict/LookupIndex.h"
 #include "UDict/UDict.h"
-#include "toolkit/Files.h"
 #include "search/Candidates.h"
 #include "search/ValidWords.h"
+#include "toolkit/Files.h"
 
 namespace {
 

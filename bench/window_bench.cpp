@@ -172,18 +172,24 @@ int main(int argc, char* argv[]) {
   const double ranked = Seconds(Settle(counter) - findStart);
   const int candidates = form.ListBox1->Items().Count();
   const int words = form.ListBox2->Items().Count();
-  const TStep click1 = Timed(counter, [&] { if (candidates > 0) ClickRow(*form.ListBox1, candidates / 2); });
-  const TStep click2 = Timed(counter, [&] { if (words > 0) ClickRow(*form.ListBox2, words / 2); });
+  const TStep click1 = Timed(counter, [&] {
+    if (candidates > 0) ClickRow(*form.ListBox1, candidates / 2);
+  });
+  const TStep click2 = Timed(counter, [&] {
+    if (words > 0) ClickRow(*form.ListBox2, words / 2);
+  });
   const TStep best = Timed(counter, [&] { form.BestFirstAction()->trigger(); });
-  const TStep click3 = Timed(counter, [&] { if (words > 0) ClickRow(*form.ListBox2, 0); });
+  const TStep click3 = Timed(counter, [&] {
+    if (words > 0) ClickRow(*form.ListBox2, 0);
+  });
 
   const bool rarity =
       std::filesystem::exists(IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName));
   std::printf(
       "paste %.3f list %.3f find %.3f ranked %.3f click1 %.3f click2 %.3f best %.3f click3 %.3f total %.3f "
       "candidates %d words %d rarity %d",
-      paste.seconds, list.seconds, find.seconds, ranked, click1.seconds, click2.seconds, best.seconds,
-      click3.seconds, list.seconds + find.seconds, candidates, words, rarity ? 1 : 0);
+      paste.seconds, list.seconds, find.seconds, ranked, click1.seconds, click2.seconds, best.seconds, click3.seconds,
+      list.seconds + find.seconds, candidates, words, rarity ? 1 : 0);
   std::printf(" paste_block %.3f list_block %.3f find_block %.3f click1_block %.3f click2_block %.3f", paste.block,
               list.block, find.block, click1.block, click2.block);
 
@@ -192,8 +198,8 @@ int main(int argc, char* argv[]) {
     const QString passage = QString::fromLocal8Bit(argv[1]);
     const QString length = QString::number(form.WordLength->Value());
     const double cliList = TimedCli(cli, {u"list"_qs, u"-n"_qs, length, passage});
-    const double cliRank =
-        TimedCli(cli, {u"find"_qs, u"--rank"_qs, u"-n"_qs, length, u"-d"_qs, QString::fromStdString(dictionary), passage});
+    const double cliRank = TimedCli(
+        cli, {u"find"_qs, u"--rank"_qs, u"-n"_qs, length, u"-d"_qs, QString::fromStdString(dictionary), passage});
     std::printf(" cli_list %.3f cli_rank %.3f", cliList, cliRank);
   }
   std::printf("\n");

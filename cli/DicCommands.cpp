@@ -74,8 +74,7 @@ void WriteLookups(TDic& dic, const std::vector<std::string>& words, TOutput& out
     out.Put(given).Put(' ');
     if (dic.IsValidWord(word) && dic.FindWord(word, mark40, mark20, mark10))
       out.Put("yes ").Put(mark40 ? '1' : '0').Put(mark20 ? '1' : '0').Put(mark10 ? '1' : '0');
-    else
-      out.Put("no");
+    else out.Put("no");
     out.Put('\n');
   }
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "UDict/UDict.h"
 #include "cli/CommandLineInterface.h"
 #include "cli/Output.h"
-#include "UDict/UDict.h"
 
 // The command failed and its message has already gone to standard error.
 class EAlreadyReported : public std::runtime_error {

@@ -40,10 +40,8 @@ TOutput& TOutput::Put(std::size_t number) { return Put(std::string_view(std::to_
 TOutput& TOutput::PutAnsi(std::string_view text) {
   for (char c : text) {
     const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80)
-      buffer_ += c;
-    else
-      buffer_ += utf8_[b];
+    if (b < 0x80) buffer_ += c;
+    else buffer_ += utf8_[b];
   }
   FlushIfFull();
   return *this;

@@ -173,10 +173,8 @@ class TCuts {
 // character does, brought to 8-bit text: at the text's start as the file's
 // first bytes (a byte-order mark left out), elsewhere as UTF-8 alone.
 void DecodeStretch(std::string_view text, std::size_t from, std::size_t to, std::string& out) {
-  if (from == 0)
-    TextFileToAnsi(text.substr(0, to), out);
-  else
-    Utf8ToAnsi(text.substr(from, to - from), out);
+  if (from == 0) TextFileToAnsi(text.substr(0, to), out);
+  else Utf8ToAnsi(text.substr(from, to - from), out);
 }
 
 TAnsiText DecodeStretchWithPlaces(std::string_view text, std::size_t from, std::size_t to) {
@@ -270,8 +268,8 @@ class TPieceRunner {
   void Run(const TTask& task, TFound& found) {
     const auto [from, to] = Bounds(task.Piece);
     const std::string_view text = search_.Text;
-    const auto& separator = search_.Options.Separators == TSeparators::AllPunctuation ? Tables().Punctuation
-                                                                                      : Tables().Separator;
+    const auto& separator =
+        search_.Options.Separators == TSeparators::AllPunctuation ? Tables().Punctuation : Tables().Separator;
     const bool where = search_.Options.Where;
     const std::size_t length = task.Length;
     // find looks a run up lower-cased and its accented letters folded one
@@ -387,10 +385,8 @@ class TPieceRunner {
     std::size_t at = start;
     while (at > pieceStart && !EndsLineBreak(text, at - 1)) --at;
     start = at;
-    if (search_.Decode)
-      back_.Map.emplace(DecodeStretchWithPlaces(text, start, from));
-    else
-      back_.Map.emplace(text.substr(start, from - start));
+    if (search_.Decode) back_.Map.emplace(DecodeStretchWithPlaces(text, start, from));
+    else back_.Map.emplace(text.substr(start, from - start));
     if (start == pieceStart) {
       back_.Lines = facts_.LinesBefore[q];
       back_.Columns = facts_.ColumnsBefore[q];
@@ -479,10 +475,8 @@ class TPieceRunner {
       }
       for (std::size_t b = 0; b < length; ++b) {
         const auto byte = static_cast<unsigned char>(run[b]);
-        if (byte < 0x80)
-          out += run[b];
-        else
-          out.append(utf8.Utf8[byte].data(), utf8.Utf8Size[byte]);
+        if (byte < 0x80) out += run[b];
+        else out.append(utf8.Utf8[byte].data(), utf8.Utf8Size[byte]);
       }
       if (where) {
         // The cleaned text is reversed: its later bytes stand earlier in the
@@ -515,8 +509,8 @@ class TPieceRunner {
 
 std::size_t PieceBytes(const TPieceSearch& search) {
   if (search.PieceBytes > 0) return search.PieceBytes;
-  const std::size_t most = search.Probe && search.Options.FirstLength >= kFewWordsFromLength ? kMaxFindPieceBytes
-                                                                                             : kMaxListPieceBytes;
+  const std::size_t most =
+      search.Probe && search.Options.FirstLength >= kFewWordsFromLength ? kMaxFindPieceBytes : kMaxListPieceBytes;
   if (search.Threads <= 1) return most;
   return std::clamp(search.Text.size() / (search.Threads * kPiecesPerThread), kMinPieceBytes, most);
 }
@@ -532,8 +526,7 @@ void SearchPieces(const TPieceSearch& search, TOutput& out) {
   const std::size_t tasks = order.Count();
   const TCuts cuts(search.Text, pieceBytes, search.Decode);
   TPieceFacts facts;
-  const auto& separator =
-      options.Separators == TSeparators::AllPunctuation ? Tables().Punctuation : Tables().Separator;
+  const auto& separator = options.Separators == TSeparators::AllPunctuation ? Tables().Punctuation : Tables().Separator;
   const bool located = options.Where && !search.Map;
   if (located || (search.Decode && options.Collect)) {
     CountPieces(search.Text, cuts, pieces, search.Threads, search.Decode, located,

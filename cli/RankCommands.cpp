@@ -63,7 +63,8 @@ CLI::App* AddDefineCommand(CLI::App& app, std::vector<std::string>& words, std::
       "Every sense of each WORD, by part of speech, one a line: the base form, its part of speech, the sense's "
       "number, its gloss; then the senses of the dictd databases, each as the word, the database, the text");
   define->add_option("WORD", words, "Words to define")->required()->type_name("");
-  define->add_option("--lexicon", dir, "Folder of the WordNet database; without it WNSEARCHDIR, else /usr/share/wordnet")
+  define
+      ->add_option("--lexicon", dir, "Folder of the WordNet database; without it WNSEARCHDIR, else /usr/share/wordnet")
       ->type_name("DIR");
   define->add_flag("--json", json, "JSON Lines: one object a sense");
   return define;
@@ -77,15 +78,15 @@ std::unique_ptr<TLexicon> OpenLexicon(const std::string& dir) {
 }
 
 int NamedLength(std::string_view passage, std::string* phrase) {
-  static constexpr std::string_view kNumbers[] = {"two", "three", "four", "five", "six",
+  static constexpr std::string_view kNumbers[] = {"two",   "three", "four", "five", "six",
                                                   "seven", "eight", "nine", "ten"};
   const std::string text = AsciiLowerCase(std::string(passage));
   for (std::size_t at = text.find("letter"); at != std::string::npos; at = text.find("letter", at + 1)) {
     // "letter" (or "letters") after a hyphen or a space, after the number.
     if (at < 2 || (text[at - 1] != '-' && text[at - 1] != ' ')) continue;
     std::size_t end = at - 1, start = end;
-    while (start > 0 && ((text[start - 1] >= 'a' && text[start - 1] <= 'z') ||
-                         (text[start - 1] >= '0' && text[start - 1] <= '9')))
+    while (start > 0 &&
+           ((text[start - 1] >= 'a' && text[start - 1] <= 'z') || (text[start - 1] >= '0' && text[start - 1] <= '9')))
       --start;
     const std::string_view number = std::string_view(text).substr(start, end - start);
     int length = 0;

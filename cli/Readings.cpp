@@ -31,10 +31,8 @@ struct TPart {
 // 8-bit text, each byte as its Windows-1252 character in UTF-8.
 void AppendAnsi(std::string& out, std::string_view text) {
   for (const char c : text) {
-    if (static_cast<unsigned char>(c) < 0x80)
-      out += c;
-    else
-      out += AnsiToUtf8(std::string_view(&c, 1));
+    if (static_cast<unsigned char>(c) < 0x80) out += c;
+    else out += AnsiToUtf8(std::string_view(&c, 1));
   }
 }
 
@@ -122,9 +120,9 @@ std::string_view ReadingPrefix(const TSearchOptions& options, TReadingKind readi
 
 void RunReadings(TInput input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out) {
   if (options.FirstLength < 1 || options.FirstLength > options.LastLength) return;
-  const unsigned threads = options.Threads > 0                      ? options.Threads
+  const unsigned threads = options.Threads > 0                   ? options.Threads
                            : input.Bytes().size() < kThreadsFrom ? 1u
-                                                                    : UsableCores();
+                                                                 : UsableCores();
   // The whole passage as 8-bit text, with its lines and columns for Where.
   std::optional<TLineMap> map;
   std::string converted;
@@ -196,19 +194,15 @@ void RunReadings(TInput input, const TSearchOptions& options, const TRunProbe* p
           }
           text += '\n';
         };
-        if (probe)
-          ForEachProbedRun(lines, reading, n, *probe, part.From, part.To, take);
-        else
-          ForEachReadRun(lines, reading, n, take, part.From, part.To);
+        if (probe) ForEachProbedRun(lines, reading, n, *probe, part.From, part.To, take);
+        else ForEachReadRun(lines, reading, n, take, part.From, part.To);
       };
       for (std::size_t from = 0; from < steps;) {
         std::size_t used = 0;
         for (; used < parts.size() && from < steps; ++used, from += kPartSteps)
           parts[used].From = from, parts[used].To = std::min(steps, from + kPartSteps);
-        if (used == 1)
-          search(parts[0]);
-        else
-          crew.ForEach(used, [&](std::size_t p) { search(parts[p]); });
+        if (used == 1) search(parts[0]);
+        else crew.ForEach(used, [&](std::size_t p) { search(parts[p]); });
         for (std::size_t p = 0; p < used; ++p) {
           if (!options.Collect) {
             out.Write(parts[p].Lines);

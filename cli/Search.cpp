@@ -50,8 +50,7 @@ void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* pro
     return;
   }
   const std::string_view all = input.Bytes();
-  const unsigned threads =
-      options.Threads > 0 ? options.Threads : all.size() < kThreadsFrom ? 1u : UsableCores();
+  const unsigned threads = options.Threads > 0 ? options.Threads : all.size() < kThreadsFrom ? 1u : UsableCores();
 
   // ASCII is its own 8-bit text, searched where it lies. Other UTF-8 text
   // (and bytes that are not UTF-8, each taken as its Windows-1252

@@ -87,10 +87,8 @@ std::vector<std::string> OptionNames(const CLI::App& level) {
 void Leaves(const CLI::App& level, const std::string& path, std::vector<std::pair<std::string, const CLI::App*>>& out) {
   for (const CLI::App* command : Commands(level)) {
     const std::string words = path + command->get_name();
-    if (Commands(*command).empty())
-      out.emplace_back(words, command);
-    else
-      Leaves(*command, words + " ", out);
+    if (Commands(*command).empty()) out.emplace_back(words, command);
+    else Leaves(*command, words + " ", out);
   }
   std::stable_partition(out.begin(), out.end(), [](const auto& leaf) { return leaf.first == "find"; });
 }

@@ -5,10 +5,9 @@
 // Exit status: 0 on success, 1 on an error (reported on standard error), 2 on
 // a usage error.
 
-#include <CLI/CLI.hpp>
-
 #include <signal.h>
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <exception>
 #include <iostream>
@@ -119,9 +118,10 @@ void AddSearchOptions(CLI::App& command, TSearchArgs& args) {
                    "End each line with a tab and L1:C1-L2:C2, the line and column of the run's first and "
                    "last character in the input; for alternate, initials and finals L:C of every letter, in "
                    "reading order, joined by commas");
-  command.add_option("--threads", args.Threads,
-                     "Threads to search on; without it, the cores the program may use, or one for a passage "
-                     "under 256 KiB")
+  command
+      .add_option("--threads", args.Threads,
+                  "Threads to search on; without it, the cores the program may use, or one for a passage "
+                  "under 256 KiB")
       ->check(CLI::Validator(
           [](std::string& text) {
             unsigned n = 0;
@@ -226,10 +226,12 @@ void AddSearchCommands(CLI::App& app, TCommands& c) {
 
   c.Find = app.add_subcommand("find", "The runs that are words of the dictionary, lower-cased, in order");
   AddSearchOptions(*c.Find, c.FindArgs);
-  c.DictOption = c.Find->add_option("-d,--dict", c.FindArgs.Dict,
-                                    "Dictionary file, plain or coded; without it, the large dictionary named in "
-                                    TARNWISE_SETTINGS_PLACE)
-                     ->type_name("DICT");
+  c.DictOption =
+      c.Find
+          ->add_option(
+              "-d,--dict", c.FindArgs.Dict,
+              "Dictionary file, plain or coded; without it, the large dictionary named in " TARNWISE_SETTINGS_PLACE)
+          ->type_name("DICT");
   AddLexiconOptions(*c.Find, c.Lexicon);
   AddSourceOptions(*c.Find, c.Lexicon.Sources);
   c.Define = AddDefineCommand(app, c.DefineWords, c.DefineDir, c.DefineJson);
@@ -268,10 +270,8 @@ void RunFind(const TCommands& c, TOutput& out) {
     sources = OpenSources(c.Lexicon.Sources);
   }
   TDic dictionary(false);
-  if (c.DictOption->count() == 0)
-    LoadLargeDictionary(dictionary);
-  else
-    LoadDictionary(dictionary, c.FindArgs.Dict);
+  if (c.DictOption->count() == 0) LoadLargeDictionary(dictionary);
+  else LoadDictionary(dictionary, c.FindArgs.Dict);
   TInput passage = TInput::Open(c.FindArgs.File);
   const TSearchOptions options = SearchOptions(c.FindArgs, passage.Bytes());
   // The valid-word filter's question, IsWord of the run lower-cased and its
@@ -296,12 +296,9 @@ void RunFind(const TCommands& c, TOutput& out) {
 void RunDic(const TCommands& c, TOutput& out) {
   TDic dictionary(false);
   LoadDictionary(dictionary, c.DictPath);
-  if (c.Words->parsed())
-    WriteWords(dictionary, out);
-  else if (c.Stats->parsed())
-    WriteStats(dictionary, out);
-  else
-    WriteLookups(dictionary, c.LookupWords, out);
+  if (c.Words->parsed()) WriteWords(dictionary, out);
+  else if (c.Stats->parsed()) WriteStats(dictionary, out);
+  else WriteLookups(dictionary, c.LookupWords, out);
 }
 
 void RunCommand(const TCommands& c, TCommandLineInterface& ui) {
@@ -370,8 +367,7 @@ int main(int argc, char** argv) {
   TCommands commands;
   AddSearchCommands(app, commands);
   AddDicCommands(app, commands);
-  if (const std::string unknown = UsageSlip(app, std::vector<std::string>(argv + 1, argv + argc));
-      !unknown.empty()) {
+  if (const std::string unknown = UsageSlip(app, std::vector<std::string>(argv + 1, argv + argc)); !unknown.empty()) {
     std::cerr << kProgramPrefix << unknown << "\nRun with --help for more information.\n";
     return 2;
   }

@@ -12,8 +12,7 @@ class TDic;
 
 // Reports the failed property and aborts, so that the fuzzer keeps the input.
 [[noreturn]] void FuzzCheckFailed(const char* condition, const char* file, int line);
-#define FUZZ_CHECK(condition) \
-  ((condition) ? static_cast<void>(0) : FuzzCheckFailed(#condition, __FILE__, __LINE__))
+#define FUZZ_CHECK(condition) ((condition) ? static_cast<void>(0) : FuzzCheckFailed(#condition, __FILE__, __LINE__))
 
 // Takes values from the front of the input; once it is used up, every value
 // is zero or empty.

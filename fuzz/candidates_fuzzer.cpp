@@ -26,8 +26,10 @@ std::string Folded(std::string_view bytes) {
   for (const char c : bytes) {
     switch (static_cast<unsigned char>(c)) {
       case 0x85: out += "..."; break;
-      case 0x91: case 0x92: out += '\''; break;
-      case 0x96: case 0x97: out += '-'; break;
+      case 0x91:
+      case 0x92: out += '\''; break;
+      case 0x96:
+      case 0x97: out += '-'; break;
       case 0xA0: out += ' '; break;
       case 0xAD: break;
       default: out += c;
@@ -139,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   } else if (form == 1) {
     passage = TextFileToAnsi(raw);
     FUZZ_CHECK(passage.size() <= 3 * raw.size());
-    const bool utf16 = raw.size() >= 2 && ((raw[0] == '\xFF' && raw[1] == '\xFE') || (raw[0] == '\xFE' && raw[1] == '\xFF'));
+    const bool utf16 =
+        raw.size() >= 2 && ((raw[0] == '\xFF' && raw[1] == '\xFE') || (raw[0] == '\xFE' && raw[1] == '\xFF'));
     if (!utf16) FUZZ_CHECK(Utf8ToAnsi(raw) == passage);
     TTextFileDecoder decoder;
     std::string pieces;

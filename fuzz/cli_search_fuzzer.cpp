@@ -19,10 +19,9 @@
 // over says where it begins in the cleaned text; and each position read
 // back from the input (the characters from L1:C1 to L2:C2, converted,
 // without separators, in the reading's order) gives the run's bytes.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <memory>
@@ -41,7 +40,24 @@
 namespace {
 
 const char* const kPieces[] = {
-    "a", "b", "e", "n", "o", "m", "R", "Z", " ", ".", ",", "'", "-", "\t", "\n", "\r", "\r\n", "\n\r",
+    "a",
+    "b",
+    "e",
+    "n",
+    "o",
+    "m",
+    "R",
+    "Z",
+    " ",
+    ".",
+    ",",
+    "'",
+    "-",
+    "\t",
+    "\n",
+    "\r",
+    "\r\n",
+    "\n\r",
     "\xC3\xA9",          // é
     "\xC3\x89",          // É
     "\xE2\x82\xAC",      // €, 0x80

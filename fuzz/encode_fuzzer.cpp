@@ -28,8 +28,10 @@ namespace {
 // The decoder's result for one byte's character, whole or folded.
 bool FoldsTo(unsigned char b, std::string_view decoded) {
   switch (b) {
-    case 0x91: case 0x92: return decoded == "'";
-    case 0x96: case 0x97: return decoded == "-";
+    case 0x91:
+    case 0x92: return decoded == "'";
+    case 0x96:
+    case 0x97: return decoded == "-";
     case 0xA0: return decoded == " ";
     case 0x85: return decoded == "...";
     case 0xAD: return decoded == "\xAD" || decoded.empty();  // the soft hyphen may be dropped
@@ -41,7 +43,11 @@ bool FoldsTo(unsigned char b, std::string_view decoded) {
 bool ValidUtf8(std::string_view t) {
   for (std::size_t i = 0; i < t.size();) {
     const auto b = static_cast<unsigned char>(t[i]);
-    const std::size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    const std::size_t n = b < 0x80                 ? 1
+                          : b >= 0xC2 && b <= 0xDF ? 2
+                          : b >= 0xE0 && b <= 0xEF ? 3
+                          : b >= 0xF0 && b <= 0xF4 ? 4
+                                                   : 0;
     if (n == 0 || t.size() - i < n) return false;
     char32_t c = n == 1 ? b : b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
     for (std::size_t k = 1; k < n; ++k) {
@@ -49,7 +55,8 @@ bool ValidUtf8(std::string_view t) {
       if ((cb & 0xC0) != 0x80) return false;
       c = c << 6 | (cb & 0x3F);
     }
-    if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
+      return false;
     i += n;
   }
   return true;
@@ -134,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(Utf8ToAnsi(AnsiToUtf8(input.Bytes())) == input.Bytes());
   std::u16string units(utf8.size() / 2, u'\0');
   for (std::size_t i = 0; i < units.size(); ++i)
-    units[i] = static_cast<char16_t>(static_cast<unsigned char>(utf8[2 * i]) | static_cast<unsigned char>(utf8[2 * i + 1]) << 8);
+    units[i] = static_cast<char16_t>(static_cast<unsigned char>(utf8[2 * i]) |
+                                     static_cast<unsigned char>(utf8[2 * i + 1]) << 8);
   const std::string fromUtf16 = UnicodeToAnsi(units);
   FUZZ_CHECK(UnicodeToAnsi(AnsiToUnicode(fromUtf16)) == fromUtf16);
   return 0;

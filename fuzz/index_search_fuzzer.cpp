@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       start = end + 1;
     }
   } else {
-    words = {"anemone", "anthozoan", "dessert", "flower", "geese", "sea anemone", "sweet", "tentacles",
-             "tent",    "windflower", "a",      "zzz"};
+    words = {"anemone", "anthozoan", "dessert", "flower",     "geese", "sea anemone",
+             "sweet",   "tentacles", "tent",    "windflower", "a",     "zzz"};
   }
 
   // In memory: the index read whole on the first word.

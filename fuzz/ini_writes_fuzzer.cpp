@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (setup & 1) WriteFile(path, in.String(255));
 
   // Every name written, and the usual ones, with what each reads as.
-  using TName = std::pair<std::string, std::string>;  // section and key, lower-cased
+  using TName = std::pair<std::string, std::string>;        // section and key, lower-cased
   std::map<TName, std::pair<TName, std::string>> expected;  // to the spelling and the value
   const auto read = [&](const TIniFile& ini, const TName& spelling) {
     return ini.ReadString(spelling.first, spelling.second, "\x01");

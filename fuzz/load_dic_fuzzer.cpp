@@ -183,7 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::vector<std::string> reloaded;
     std::string w;
     bool m = false;
-    for (int64_t i = 0; i < plain.Entries.Count(); ++i) reloaded.push_back(w = DecodeEntry(w, plain.Entries[i], m, m, m));
+    for (int64_t i = 0; i < plain.Entries.Count(); ++i)
+      reloaded.push_back(w = DecodeEntry(w, plain.Entries[i], m, m, m));
     FUZZ_CHECK(reloaded == unique);
   }
   return 0;

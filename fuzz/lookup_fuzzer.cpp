@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         break;
       }
       case 1: {  // an entry added after the index was built
-        const std::string entry = in.Bool() ? in.String(20) : EncodeEntry("", SomeWord(in, 10), in.Bool(), false, in.Bool());
+        const std::string entry =
+            in.Bool() ? in.String(20) : EncodeEntry("", SomeWord(in, 10), in.Bool(), false, in.Bool());
         fast.Entries.Add(entry);
         walk.Entries.Add(entry);
         break;
@@ -121,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
           target = in.String(24);
         } else {
           const std::vector<std::string> words = Words(fast.Entries);
-          if (!words.empty()) target = words[in.Below(static_cast<unsigned>(std::min<std::size_t>(words.size() - 1, 255)))];
+          if (!words.empty())
+            target = words[in.Below(static_cast<unsigned>(std::min<std::size_t>(words.size() - 1, 255)))];
           if (how == 1 && !target.empty()) {
             const std::size_t at = in.Below(static_cast<unsigned>(std::min<std::size_t>(target.size() - 1, 255)));
             switch (in.Below(2)) {

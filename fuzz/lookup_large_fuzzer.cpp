@@ -104,12 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (unsigned i = source.Below(40); i > 0; --i) {
     std::string other(1 + source.Below(19), 'a');
     other[0] = (setup & 4) ? letter : static_cast<char>('a' + source.Below(25));
-    for (std::size_t k = 1; k < other.size(); ++k) other[k] = static_cast<char>(abc.Low + source.Below(abc.High - abc.Low));
+    for (std::size_t k = 1; k < other.size(); ++k)
+      other[k] = static_cast<char>(abc.Low + source.Below(abc.High - abc.Low));
     words.push_back(other);
   }
   std::sort(words.begin(), words.end());
   // Now and then a word out of order, which leaves its group to the walk.
-  if ((setup & 24) == 24 && words.size() > 2) std::swap(words[source.Below(static_cast<unsigned>(words.size() - 2))], words.back());
+  if ((setup & 24) == 24 && words.size() > 2)
+    std::swap(words[source.Below(static_cast<unsigned>(words.size() - 2))], words.back());
 
   TDic fast((setup & 1) != 0, "/nonexistent/");
   std::string prev;

@@ -14,10 +14,9 @@
 // Property: the output, and the runs handed over with where each begins, are
 // byte for byte those of the same search on one thread in one piece, read
 // from the mapped file or from the whole of standard input.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <map>
@@ -36,21 +35,52 @@ namespace {
 
 const char* const kCharacters[] = {
     // Letters that fold to e, a, c, s, o, n, i, y, z, r.
-    "\xC3\xA9", "\xC3\x89", "\xC3\xA0", "\xC3\x80", "\xC3\xA7", "\xC5\xA1", "\xC5\xA0", "\xC3\xB6", "\xC3\xB1",
-    "\xC3\xAF", "\xC3\xBD", "\xC5\xBE", "\xC5\x99",
+    "\xC3\xA9",
+    "\xC3\x89",
+    "\xC3\xA0",
+    "\xC3\x80",
+    "\xC3\xA7",
+    "\xC5\xA1",
+    "\xC5\xA0",
+    "\xC3\xB6",
+    "\xC3\xB1",
+    "\xC3\xAF",
+    "\xC3\xBD",
+    "\xC5\xBE",
+    "\xC5\x99",
     // Letters of two: æ, œ, ß.
-    "\xC3\xA6", "\xC5\x93", "\xC3\x9F",
+    "\xC3\xA6",
+    "\xC5\x93",
+    "\xC3\x9F",
     // Outside Windows-1252: Ā, ł, ō.
-    "\xC4\x80", "\xC5\x82", "\xC5\x8D",
+    "\xC4\x80",
+    "\xC5\x82",
+    "\xC5\x8D",
     // Separators: no-break space, en and em dash, curly quote, ellipsis.
-    "\xC2\xA0", "\xE2\x80\x93", "\xE2\x80\x94", "\xE2\x80\x99", "\xE2\x80\xA6",
+    "\xC2\xA0",
+    "\xE2\x80\x93",
+    "\xE2\x80\x94",
+    "\xE2\x80\x99",
+    "\xE2\x80\xA6",
     // Dropped: soft hyphen, zero-width space, byte-order mark.
-    "\xC2\xAD", "\xE2\x80\x8B", "\xEF\xBB\xBF",
+    "\xC2\xAD",
+    "\xE2\x80\x8B",
+    "\xEF\xBB\xBF",
     // Neither letter nor separator: the euro, the inverted question mark,
     // U+0081, a CJK character, a character of four bytes.
-    "\xE2\x82\xAC", "\xC2\xBF", "\xC2\x81", "\xE6\xB0\xB4", "\xF0\x9F\x98\x80",
+    "\xE2\x82\xAC",
+    "\xC2\xBF",
+    "\xC2\x81",
+    "\xE6\xB0\xB4",
+    "\xF0\x9F\x98\x80",
     // Bytes that are no part of a sequence, and sequences cut short.
-    "\x80", "\xBF", "\xE9", "\xFF", "\xC3", "\xE2\x82", "\xF0\x9F\x98",
+    "\x80",
+    "\xBF",
+    "\xE9",
+    "\xFF",
+    "\xC3",
+    "\xE2\x82",
+    "\xF0\x9F\x98",
 };
 
 // The folder of the passage and the word list, for the process's life.

@@ -62,15 +62,14 @@ struct TModelRun {
 };
 
 // The model's runs of a reading.
-std::vector<TModelRun> ModelRuns(const std::string& p, TReadingKind kind, std::size_t n,
-                                                TSeparators separators) {
+std::vector<TModelRun> ModelRuns(const std::string& p, TReadingKind kind, std::size_t n, TSeparators separators) {
   std::vector<TModelRun> runs;
   std::vector<std::size_t> places;
   for (std::size_t i = 0; i < p.size(); ++i) {
     const bool take = kind == TReadingKind::Hidden || kind == TReadingKind::Forward ? !IsSeparatorIn(separators, p[i])
-                      : kind == TReadingKind::Initials                               ? StartsWord(p, i)
-                      : kind == TReadingKind::Finals                                 ? EndsWord(p, i)
-                                                                                     : Letter(p[i]);
+                      : kind == TReadingKind::Initials                              ? StartsWord(p, i)
+                      : kind == TReadingKind::Finals                                ? EndsWord(p, i)
+                                                                                    : Letter(p[i]);
     if (take) places.push_back(i);
   }
   // Alternate letters step two places of the letters; the others one.

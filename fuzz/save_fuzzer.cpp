@@ -73,8 +73,7 @@ ssize_t FaultyWrite(int fd, const void* bytes, std::size_t size) {
       }
       return Fail(kErrors[b & 3]);
     }
-    default:
-      return System().Write(fd, bytes, size);
+    default: return System().Write(fd, bytes, size);
   }
 }
 
@@ -120,9 +119,9 @@ int FaultyLinkOpenFile(int fd, const char* to) {
   return System().LinkOpenFile(fd, to);
 }
 
-const TAtomicFileCalls kFaultyCalls = {FaultyOpen,   FaultyWrite,  FaultyFsync,           FaultyClose, FaultyFchmod,
-                                       FaultyFchown, FaultyRename, FaultyRenameNoReplace, FaultyLink,
-                                       FaultyLinkOpenFile};
+const TAtomicFileCalls kFaultyCalls = {FaultyOpen,   FaultyWrite,       FaultyFsync,  FaultyClose,
+                                       FaultyFchmod, FaultyFchown,      FaultyRename, FaultyRenameNoReplace,
+                                       FaultyLink,   FaultyLinkOpenFile};
 
 // Every name in the folder but "." and "..".
 std::vector<std::string> Names(const std::string& folder) {

@@ -37,8 +37,7 @@ FilePtr OpenRegular(const std::string& path, std::uintmax_t& size) {
 // size bytes at offset, all of them.
 std::string ReadExactly(std::FILE* file, const std::string& path, std::uintmax_t offset, std::size_t size) {
   std::string bytes(size, '\0');
-  if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 ||
-      std::fread(bytes.data(), 1, size, file) != size)
+  if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 || std::fread(bytes.data(), 1, size, file) != size)
     throw EDictionaryError("Dictionary database " + path + " cannot be read");
   return bytes;
 }
@@ -284,10 +283,8 @@ std::vector<std::pair<std::string, std::uint64_t>> TDictdDatabase::MatchingLines
   std::size_t low = 0, high = lineStarts_.size();
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
-    if (headOf(std::string_view(indexText_).substr(lineStarts_[mid])) < key)
-      low = mid + 1;
-    else
-      high = mid;
+    if (headOf(std::string_view(indexText_).substr(lineStarts_[mid])) < key) low = mid + 1;
+    else high = mid;
   }
   for (std::size_t i = low; i < lineStarts_.size(); ++i) {
     const std::string_view rest = std::string_view(indexText_).substr(lineStarts_[i]);
@@ -376,7 +373,8 @@ void TDictdDatabase::OpenData() {
     if (!(flags & flag)) continue;
     for (;;) {
       if (at >= size) throw EDictionaryDamaged(Damaged(dataPath_, at));
-      const std::string piece = ReadExactly(file, dataPath_, at, static_cast<std::size_t>(std::min<std::uintmax_t>(256, size - at)));
+      const std::string piece =
+          ReadExactly(file, dataPath_, at, static_cast<std::size_t>(std::min<std::uintmax_t>(256, size - at)));
       const std::size_t zero = piece.find('\0');
       if (zero != std::string::npos) {
         at += zero + 1;

@@ -82,7 +82,8 @@ bool PartFromChar(char c, TPartOfSpeech& pos) {
   switch (c) {
     case 'n': pos = TPartOfSpeech::Noun; return true;
     case 'v': pos = TPartOfSpeech::Verb; return true;
-    case 'a': case 's': pos = TPartOfSpeech::Adjective; return true;
+    case 'a':
+    case 's': pos = TPartOfSpeech::Adjective; return true;
     case 'r': pos = TPartOfSpeech::Adverb; return true;
     default: return false;
   }
@@ -134,7 +135,7 @@ void SplitGloss(std::string_view gloss, std::string& definition, std::vector<std
 struct TRule {
   std::string_view Ending, Replacement;
 };
-constexpr TRule kNounRules[] = {{"s", ""},     {"ses", "s"},   {"xes", "x"}, {"zes", "z"},
+constexpr TRule kNounRules[] = {{"s", ""},      {"ses", "s"},   {"xes", "x"},   {"zes", "z"},
                                 {"ches", "ch"}, {"shes", "sh"}, {"men", "man"}, {"ies", "y"}};
 constexpr TRule kVerbRules[] = {{"s", ""},   {"ies", "y"}, {"es", "e"},  {"es", ""},
                                 {"ed", "e"}, {"ed", ""},   {"ing", "e"}, {"ing", ""}};
@@ -288,7 +289,8 @@ std::string ReadAt(std::FILE* file, const std::string& path, std::uintmax_t offs
 std::size_t LineNumberAt(std::FILE* file, const std::string& path, std::uintmax_t offset) {
   std::size_t number = 1;
   for (std::uintmax_t at = 0; at < offset; at += kMaxIndexLine) {
-    const std::string chunk = ReadAt(file, path, at, static_cast<std::size_t>(std::min<std::uintmax_t>(kMaxIndexLine, offset - at)));
+    const std::string chunk =
+        ReadAt(file, path, at, static_cast<std::size_t>(std::min<std::uintmax_t>(kMaxIndexLine, offset - at)));
     number += static_cast<std::size_t>(std::count(chunk.begin(), chunk.end(), '\n'));
     if (chunk.empty()) break;
   }
@@ -509,8 +511,7 @@ TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
     if (part.Pos != TPartOfSpeech::Verb || !ParseNumber(f[i], 10, 2, frames) || f.size() != i + 1 + 3 * frames)
       throw damaged();
     for (std::size_t k = i + 1; k < f.size(); k += 3)
-      if (f[k] != "+" || !ParseNumber(f[k + 1], 10, 2, value) || !ParseNumber(f[k + 2], 16, 2, value))
-        throw damaged();
+      if (f[k] != "+" || !ParseNumber(f[k + 1], 10, 2, value) || !ParseNumber(f[k + 2], 16, 2, value)) throw damaged();
   }
   if (!emptyGloss) {
     std::string_view gloss = std::string_view(line).substr(bar + 3);
@@ -540,7 +541,8 @@ void ForEachForm(const std::string& w, TPartOfSpeech pos,
   // A noun ending in "ss" is no plural ("glass", not "glas").
   const bool keepS = pos == TPartOfSpeech::Noun && w.size() >= 2 && w.compare(w.size() - 2, 2, "ss") == 0;
   for (const TRule& rule : rules) {
-    if (w.size() <= rule.Ending.size() || w.compare(w.size() - rule.Ending.size(), rule.Ending.size(), rule.Ending) != 0)
+    if (w.size() <= rule.Ending.size() ||
+        w.compare(w.size() - rule.Ending.size(), rule.Ending.size(), rule.Ending) != 0)
       continue;
     if (keepS && rule.Ending == "s") continue;
     add(w.substr(0, w.size() - rule.Ending.size()) + std::string(rule.Replacement));
@@ -570,7 +572,8 @@ void TLexicon::LoadAllExceptions() {
 // Most words are no exception: a bit for each length and last letter of the
 // inflected forms spares most of the lookups.
 std::size_t TLexicon::ExceptionBit(std::string_view word) {
-  return std::min<std::size_t>(word.size(), 63) * 32 + (word.empty() ? 0 : static_cast<unsigned char>(word.back()) & 31);
+  return std::min<std::size_t>(word.size(), 63) * 32 +
+         (word.empty() ? 0 : static_cast<unsigned char>(word.back()) & 31);
 }
 
 void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::function<void(std::string_view form)>& f) {
@@ -697,9 +700,8 @@ std::vector<TSense> TLexicon::Lookup(std::string_view word) {
 
 long TLexicon::TaggedSenseCount(std::string_view word) {
   long total = 0;
-  ForEachIndexEntry(word, [&](TPartOfSpeech, TPart&, const std::string&, const TIndexEntry& entry) {
-    total += entry.TaggedCount;
-  });
+  ForEachIndexEntry(
+      word, [&](TPartOfSpeech, TPart&, const std::string&, const TIndexEntry& entry) { total += entry.TaggedCount; });
   return total;
 }
 
@@ -708,8 +710,7 @@ std::vector<std::pair<TSynsetRef, std::string>> TLexicon::SenseSynsets(std::stri
   ForEachIndexEntry(word, [&](TPartOfSpeech pos, TPart&, const std::string& lemma, const TIndexEntry& entry) {
     for (const std::uint32_t offset : entry.Offsets) {
       const TSynsetRef ref{pos, offset};
-      if (std::find_if(synsets.begin(), synsets.end(), [&](const auto& s) { return s.first == ref; }) ==
-          synsets.end())
+      if (std::find_if(synsets.begin(), synsets.end(), [&](const auto& s) { return s.first == ref; }) == synsets.end())
         synsets.emplace_back(ref, lemma);
     }
   });

@@ -70,10 +70,10 @@ struct TSynsetRef {
 // The kinds of pointer from a synset (or one of its words) to another that
 // the lexicon hands on; the database's other pointers are left out.
 enum class TPointerKind {
-  Hypernym,          // "@" and "@i" (instance hypernym)
-  Hyponym,           // "~" and "~i" (instance hyponym)
-  SimilarTo,         // "&", between adjectives
-  AlsoSee,           // "^"
+  Hypernym,               // "@" and "@i" (instance hypernym)
+  Hyponym,                // "~" and "~i" (instance hyponym)
+  SimilarTo,              // "&", between adjectives
+  AlsoSee,                // "^"
   DerivationallyRelated,  // "+", between words
 };
 

@@ -27,8 +27,7 @@ bool IsSeparatorIn(TSeparators separators, char c);
 // origin is given, origin[k] receives the position (from 0) in the passage of
 // the byte that stands at k in the result.
 std::string CleanReversed(std::string_view passage, std::vector<std::size_t>* origin = nullptr);
-std::string CleanReversed(std::string_view passage, TSeparators separators,
-                          std::vector<std::size_t>* origin = nullptr);
+std::string CleanReversed(std::string_view passage, TSeparators separators, std::vector<std::size_t>* origin = nullptr);
 
 // Number of runs of wordLength bytes in a cleaned text of cleanLength bytes:
 // every start position, so cleanLength - wordLength + 1, or 0.

@@ -37,25 +37,24 @@ std::string Lower(std::string_view text) {
 // The words that point at each reading, in the order of TReadingKind. The
 // hidden reading's are the words that signal a reversal.
 constexpr std::string_view kForward[] = {
-    "some",      "part",     "partly",    "partially", "held",      "holds",     "holding",
-    "within",    "hidden",    "hides",    "hiding",    "conceals",  "concealed", "concealing", "contains",
-    "contained", "containing", "inside",  "among",     "amid",      "housed",    "houses",    "housing",
-    "buried",    "bit",       "piece",    "section",   "extract",   "sample",    "found",     "seen",
-    "keeps",     "kept",      "carries",  "carried",   "lurking",   "lurks",     "stored",    "harbours",
-    "harboured", "shows",     "displays", "features",  "featured",  "inner",     "core",      "heart"};
+    "some",       "part",     "partly",   "partially", "held",      "holds",      "holding",  "within",
+    "hidden",     "hides",    "hiding",   "conceals",  "concealed", "concealing", "contains", "contained",
+    "containing", "inside",   "among",    "amid",      "housed",    "houses",     "housing",  "buried",
+    "bit",        "piece",    "section",  "extract",   "sample",    "found",      "seen",     "keeps",
+    "kept",       "carries",  "carried",  "lurking",   "lurks",     "stored",     "harbours", "harboured",
+    "shows",      "displays", "features", "featured",  "inner",     "core",       "heart"};
 constexpr std::string_view kAlternate[] = {
-    "oddly",     "evenly",       "regularly", "alternately", "alternate", "alternating", "odd",     "odds",
-    "even",      "evens",        "intervals", "periodically", "occasionally", "regular", "unevenly", "uneven",
-    "irregularly", "alternatively", "every",  "other",       "second",    "now",         "then"};
+    "oddly",       "evenly",        "regularly", "alternately",  "alternate",    "alternating", "odd",      "odds",
+    "even",        "evens",         "intervals", "periodically", "occasionally", "regular",     "unevenly", "uneven",
+    "irregularly", "alternatively", "every",     "other",        "second",       "now",         "then"};
 constexpr std::string_view kInitials[] = {
-    "initially", "first",     "firstly",  "leaders",   "leader",    "leading",   "lead",     "heads",
-    "head",      "starts",    "start",    "starters",  "starting",  "beginnings", "beginning", "primarily",
-    "originally", "openers",  "opening",  "openings",  "fronts",    "front",     "tops",     "initial",
-    "initials",  "capitals",  "firsts"};
-constexpr std::string_view kFinals[] = {
-    "finally",   "last",      "lastly",   "ends",      "end",       "ending",    "endings",  "tails",
-    "tail",      "ultimately", "closing", "finishing", "finish",    "finishes",  "eventually", "terminally",
-    "latterly",  "extremes",  "rear"};
+    "initially", "first",    "firstly",  "leaders",  "leader",     "leading",   "lead",      "heads",      "head",
+    "starts",    "start",    "starters", "starting", "beginnings", "beginning", "primarily", "originally", "openers",
+    "opening",   "openings", "fronts",   "front",    "tops",       "initial",   "initials",  "capitals",   "firsts"};
+constexpr std::string_view kFinals[] = {"finally",    "last",      "lastly",   "ends",     "end",
+                                        "ending",     "endings",   "tails",    "tail",     "ultimately",
+                                        "closing",    "finishing", "finish",   "finishes", "eventually",
+                                        "terminally", "latterly",  "extremes", "rear"};
 
 template <std::size_t N>
 std::unordered_set<std::string_view> SetOf(const std::string_view (&words)[N]) {
@@ -64,8 +63,7 @@ std::unordered_set<std::string_view> SetOf(const std::string_view (&words)[N]) {
 
 const std::unordered_set<std::string_view>& IndicatorsOf(TReadingKind reading) {
   static const std::array<std::unordered_set<std::string_view>, kReadingKinds> sets = {
-      std::unordered_set<std::string_view>{}, SetOf(kForward), SetOf(kAlternate), SetOf(kInitials),
-      SetOf(kFinals)};
+      std::unordered_set<std::string_view>{}, SetOf(kForward), SetOf(kAlternate), SetOf(kInitials), SetOf(kFinals)};
   return sets[static_cast<std::size_t>(reading)];
 }
 
@@ -89,8 +87,8 @@ std::unordered_set<std::string> Tokens(std::string_view passage) {
 
 // The word of words that holds byte at, or none.
 const TWordSpan* WordAt(const std::vector<TWordSpan>& words, std::size_t at) {
-  const auto it = std::upper_bound(words.begin(), words.end(), at,
-                                   [](std::size_t a, const TWordSpan& w) { return a < w.End; });
+  const auto it =
+      std::upper_bound(words.begin(), words.end(), at, [](std::size_t a, const TWordSpan& w) { return a < w.End; });
   return it != words.end() && it->Begin <= at ? &*it : nullptr;
 }
 
@@ -103,9 +101,7 @@ bool IsReadingIndicator(TReadingKind reading, std::string_view word) {
   return IsIndicatorWordOf(reading, word);
 }
 
-bool IsIndicatorWordOf(TReadingKind reading, std::string_view word) {
-  return IndicatorsOf(reading).count(word) != 0;
-}
+bool IsIndicatorWordOf(TReadingKind reading, std::string_view word) { return IndicatorsOf(reading).count(word) != 0; }
 
 double ReadingShape(std::string_view passage, TReadingKind reading, const std::vector<std::size_t>& places) {
   if (places.empty()) return 0;

@@ -25,16 +25,16 @@ constexpr std::string_view kLeftOut[] = {
     "myself", "neither", "no", "nor", "not", "of", "off", "on", "once", "one's", "only", "or", "other", "our", "ours",
     "ourselves", "out", "over", "own", "same", "shall", "she", "should", "so", "some", "such", "than", "that", "the",
     "their", "theirs", "them", "themselves", "then", "there", "these", "they", "this", "those", "through", "to", "too",
-    "under", "until", "up", "upon", "us", "very", "was", "we", "were", "what", "when", "where", "which", "while",
-    "who", "whom", "whose", "why", "will", "with", "within", "without", "would", "yet", "you", "your", "yours",
-    "yourself", "yourselves", "don", "doesn", "isn", "aren", "ll", "ve", "re", "able", "need", "needn", "get", "got",
-    "let", "make", "made", "use", "used", "using", "thing", "things", "way", "much", "many", "well", "like",
+    "under", "until", "up", "upon", "us", "very", "was", "we", "were", "what", "when", "where", "which", "while", "who",
+    "whom", "whose", "why", "will", "with", "within", "without", "would", "yet", "you", "your", "yours", "yourself",
+    "yourselves", "don", "doesn", "isn", "aren", "ll", "ve", "re", "able", "need", "needn", "get", "got", "let", "make",
+    "made", "use", "used", "using", "thing", "things", "way", "much", "many", "well", "like",
     // Words that frame every puzzle of this kind.
     "word", "words", "letter", "letters", "lettered", "reverse", "reversed", "reversing", "backward", "backwards",
-    "order", "sequential", "sequence", "sentence", "sentences", "passage", "text", "hidden", "hide", "hides",
-    "hiding", "find", "finding", "found", "uncover", "spot", "spell", "spelled", "spelt", "spelling", "define",
-    "defined", "defines", "definition", "clue", "puzzle", "answer", "read", "reading", "written", "inside",
-    "somewhere", "look", "search", "seek", "discover", "length", "long",
+    "order", "sequential", "sequence", "sentence", "sentences", "passage", "text", "hidden", "hide", "hides", "hiding",
+    "find", "finding", "found", "uncover", "spot", "spell", "spelled", "spelt", "spelling", "define", "defined",
+    "defines", "definition", "clue", "puzzle", "answer", "read", "reading", "written", "inside", "somewhere", "look",
+    "search", "seek", "discover", "length", "long",
     // Number words.
     "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve",
     "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty", "first", "second",
@@ -44,11 +44,12 @@ constexpr std::string_view kLeftOut[] = {
 // ("Bird has iron ore here, returned"). "up", "over" and "about" are stop
 // words already.
 constexpr std::string_view kReversal[] = {
-    "back", "backs", "backed", "backing", "backwards", "backward", "returned", "returning", "returns", "return",
-    "rising", "risen", "rises", "reviewed", "retiring", "retired", "retirement", "recalled", "reflected",
-    "reflecting", "reflection", "turned", "turns", "turning", "upset", "westward", "westwards", "flipped",
-    "flipping", "overturned", "round", "around", "reversal", "reverted", "reverting", "retreating", "receding",
-    "upturned", "upended", "upward", "upwards", "raised", "ascending", "retrograde", "rewound", "sent", "taken"};
+    "back",       "backs",    "backed",    "backing",    "backwards",  "backward",   "returned", "returning",
+    "returns",    "return",   "rising",    "risen",      "rises",      "reviewed",   "retiring", "retired",
+    "retirement", "recalled", "reflected", "reflecting", "reflection", "turned",     "turns",    "turning",
+    "upset",      "westward", "westwards", "flipped",    "flipping",   "overturned", "round",    "around",
+    "reversal",   "reverted", "reverting", "retreating", "receding",   "upturned",   "upended",  "upward",
+    "upwards",    "raised",   "ascending", "retrograde", "rewound",    "sent",       "taken"};
 
 const std::unordered_set<std::string_view>& LeftOut() {
   static const std::unordered_set<std::string_view> set(std::begin(kLeftOut), std::end(kLeftOut));
@@ -84,7 +85,6 @@ const std::vector<std::string>& TRanking::Bases(const std::string& token) {
   if (forms.empty()) forms.push_back(token);
   return bases_.emplace(token, std::move(forms)).first->second;
 }
-
 
 void TRanking::LoadRarities() {
   if (rarityLoaded_) return;
@@ -170,9 +170,7 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-std::uint64_t KeyOf(const TSynsetRef& ref) {
-  return (static_cast<std::uint64_t>(ref.Pos) << 32) | ref.Offset;
-}
+std::uint64_t KeyOf(const TSynsetRef& ref) { return (static_cast<std::uint64_t>(ref.Pos) << 32) | ref.Offset; }
 
 }  // namespace
 
@@ -205,9 +203,7 @@ std::string MatchInWords(const TMatch& m) {
 
 std::string RelationInWords(const TRelation& r, std::string_view passageWord) {
   const std::string word = "\u201c" + std::string(passageWord) + "\u201d";
-  auto levels = [](int level) {
-    return level == 1 ? std::string("one level") : std::to_string(level) + " levels";
-  };
+  auto levels = [](int level) { return level == 1 ? std::string("one level") : std::to_string(level) + " levels"; };
   if (r.InGloss) {
     switch (r.Kind) {
       case TRelation::Synonym: return word + " is in its definition";
@@ -539,8 +535,7 @@ void TRanking::GatherSources(const std::string& word, const TRankOptions& option
     m.Known = m.Known || !links.empty();
     for (const std::string& link : links) {
       if (isSelf(link)) continue;
-      m.AddExtra(link.find(' ') == std::string::npos ? m.ExtraForms : m.ExtraPhrases, link,
-                 {kSourceThesaurus, false});
+      m.AddExtra(link.find(' ') == std::string::npos ? m.ExtraForms : m.ExtraPhrases, link, {kSourceThesaurus, false});
     }
   }
 }
@@ -715,7 +710,10 @@ struct TRanking::TPassageItems {
   std::unordered_map<std::string_view, std::vector<std::pair<std::size_t, double>>> ByForm;
 
   TPassageItems(TRanking& ranking, const TReached& reached, bool clue, bool reversal)
-      : ranking_(ranking), clue_(clue), reversal_(reversal), phraseHeads_(reached.PhraseHeads),
+      : ranking_(ranking),
+        clue_(clue),
+        reversal_(reversal),
+        phraseHeads_(reached.PhraseHeads),
         everyPhrase_(reached.Phrases) {
     formsOf_.reserve(reached.Forms.size() * 8);
     for (const std::string_view form : reached.Forms)
@@ -791,7 +789,8 @@ struct TRanking::TPassageItems {
     }
     at->second = Items.size();
     Items.push_back({std::string(token), first, end, first, end});
-    for (const std::string_view form : forms_) ByForm[form].emplace_back(at->second, ranking_.Rarity(std::string(form)));
+    for (const std::string_view form : forms_)
+      ByForm[form].emplace_back(at->second, ranking_.Rarity(std::string(form)));
   }
 
   TRanking& ranking_;
@@ -859,7 +858,8 @@ void AddSourceHits(std::vector<THit>& hits, const TExtras& extras, const TItems&
       for (const auto& extra : held) {
         if (extra.Gloss && common && rarity < std::log(kCommonShare)) continue;
         const double weight = extra.Gloss ? kDictdGlossWeight : kThesaurusWeight;
-        if (weight * rarity > 0) hits.push_back({k, weight * rarity, {TRelation::Synonym, 0, extra.Gloss}, extra.Source});
+        if (weight * rarity > 0)
+          hits.push_back({k, weight * rarity, {TRelation::Synonym, 0, extra.Gloss}, extra.Source});
       }
     }
   }
@@ -1005,9 +1005,8 @@ void TRanking::KeepReasons(TRankedWord& r, const TPassageItems& p, const TRankOp
   if (options.Reasons != 0 && count > options.Reasons) {
     // The best so many, the earlier on equal scores, back in their order.
     const auto most = kept.begin() + static_cast<std::ptrdiff_t>(options.Reasons);
-    std::partial_sort(kept.begin(), most, kept.end(), [&](std::size_t a, std::size_t b) {
-      return score(a) != score(b) ? score(a) > score(b) : a < b;
-    });
+    std::partial_sort(kept.begin(), most, kept.end(),
+                      [&](std::size_t a, std::size_t b) { return score(a) != score(b) ? score(a) > score(b) : a < b; });
     kept.erase(most, kept.end());
     std::sort(kept.begin(), kept.end());
   }

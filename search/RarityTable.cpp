@@ -78,8 +78,7 @@ TStringList MakeRarityTable(TLexicon& lexicon) {
       for (const std::string& base : it->second) inGloss.push_back(&base);
     });
     std::sort(inGloss.begin(), inGloss.end(), [](auto a, auto b) { return *a < *b; });
-    inGloss.erase(std::unique(inGloss.begin(), inGloss.end(), [](auto a, auto b) { return *a == *b; }),
-                  inGloss.end());
+    inGloss.erase(std::unique(inGloss.begin(), inGloss.end(), [](auto a, auto b) { return *a == *b; }), inGloss.end());
     for (const std::string* base : inGloss) ++glossesWith[*base];
   });
   std::vector<std::pair<std::string_view, long>> rows(glossesWith.begin(), glossesWith.end());
@@ -94,9 +93,7 @@ TStringList MakeRarityTable(TLexicon& lexicon) {
   return table;
 }
 
-std::string RarityCheckLine(const TStringList& lines, std::int64_t end) {
-  return "check " + Hex16(HashOf(lines, end));
-}
+std::string RarityCheckLine(const TStringList& lines, std::int64_t end) { return "check " + Hex16(HashOf(lines, end)); }
 
 std::string RarityCacheDir() { return UserCacheDir() + "tarnwise" + PathDelim; }
 
@@ -119,7 +116,8 @@ void TRarityTable::Load(TLexicon& lexicon, const std::string& file, const std::s
   if (!file.empty() && Read(file, signature)) return;
   // No signature, no key: such a database (a data file missing) has its
   // table made each time.
-  const std::string cached = cacheDir.empty() || signature.empty() ? std::string() : RarityCacheFile(cacheDir, signature);
+  const std::string cached =
+      cacheDir.empty() || signature.empty() ? std::string() : RarityCacheFile(cacheDir, signature);
   if (!cached.empty() && Read(cached, signature)) return;
   // A table of another database, or a damaged one, is made afresh: the
   // ranking comes out the same, only later.

@@ -134,8 +134,7 @@ std::vector<std::size_t> ReadRunPlaces(const std::vector<TReadingLine>& lines, c
   return out;
 }
 
-std::vector<TReadWord> ReadCandidates(std::string_view passage, TReadingKind kind, int length,
-                                      TSeparators separators) {
+std::vector<TReadWord> ReadCandidates(std::string_view passage, TReadingKind kind, int length, TSeparators separators) {
   std::vector<TReadWord> out;
   if (length < 1) return out;
   const auto n = static_cast<std::size_t>(length);

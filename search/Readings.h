@@ -118,8 +118,7 @@ void ForEachReadRun(const std::vector<TReadingLine>& lines, TReadingKind kind, s
 // The run's letters in reading order, in out (whose room is reused).
 void CopyReadRun(const std::vector<TReadingLine>& lines, const TReadRun& run, std::size_t length, std::string& out);
 // The passage offsets of the run's letters, in reading order.
-std::vector<std::size_t> ReadRunPlaces(const std::vector<TReadingLine>& lines, const TReadRun& run,
-                                       std::size_t length);
+std::vector<std::size_t> ReadRunPlaces(const std::vector<TReadingLine>& lines, const TReadRun& run, std::size_t length);
 
 // A run of a reading as a caller keeps it.
 struct TReadWord {

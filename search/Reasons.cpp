@@ -16,7 +16,8 @@ std::vector<TMatch> BestReasons(const std::vector<TMatch>& why, std::size_t most
   if (most == 0 || why.size() <= most) return why;
   std::vector<std::size_t> order(why.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return why[a].Score > why[b].Score; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return why[a].Score > why[b].Score; });
   order.resize(most);
   std::sort(order.begin(), order.end());
   std::vector<TMatch> best;
@@ -24,9 +25,7 @@ std::vector<TMatch> BestReasons(const std::vector<TMatch>& why, std::size_t most
   return best;
 }
 
-std::string ReasonInWords(const TMatch& reason) {
-  return reason.Word + ": " + MatchInWords(reason);
-}
+std::string ReasonInWords(const TMatch& reason) { return reason.Word + ": " + MatchInWords(reason); }
 
 const std::vector<std::string>& TSenseChooser::Forms(const std::string& token) {
   const auto it = forms_.find(token);

@@ -36,7 +36,8 @@ std::vector<std::string> FilterValidWords(const std::vector<std::string>& candid
 std::vector<std::size_t> FindValidRuns(std::string_view clean, int wordLength, TDic& dic) {
   std::vector<std::size_t> starts;
   const auto length = static_cast<std::size_t>(wordLength);
-  const bool ascii = std::all_of(clean.begin(), clean.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const bool ascii =
+      std::all_of(clean.begin(), clean.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii && !dic.IndexStale && wordLength >= 1 && wordLength <= 255 &&
       CandidateCount(clean.size(), wordLength) > 0) {
     // The runs of ASCII, which the filter lowers and folds as the probe

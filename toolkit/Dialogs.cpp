@@ -12,10 +12,8 @@ TUserInterface* InstalledUserInterface() { return installed; }
 bool TOpenDialog::Execute() { return installed && installed->ExecuteOpenDialog(*this); }
 
 void ShowMessage(const std::string& text) {
-  if (installed)
-    installed->ShowMessage(text);
-  else
-    std::cerr << text << '\n';
+  if (installed) installed->ShowMessage(text);
+  else std::cerr << text << '\n';
 }
 
 TModalResult Confirm(const std::string& text, TConfirmButtons buttons, TQuestionKind kind) {

@@ -267,9 +267,8 @@ void TFileMapping::Close() {
 
 int WriteAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
-  const int error = MoveAll(bytes.size(), done, [&](std::size_t from) {
-    return ::write(fd, bytes.data() + from, bytes.size() - from);
-  });
+  const int error = MoveAll(bytes.size(), done,
+                            [&](std::size_t from) { return ::write(fd, bytes.data() + from, bytes.size() - from); });
   // A write that takes nothing leaves the rest unwritten.
   return error != 0 ? error : done < bytes.size() ? EIO : 0;
 }

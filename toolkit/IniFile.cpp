@@ -203,8 +203,8 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     eol = text.compare(at, 2, "\r\n") == 0 ? "\r\n" : text.substr(at, 1);
   // Quotes keep blanks at either end, and a value that is itself quoted.
   std::string stored(value);
-  if (!value.empty() && (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' ||
-                         value.back() == '\t' || (value.size() >= 2 && value.front() == '"' && value.back() == '"')))
+  if (!value.empty() && (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' || value.back() == '\t' ||
+                         (value.size() >= 2 && value.front() == '"' && value.back() == '"')))
     stored = '"' + stored + '"';
 
   std::string updated;

@@ -83,10 +83,8 @@ TLargeBlock& TLargeBlock::operator=(TLargeBlock&& other) noexcept {
 }
 
 void TLargeBlock::Release() noexcept {
-  if (mapped_ != 0)
-    ::munmap(data_, mapped_);
-  else
-    delete[] data_;
+  if (mapped_ != 0) ::munmap(data_, mapped_);
+  else delete[] data_;
   data_ = nullptr;
   size_ = 0;
   mapped_ = 0;

@@ -77,9 +77,7 @@ void TStringList::Sort() {
   std::iota(order.begin(), order.end(), 0u);
   // string_view compares through char_traits<char>, which orders bytes as
   // unsigned char: exactly the byte-wise order.
-  std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
-    return (*this)[a] < (*this)[b];
-  });
+  std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return (*this)[a] < (*this)[b]; });
   TStringList sorted;
   sorted.Reserve(ends_.size(), bytes_.size());
   for (uint32_t i : order) sorted.Add((*this)[i]);

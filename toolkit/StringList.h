@@ -80,8 +80,8 @@ class TStringList {
 
  private:
   TBytes bytes_;
-  TEnds ends_;  // end offset of each item in bytes_
-  uint64_t version_ = 0;        // 0 for every empty list never changed
+  TEnds ends_;            // end offset of each item in bytes_
+  uint64_t version_ = 0;  // 0 for every empty list never changed
 
   void Touch();
 };

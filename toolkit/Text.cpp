@@ -23,16 +23,12 @@ constexpr std::uint32_t kLetterBases[] = {
 #include "toolkit/LetterBases.inc"
 };
 
-char32_t ByteToCodePoint(unsigned char b) {
-  return b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b;
-}
+char32_t ByteToCodePoint(unsigned char b) { return b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b; }
 
 // Characters that show nothing and are dropped: the soft hyphen, the
 // zero-width space, non-joiner and joiner, the word joiner, and the
 // zero-width no-break space (also the byte-order mark).
-bool IsDropped(char32_t c) {
-  return c == 0x00AD || (c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xFEFF;
-}
+bool IsDropped(char32_t c) { return c == 0x00AD || (c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xFEFF; }
 
 // Appends the 8-bit form of one code point.
 void AppendCodePoint(std::string& out, char32_t c) {
@@ -41,20 +37,22 @@ void AppendCodePoint(std::string& out, char32_t c) {
     return;
   }
   switch (c) {
-    case 0x2018: case 0x2019: case 0x201B: case 0x2032:
-      out += '\'';
-      return;
-    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212:
-      out += '-';
-      return;
-    case 0x00A0: case 0x2007: case 0x202F:
-      out += ' ';
-      return;
-    case 0x2026:
-      out += "...";
-      return;
-    default:
-      break;
+    case 0x2018:
+    case 0x2019:
+    case 0x201B:
+    case 0x2032: out += '\''; return;
+    case 0x2010:
+    case 0x2011:
+    case 0x2012:
+    case 0x2013:
+    case 0x2014:
+    case 0x2015:
+    case 0x2212: out += '-'; return;
+    case 0x00A0:
+    case 0x2007:
+    case 0x202F: out += ' '; return;
+    case 0x2026: out += "..."; return;
+    default: break;
   }
   if (IsDropped(c)) return;
   if (c >= 0xA0 && c <= 0xFF) {
@@ -287,11 +285,11 @@ struct TTextFileDecoding {
 
  private:
   template <typename Each>
-  static std::size_t One(const TTextFileDecoder& d, const unsigned char* p, std::size_t n, bool final,
-                         std::string& out, Each& each);
+  static std::size_t One(const TTextFileDecoder& d, const unsigned char* p, std::size_t n, bool final, std::string& out,
+                         Each& each);
   template <typename Each>
-  static std::size_t All(const TTextFileDecoder& d, const unsigned char* p, std::size_t n, bool final,
-                         std::string& out, Each& each);
+  static std::size_t All(const TTextFileDecoder& d, const unsigned char* p, std::size_t n, bool final, std::string& out,
+                         Each& each);
 };
 
 // Decodes the character at p, of which n bytes are at hand; returns the bytes
@@ -301,8 +299,8 @@ std::size_t TTextFileDecoding::One(const TTextFileDecoder& d, const unsigned cha
                                    std::string& out, Each& each) {
   using TForm = TTextFileDecoder::TForm;
   char32_t c;
-  const std::size_t length = d.form_ == TForm::Utf8 ? DecodeUtf8(p, n, final, c)
-                                                    : DecodeUtf16(p, n, d.form_ == TForm::Utf16Be, final, c);
+  const std::size_t length =
+      d.form_ == TForm::Utf8 ? DecodeUtf8(p, n, final, c) : DecodeUtf16(p, n, d.form_ == TForm::Utf16Be, final, c);
   if (length > 0) Put(out, c, 1, each);
   return length;
 }
@@ -490,12 +488,9 @@ void AsciiLowerCaseInPlace(std::string& s) {
 std::string AnsiLowerCase(std::string s) {
   for (char& ch : s) {
     const auto c = static_cast<unsigned char>(ch);
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-      ch = static_cast<char>(c + 32);
-    else if (c == 0x8A || c == 0x8C || c == 0x8E)
-      ch = static_cast<char>(c + 16);
-    else if (c == 0x9F)
-      ch = static_cast<char>(0xFF);
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) ch = static_cast<char>(c + 32);
+    else if (c == 0x8A || c == 0x8C || c == 0x8E) ch = static_cast<char>(c + 16);
+    else if (c == 0x9F) ch = static_cast<char>(0xFF);
   }
   return s;
 }

@@ -156,7 +156,11 @@ class TOrderedJob : public TJob {
  public:
   TOrderedJob(unsigned helpers, std::size_t count, std::size_t ahead,
               const std::function<void(std::size_t, unsigned)>& work, const std::function<void(std::size_t)>& deliver)
-      : TJob(helpers), count_(count), ahead_(std::max<std::size_t>(ahead, 1)), work_(work), deliver_(deliver),
+      : TJob(helpers),
+        count_(count),
+        ahead_(std::max<std::size_t>(ahead, 1)),
+        work_(work),
+        deliver_(deliver),
         done_(count) {}
 
   void Help(unsigned worker) override {

@@ -96,10 +96,8 @@ void PressOnNextMessageBox(int standardButton) {
       return;
     }
     QAbstractButton* button = box->button(static_cast<QMessageBox::StandardButton>(standardButton));
-    if (button)
-      QTest::mouseClick(button, Qt::LeftButton);
-    else
-      box->close();
+    if (button) QTest::mouseClick(button, Qt::LeftButton);
+    else box->close();
   });
 }
 

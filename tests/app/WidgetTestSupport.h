@@ -82,8 +82,8 @@ void QuietOffscreenRemarks();
 // program, then the test object's slots.
 int RunWidgetTests(int argc, char** argv, QObject& tests);
 
-#define TARNWISE_WIDGET_TEST_MAIN(Class)  \
-  int main(int argc, char** argv) {       \
-    Class tests;                          \
+#define TARNWISE_WIDGET_TEST_MAIN(Class)      \
+  int main(int argc, char** argv) {           \
+    Class tests;                              \
     return RunWidgetTests(argc, argv, tests); \
   }

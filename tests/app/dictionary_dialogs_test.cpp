@@ -190,12 +190,18 @@ class TDictionaryDialogsTest : public QObject {
   void errorBoxAddsAFullStopAfterALaterCharacter_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "File not found" << "File not found.";
-    QTest::newRow("digit") << "I/O error 32" << "I/O error 32.";
-    QTest::newRow("full stop already") << "Stream read error." << "Stream read error.";
-    QTest::newRow("closing quote sorts before") << "Cannot open \"x\"" << "Cannot open \"x\"";
-    QTest::newRow("slash sorts after") << "in /tmp/" << "in /tmp/.";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter") << "File not found"
+                            << "File not found.";
+    QTest::newRow("digit") << "I/O error 32"
+                           << "I/O error 32.";
+    QTest::newRow("full stop already") << "Stream read error."
+                                       << "Stream read error.";
+    QTest::newRow("closing quote sorts before") << "Cannot open \"x\""
+                                                << "Cannot open \"x\"";
+    QTest::newRow("slash sorts after") << "in /tmp/"
+                                       << "in /tmp/.";
+    QTest::newRow("empty") << ""
+                           << "";
   }
   void errorBoxAddsAFullStopAfterALaterCharacter() {
     QFETCH(QString, message);
@@ -272,7 +278,8 @@ class TDictionaryDialogsTest : public QObject {
 
   void closingTheConfirmationAnswersCancel() {
     OnNextModal([](QWidget* dialog) { dialog->close(); });
-    QCOMPARE(TestUserInterface().Confirm("Save x?", TConfirmButtons::YesNoCancel, TQuestionKind::SaveChanges), TModalResult::Cancel);
+    QCOMPARE(TestUserInterface().Confirm("Save x?", TConfirmButtons::YesNoCancel, TQuestionKind::SaveChanges),
+             TModalResult::Cancel);
   }
 
   void openDialogKeepsTheFileNameOnCancel() {

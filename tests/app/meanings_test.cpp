@@ -1,20 +1,21 @@
 // The meanings of ListBox2's words: tooltips and the best words in bold,
 // with a small lexicon written by the test, and nothing of it without one.
+#include "Meanings.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QFont>
 #include <QHelpEvent>
 #include <QLabel>
-#include <QScreen>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolTip>
 #include <cstdlib>
 #include <filesystem>
 
 #include "ListBox.h"
-#include "Meanings.h"
 #include "SpinEdit.h"
 #include "UDict/UDict.h"
 #include "WidgetTestSupport.h"
@@ -53,7 +54,8 @@ struct TLexiconFolder {
   // A GCIDE that knows xyzab alone.
   void WriteGcide() {
     std::filesystem::create_directories(share.Path("dictd"));
-    const TDictdFixture gcide = MakeDictd({{"xyzab", "Xyzab \\Xyz\"ab\\, n. (Zool.)\n   A made-up beast.\n   [PJC]\n"}});
+    const TDictdFixture gcide =
+        MakeDictd({{"xyzab", "Xyzab \\Xyz\"ab\\, n. (Zool.)\n   A made-up beast.\n   [PJC]\n"}});
     WriteFile(share.Path("dictd/gcide.index"), gcide.Index);
     WriteFile(share.Path("dictd/gcide.dict.dz"), MakeDictzip(gcide.Text, 4096));
   }
@@ -129,7 +131,8 @@ class TMeaningsTest : public QObject {
     QLabel* tip = form->MeaningsTip();
     QTRY_VERIFY(tip->isVisible());
     QCOMPARE(tip->text(), QStringLiteral("<b>goose</b><br><i>n.</i> a web-footed aquatic bird") + kGooseWhy);
-    QVERIFY(tip->geometry().top() >= list.viewport()->mapToGlobal(list.visualRect(list.currentIndex()).bottomLeft()).y());
+    QVERIFY(tip->geometry().top() >=
+            list.viewport()->mapToGlobal(list.visualRect(list.currentIndex()).bottomLeft()).y());
     QTest::qWait(1500);
     QVERIFY(tip->isVisible());
     // The selection moves to a word without meanings: they go.

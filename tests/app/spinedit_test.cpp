@@ -1,5 +1,7 @@
 // The word-length spin edit: its value, the bounds on leaving it and on
 // stepping, the keys it takes, pasting and the auto-repeat of its arrows.
+#include "SpinEdit.h"
+
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -13,7 +15,6 @@
 #include <limits>
 #include <vector>
 
-#include "SpinEdit.h"
 #include "WidgetTestSupport.h"
 
 namespace {
@@ -21,8 +22,8 @@ namespace {
 // Counts the refused keys and finds the arrow buttons.
 class TProbeSpinEdit : public TSpinEdit {
  public:
-  using TSpinEdit::TSpinEdit;
   using QAbstractSpinBox::lineEdit;
+  using TSpinEdit::TSpinEdit;
   int beeps = 0;
 
   QPoint ButtonCentre(QStyle::SubControl button) const {
@@ -98,14 +99,22 @@ class TSpinEditTest : public QObject {
   void leavingHoldsTheTextWithinTheBounds_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("after");
-    QTest::newRow("above the maximum") << "15" << "10";
-    QTest::newRow("zero") << "0" << "2";
-    QTest::newRow("negative") << "-3" << "2";
-    QTest::newRow("within the bounds") << "5" << "5";
-    QTest::newRow("at the maximum") << "10" << "10";
-    QTest::newRow("no integer stays") << "-" << "-";
-    QTest::newRow("empty stays") << "" << "";
-    QTest::newRow("decimal stays") << "3.5" << "3.5";
+    QTest::newRow("above the maximum") << "15"
+                                       << "10";
+    QTest::newRow("zero") << "0"
+                          << "2";
+    QTest::newRow("negative") << "-3"
+                              << "2";
+    QTest::newRow("within the bounds") << "5"
+                                       << "5";
+    QTest::newRow("at the maximum") << "10"
+                                    << "10";
+    QTest::newRow("no integer stays") << "-"
+                                      << "-";
+    QTest::newRow("empty stays") << ""
+                                 << "";
+    QTest::newRow("decimal stays") << "3.5"
+                                   << "3.5";
   }
   void leavingHoldsTheTextWithinTheBounds() {
     QFETCH(QString, typed);
@@ -202,11 +211,16 @@ class TSpinEditTest : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("beeps");
-    QTest::newRow("digits") << "12" << "12" << 0;
-    QTest::newRow("signs and decimal separator") << "+-." << "+-." << 0;
-    QTest::newRow("a letter is refused") << "1a2" << "12" << 1;
-    QTest::newRow("a space is refused") << " " << "" << 1;
-    QTest::newRow("punctuation is refused") << ",;!" << "" << 3;
+    QTest::newRow("digits") << "12"
+                            << "12" << 0;
+    QTest::newRow("signs and decimal separator") << "+-."
+                                                 << "+-." << 0;
+    QTest::newRow("a letter is refused") << "1a2"
+                                         << "12" << 1;
+    QTest::newRow("a space is refused") << " "
+                                        << "" << 1;
+    QTest::newRow("punctuation is refused") << ",;!"
+                                            << "" << 3;
   }
   void typingTakesDigitsSignsSeparatorAndControlKeys() {
     QFETCH(QString, typed);

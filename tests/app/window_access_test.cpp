@@ -92,8 +92,9 @@ class TWindowAccessTest : public QObject {
     const QMargins frame(4, 30, 4, 4);
     form.FitToScreen(96, available, frame);
     const QRect outer(form.pos(), form.size().grownBy(frame));
-    QVERIFY2(available.contains(outer), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(outer.x()).arg(outer.y())
-                                                       .arg(outer.width()).arg(outer.height())));
+    QVERIFY2(
+        available.contains(outer),
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())));
     QCOMPARE(form.pos() == QPoint(314, 194), atDesignedPlace);
     QCOMPARE(form.PixelsPerInch() < 96, scaledDown);
     QCOMPARE(form.size() == designedSize, !scaledDown);
@@ -182,7 +183,8 @@ class TWindowAccessTest : public QObject {
     TypeWordLength(*form, QStringLiteral("3"));
     QTest::mouseClick(form->ListBtn, Qt::LeftButton);
     QTest::mouseClick(form->ValidWordBtn, Qt::LeftButton);
-    check({{form->ListBox1, QStringLiteral("1,504 possible words")}, {form->ListBox2, QStringLiteral("2 valid words")}});
+    check(
+        {{form->ListBox1, QStringLiteral("1,504 possible words")}, {form->ListBox2, QStringLiteral("2 valid words")}});
 
     form->Memo2->setPlainText(QStringLiteral("xyzzy plugh"));
     QTest::mouseClick(form->ListBtn, Qt::LeftButton);
@@ -222,10 +224,10 @@ class TWindowAccessTest : public QObject {
     QTest::addColumn<QColor>("link");
     QTest::addColumn<bool>("designedBlue");
     QTest::newRow("light") << QColor(0xef, 0xef, 0xef) << QColor(Qt::black) << QColor(0, 0, 255) << true;
-    QTest::newRow("dark with a light link") << QColor(0x35, 0x35, 0x35) << QColor(Qt::white) << QColor(0x7a, 0xb8, 0xff)
-                                            << false;
-    QTest::newRow("dark with the default blue link") << QColor(0x2b, 0x2b, 0x2b) << QColor(0xee, 0xee, 0xee)
-                                                     << QColor(0, 0, 255) << false;
+    QTest::newRow("dark with a light link")
+        << QColor(0x35, 0x35, 0x35) << QColor(Qt::white) << QColor(0x7a, 0xb8, 0xff) << false;
+    QTest::newRow("dark with the default blue link")
+        << QColor(0x2b, 0x2b, 0x2b) << QColor(0xee, 0xee, 0xee) << QColor(0, 0, 255) << false;
     QTest::newRow("black") << QColor(Qt::black) << QColor(Qt::white) << QColor(0x2a, 0x82, 0xda) << false;
   }
   void creditLineReadableInEveryPalette() {
@@ -280,11 +282,16 @@ class TWindowAccessTest : public QObject {
   void accessibleNames_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
-    QTest::newRow("puzzle") << "Memo2" << "Puzzle";
-    QTest::newRow("instructions") << "Memo1" << "Instructions";
-    QTest::newRow("candidates") << "ListBox1" << "Possible words";
-    QTest::newRow("valid words") << "ListBox2" << "Valid words";
-    QTest::newRow("length") << "WordLength" << "Word length";
+    QTest::newRow("puzzle") << "Memo2"
+                            << "Puzzle";
+    QTest::newRow("instructions") << "Memo1"
+                                  << "Instructions";
+    QTest::newRow("candidates") << "ListBox1"
+                                << "Possible words";
+    QTest::newRow("valid words") << "ListBox2"
+                                 << "Valid words";
+    QTest::newRow("length") << "WordLength"
+                            << "Word length";
   }
   void accessibleNames() {
     QFETCH(QString, control);

@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QMimeData>
 #include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QMessageBox>
 #include <QTest>
 #include <QTextBlock>
 #include <QUrl>
@@ -94,7 +94,7 @@ class TWindowTest : public QObject {
   void tabVisitsTheControlsInOrder() {
     auto form = MakeWindow();
     form->Memo1->setFocus();
-    const std::vector<QWidget*> expected = {form->ListBtn,  form->Memo2,    form->ListBox1,     form->WordLength,
+    const std::vector<QWidget*> expected = {form->ListBtn,  form->Memo2,        form->ListBox1, form->WordLength,
                                             form->ListBox2, form->ValidWordBtn, form->Memo1};
     std::vector<QWidget*> visited;
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -117,10 +117,10 @@ class TWindowTest : public QObject {
       QRect rect;
     };
     const TPlace places[] = {
-        {form.Label1, {608, 0, 89, 49}},        {form.StaticText1, {0, 766, 1004, 28}},
-        {form.Memo1, {33, 25, 490, 280}},       {form.ListBtn, {610, 118, 215, 34}},
-        {form.Memo2, {41, 409, 490, 280}},      {form.ListBox1, {608, 169, 137, 536}},
-        {form.WordLength, {608, 56, 65, 34}},   {form.ListBox2, {816, 313, 137, 392}},
+        {form.Label1, {608, 0, 89, 49}},          {form.StaticText1, {0, 766, 1004, 28}},
+        {form.Memo1, {33, 25, 490, 280}},         {form.ListBtn, {610, 118, 215, 34}},
+        {form.Memo2, {41, 409, 490, 280}},        {form.ListBox1, {608, 169, 137, 536}},
+        {form.WordLength, {608, 56, 65, 34}},     {form.ListBox2, {816, 313, 137, 392}},
         {form.ValidWordBtn, {816, 265, 169, 33}},
     };
     for (const TPlace& place : places) QCOMPARE(place.control->geometry(), place.rect);
@@ -170,10 +170,14 @@ class TWindowTest : public QObject {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("runLength");
     QTest::addColumn<int>("runs");
-    QTest::newRow("above the maximum becomes 10") << "15" << "10" << 10 << 224;
-    QTest::newRow("zero becomes 2") << "0" << "2" << 2 << 232;
-    QTest::newRow("empty stays and lists runs of 2") << "" << "" << 2 << 232;
-    QTest::newRow("lone minus stays and lists runs of 2") << "-" << "-" << 2 << 232;
+    QTest::newRow("above the maximum becomes 10") << "15"
+                                                  << "10" << 10 << 224;
+    QTest::newRow("zero becomes 2") << "0"
+                                    << "2" << 2 << 232;
+    QTest::newRow("empty stays and lists runs of 2") << ""
+                                                     << "" << 2 << 232;
+    QTest::newRow("lone minus stays and lists runs of 2") << "-"
+                                                          << "-" << 2 << 232;
   }
   void wordLengthIsHeldWhenTheButtonTakesTheFocus() {
     QFETCH(QString, typed);
@@ -279,17 +283,18 @@ class TWindowTest : public QObject {
     QTest::addColumn<QString>("selected");
     QTest::newRow("separators inside the run") << "ab, c-d.e" << 2 << 1 << "c-d";
     QTest::newRow("across a line break") << "ab\ncd" << 2 << 1 << "b\nc";
-    QTest::newRow("ellipsis is three full stops") << QString::fromUtf16(u"ab\u2026cd") << 2 << 1
-                                                  << QString::fromUtf16(u"b\u2026c");
-    QTest::newRow("curly apostrophe") << QString::fromUtf16(u"don\u2019t") << 3 << 0 << QString::fromUtf16(u"on\u2019t");
-    QTest::newRow("character beyond 16 bits") << QString::fromUtf16(u"a\U0001F600bc") << 2 << 2
-                                              << QString::fromUtf16(u"a\U0001F600");
-    QTest::newRow("soft hyphen inside the run") << QString::fromUtf16(u"ab\u00ADcd") << 2 << 1
-                                                << QString::fromUtf16(u"b\u00ADc");
-    QTest::newRow("zero-width space inside the run") << QString::fromUtf16(u"pheno\u200Bmenally") << 7 << 3
-                                                     << QString::fromUtf16(u"eno\u200Bmena");
-    QTest::newRow("letter outside Windows-1252") << QString::fromUtf16(u"K\u014Dto") << 2 << 1
-                                                 << QString::fromUtf16(u"\u014Dt");
+    QTest::newRow("ellipsis is three full stops")
+        << QString::fromUtf16(u"ab\u2026cd") << 2 << 1 << QString::fromUtf16(u"b\u2026c");
+    QTest::newRow("curly apostrophe") << QString::fromUtf16(u"don\u2019t") << 3 << 0
+                                      << QString::fromUtf16(u"on\u2019t");
+    QTest::newRow("character beyond 16 bits")
+        << QString::fromUtf16(u"a\U0001F600bc") << 2 << 2 << QString::fromUtf16(u"a\U0001F600");
+    QTest::newRow("soft hyphen inside the run")
+        << QString::fromUtf16(u"ab\u00ADcd") << 2 << 1 << QString::fromUtf16(u"b\u00ADc");
+    QTest::newRow("zero-width space inside the run")
+        << QString::fromUtf16(u"pheno\u200Bmenally") << 7 << 3 << QString::fromUtf16(u"eno\u200Bmena");
+    QTest::newRow("letter outside Windows-1252")
+        << QString::fromUtf16(u"K\u014Dto") << 2 << 1 << QString::fromUtf16(u"\u014Dt");
   }
   void highlightCoversTheSeparatorsBetween() {
     QFETCH(QString, passage);
@@ -369,7 +374,8 @@ class TWindowTest : public QObject {
     // each say where the guide is, in a message box.
     auto form = MakeWindow();
     const QString where = QUrl(TForm1::HomePageUrl()).toLocalFile();
-    const QString text = QStringLiteral("The guide could not be opened: no program to show it was found.\n\nIt is at:\n") + where;
+    const QString text =
+        QStringLiteral("The guide could not be opened: no program to show it was found.\n\nIt is at:\n") + where;
     PressOnNextMessageBox(QMessageBox::Ok);
     QTest::mouseClick(form->StaticText1, Qt::LeftButton);
     PressOnNextMessageBox(QMessageBox::Ok);

@@ -16,8 +16,8 @@ namespace {
 constexpr const char* kWordList = "/usr/share/dict/american-english";
 
 const std::vector<TCodedWord> kMarked = {
-    {"an", true, false, false}, {"and", false, false, false}, {"ant", false, true, true},
-    {"bee", false, false, false}, {"been", true, false, false}, {"cab", false, false, true},
+    {"an", true, false, false},    {"and", false, false, false}, {"ant", false, true, true},
+    {"bee", false, false, false},  {"been", true, false, false}, {"cab", false, false, true},
     {"cafe", false, false, false},
 };
 
@@ -32,8 +32,7 @@ TEST(CliDic, WordsInDictionaryOrder) {
        "apple\ncat\ndog\ndon\nt\nzebra\n"},
       {"coded: as the entries stand", MarkedCodedFile(kMarked), "an\nand\nant\nbee\nbeen\ncab\ncafe\n"},
       {"empty plain file", "", ""},
-      {"a word longer than 255 letters", "b " + std::string(300, 'a') + " ab\r\n",
-       std::string(300, 'a') + "\nab\nb\n"},
+      {"a word longer than 255 letters", "b " + std::string(300, 'a') + " ab\r\n", std::string(300, 'a') + "\nab\nb\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,8 +56,8 @@ TEST(CliDic, Stats) {
 TEST(CliDic, LookupAsTheFilterAsks) {
   TempDir dir;
   WriteFile(dir.Path("marked.dic"), MarkedCodedFile(kMarked));
-  const TCliRun run = RunCli({"dic", "lookup", dir.Path("marked.dic"), "an", "ant", "ANT", "and", "been", "cab",
-                              "ab", "b", "anti", "caf\xC3\xA9", "caf\xE9", "an't", "a-n", ""});
+  const TCliRun run = RunCli({"dic", "lookup", dir.Path("marked.dic"), "an", "ant", "ANT", "and", "been", "cab", "ab",
+                              "b", "anti", "caf\xC3\xA9", "caf\xE9", "an't", "a-n", ""});
   EXPECT_EQ(run.Out,
             "an yes 100\n"
             "ant yes 011\n"
@@ -99,8 +98,8 @@ TEST(CliDic, MissingDictionaryIsAnError) {
 TEST(CliDic, DamagedDictionaryIsAnError) {
   TempDir dir;
   for (const std::string& bytes : {
-           std::string("\200bee\r\n\200ant\r\n"),  // out of order
-           std::string("\200cab\r\n\203\xE9\r\n"),  // a byte that is no letter a to z
+           std::string("\200bee\r\n\200ant\r\n"),                         // out of order
+           std::string("\200cab\r\n\203\xE9\r\n"),                        // a byte that is no letter a to z
            std::string("\200ant\r\n\200b") + '\0' + "ee\r\n\200cab\r\n",  // a NUL byte
        }) {
     WriteFile(dir.Path("damaged.dic"), bytes);
@@ -129,8 +128,8 @@ TEST(CliDic, ConvertWritesTheFormTheNameAsks) {
     const char* out;
     std::string expected;
   } cases[] = {
-      {"in.txt", "a.dic", coded},      {"a.dic", "b.txt", plain},  {"in.txt", "c.TXT", plain},
-      {"a.dic", "d", coded},           {"b.txt", "e.txt", plain},  {"a.dic", "f.txt.dic", coded},
+      {"in.txt", "a.dic", coded}, {"a.dic", "b.txt", plain}, {"in.txt", "c.TXT", plain},
+      {"a.dic", "d", coded},      {"b.txt", "e.txt", plain}, {"a.dic", "f.txt.dic", coded},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.in) + " to " + c.out);
@@ -182,8 +181,8 @@ TEST(CliDic, ConvertFailureToWriteNamesTheOutput) {
     std::string err;
   } cases[] = {
       {"no-such-folder/out.txt", "no-such-folder/out.txt: File not found"},
-      {"no-such-folder/out.dic",
-       "no-such-folder/out.dic: Cannot create file \"" + dir.Path("no-such-folder/out.dic") + "\". No such file or directory"},
+      {"no-such-folder/out.dic", "no-such-folder/out.dic: Cannot create file \"" + dir.Path("no-such-folder/out.dic") +
+                                     "\". No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out);

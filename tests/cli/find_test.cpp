@@ -21,18 +21,22 @@ TEST(CliFind, ValidWordsOfThePassage) {
   TempDir dir;
   const std::string words = dir.Path("words.txt");
   WriteFile(words, "dog god cat\r\nIS anemone\r\n");
-  ExpectCases({"find", "-d", words}, {
-      {"capitals looked up and listed lower-cased", {"-n", "3"}, "xx God is", "dog\n"},
-      {"repeats kept, in the order of the runs", {"-n", "3"}, "god cat god", "dog\ndog\n"},
-      {"digits and marks keep a run out", {"-n", "3"}, "g0d go!d g\xC2\264d", ""},
-      {"accented letters fold, and the word is shown as looked up", {"-n", "3"}, "g\xC3\263d G\323D", "dog\ndog\n"},
-      {"a run longer than every word", {"-n", "10"}, "enomenaxxxxxxx", ""},
-      {"range", {"-n", "2-3"}, "si dog", "2\tis\n3\tgod\n"},
-      {"forward", {"-n", "3", "--forward"}, "god cat god",
-       "reverse\tdog\nreverse\tdog\nforward\tgod\nforward\tcat\nforward\tgod\n"},
-      {"where", {"-n", "3", "--where"}, "xx God is", "dog\t1:4-1:6\n"},
-      {"where, across a line break", {"-n", "3", "--where"}, "xG\r\nod", "dog\t1:2-2:2\n"},
-  });
+  ExpectCases(
+      {"find", "-d", words},
+      {
+          {"capitals looked up and listed lower-cased", {"-n", "3"}, "xx God is", "dog\n"},
+          {"repeats kept, in the order of the runs", {"-n", "3"}, "god cat god", "dog\ndog\n"},
+          {"digits and marks keep a run out", {"-n", "3"}, "g0d go!d g\xC2\264d", ""},
+          {"accented letters fold, and the word is shown as looked up", {"-n", "3"}, "g\xC3\263d G\323D", "dog\ndog\n"},
+          {"a run longer than every word", {"-n", "10"}, "enomenaxxxxxxx", ""},
+          {"range", {"-n", "2-3"}, "si dog", "2\tis\n3\tgod\n"},
+          {"forward",
+           {"-n", "3", "--forward"},
+           "god cat god",
+           "reverse\tdog\nreverse\tdog\nforward\tgod\nforward\tcat\nforward\tgod\n"},
+          {"where", {"-n", "3", "--where"}, "xx God is", "dog\t1:4-1:6\n"},
+          {"where, across a line break", {"-n", "3", "--where"}, "xG\r\nod", "dog\t1:2-2:2\n"},
+      });
 }
 
 // "A régal feast" hides lager: the run "lagér" is looked up, and shown, with
@@ -87,16 +91,20 @@ TEST(CliFind, AllPunctuationOnRequest) {
   TempDir dir;
   const std::string words = dir.Path("words.txt");
   WriteFile(words, "event\nnever\ntab\n");
-  ExpectCases({"find", "-d", words}, {
-      {"without -p the question mark keeps event out", {"-n", "5"}, kAcrossAMark, ""},
-      {"-p: found across the question mark", {"-n", "5", "-p"}, kAcrossAMark, "event\n"},
-      {"where: the letters of \"t? Neve\"", {"-n", "5", "-p", "--where"}, kAcrossAMark, "event\t1:26-1:32\n"},
-      {"forward", {"-n", "5", "--all-punctuation", "--forward"}, kAcrossAMark, "reverse\tevent\nforward\tnever\n"},
-      {"forward with where", {"-n", "5", "-p", "--forward", "--where"}, kAcrossAMark,
-       "reverse\tevent\t1:26-1:32\nforward\tnever\t1:29-1:33\n"},
-      {"a range", {"-n", "3-5", "-p"}, "(b)\ta\"t\"!", "3\ttab\n"},
-      {"the same range without -p: the tab and marks stay", {"-n", "3-5"}, "(b)\ta\"t\"!", ""},
-  });
+  ExpectCases(
+      {"find", "-d", words},
+      {
+          {"without -p the question mark keeps event out", {"-n", "5"}, kAcrossAMark, ""},
+          {"-p: found across the question mark", {"-n", "5", "-p"}, kAcrossAMark, "event\n"},
+          {"where: the letters of \"t? Neve\"", {"-n", "5", "-p", "--where"}, kAcrossAMark, "event\t1:26-1:32\n"},
+          {"forward", {"-n", "5", "--all-punctuation", "--forward"}, kAcrossAMark, "reverse\tevent\nforward\tnever\n"},
+          {"forward with where",
+           {"-n", "5", "-p", "--forward", "--where"},
+           kAcrossAMark,
+           "reverse\tevent\t1:26-1:32\nforward\tnever\t1:29-1:33\n"},
+          {"a range", {"-n", "3-5", "-p"}, "(b)\ta\"t\"!", "3\ttab\n"},
+          {"the same range without -p: the tab and marks stay", {"-n", "3-5"}, "(b)\ta\"t\"!", ""},
+      });
 }
 
 TEST(CliFind, MissingDictionaryIsAnError) {
@@ -130,16 +138,18 @@ TEST(CliFind, TheDictionaryIsCheckedBeforeThePassageIsRead) {
     std::string err;
   } cases[] = {
       {"missing", {"-d", dir.Path("none.dic")}, "Dictionary file " + dir.Path("none.dic") + " not found\n"},
-      {"damaged", {"-d", dir.Path("damaged.dic"), "-"},
+      {"damaged",
+       {"-d", dir.Path("damaged.dic"), "-"},
        "Dictionary file " + dir.Path("damaged.dic") + " is damaged at line 2\n"},
       {"the large dictionary, missing", {}, "Dictionary file " + dir.Path("Full.Dic") + " not found\n"},
-      {"the lexicon, missing", {"--rank", "--lexicon", dir.Path("none"), "-d", dir.Path("damaged.dic")},
+      {"the lexicon, missing",
+       {"--rank", "--lexicon", dir.Path("none"), "-d", dir.Path("damaged.dic")},
        "no lexicon in " + dir.Path("none") + " (install wordnet-base, or set WNSEARCHDIR)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> args = {"20", "/bin/sh", "-c", "f=$1; shift; exec \"$0\" \"$@\" <>\"$f\"", program,
-                                     fifo, "find"};
+    std::vector<std::string> args = {"20",    "/bin/sh", "-c",  "f=$1; shift; exec \"$0\" \"$@\" <>\"$f\"",
+                                     program, fifo,      "find"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const TCliRun run =
         RunCli(TCliCall{args, "", "/usr/bin/timeout", {}, {}, {"XDG_CONFIG_HOME=" + dir.Path("config")}});
@@ -166,8 +176,8 @@ TEST(CliFind, LargeDictionaryBesideTheProgram) {
   const std::string ini = dir.Path("Dic.ini");
 #endif
   const auto find = [&] {
-    return RunCli(TCliCall{{"find", "-n", "3"}, "xx God is", program, {}, dir.Path(""),
-                           {"XDG_CONFIG_HOME=" + dir.Path("config")}});
+    return RunCli(TCliCall{
+        {"find", "-n", "3"}, "xx God is", program, {}, dir.Path(""), {"XDG_CONFIG_HOME=" + dir.Path("config")}});
   };
 
   TCliRun run = find();
@@ -198,8 +208,8 @@ TEST(CliFind, LargeDictionaryBesideTheProgram) {
 TEST(CliFind, DefaultPuzzleWithTheShippedDictionary) {
   ASSERT_EQ(std::filesystem::path(TARNWISE_SHIPPED_DIC).parent_path(), std::filesystem::path(CliPath()).parent_path());
   TempDir config;
-  const TCliRun run = RunCli(TCliCall{{"find", TestDataPath("default-puzzle.txt")}, "", {}, {}, {},
-                                      {"XDG_CONFIG_HOME=" + config.Path("")}});
+  const TCliRun run = RunCli(
+      TCliCall{{"find", TestDataPath("default-puzzle.txt")}, "", {}, {}, {}, {"XDG_CONFIG_HOME=" + config.Path("")}});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, "anemone\n");
 

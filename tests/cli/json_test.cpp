@@ -3,11 +3,11 @@
 // command's lines say.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <string_view>
@@ -81,7 +81,8 @@ std::string LineOf(const json& o, const std::vector<std::string>& args) {
       EXPECT_EQ(where.at("from"), where.at("letters").front());
       EXPECT_EQ(where.at("to"), where.at("letters").back());
       line += "\t";
-      for (std::size_t i = 0; i < where.at("letters").size(); ++i) line += (i ? "," : "") + place(where.at("letters")[i]);
+      for (std::size_t i = 0; i < where.at("letters").size(); ++i)
+        line += (i ? "," : "") + place(where.at("letters")[i]);
     } else {
       line += "\t" + place(where.at("from")) + "-" + place(where.at("to"));
     }
@@ -99,7 +100,8 @@ TEST(CliJson, EveryLineParsesAndSaysWhatTheLineSays) {
   // A GCIDE of its own, whose goose is a creature: a reason from a source
   // beside WordNet.
   std::filesystem::create_directories(dir.Path("share/dictd"));
-  const TDictdFixture gcide = MakeDictd({{"goose", "Goose \\Goose\\, n.\n   A web-footed bird; a creature of the pond.\n"}});
+  const TDictdFixture gcide =
+      MakeDictd({{"goose", "Goose \\Goose\\, n.\n   A web-footed bird; a creature of the pond.\n"}});
   WriteFile(dir.Path("share/dictd/gcide.index"), gcide.Index);
   WriteFile(dir.Path("share/dictd/gcide.dict.dz"), MakeDictzip(gcide.Text, 32));
   // One more, named by --dictd, in which a tent shelters a flower.
@@ -150,8 +152,9 @@ TEST(CliJson, EveryLineParsesAndSaysWhatTheLineSays) {
         for (const json& reason : o.at("why")) sources.insert(reason.at("source").get<std::string>());
       // The length in characters: UTF-8's bytes that begin one.
       const std::string word = o.at("word").get<std::string>();
-      EXPECT_EQ(o.at("length").get<std::size_t>(),
-                std::count_if(word.begin(), word.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+      EXPECT_EQ(o.at("length").get<std::size_t>(), std::count_if(word.begin(), word.end(), [](char c) {
+                  return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+                }));
       EXPECT_THAT(o.at("reading").get<std::string>(),
                   ::testing::AnyOf("hidden", "forward", "alternate", "initials", "finals"));
       std::string line = LineOf(o, args);
@@ -160,7 +163,8 @@ TEST(CliJson, EveryLineParsesAndSaysWhatTheLineSays) {
         std::string pattern;
         for (const char c : line) {
           if (c == '*') pattern += "[^;\t]*";
-          else if (std::string_view("\\^$.|?+()[]{}").find(c) != std::string_view::npos) pattern += std::string("\\") + c;
+          else if (std::string_view("\\^$.|?+()[]{}").find(c) != std::string_view::npos)
+            pattern += std::string("\\") + c;
           else pattern += c;
         }
         EXPECT_TRUE(std::regex_match(expected[i], std::regex(pattern))) << expected[i] << "\n" << lines[i];

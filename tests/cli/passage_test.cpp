@@ -1,5 +1,7 @@
 // The passage of list and find read where it lies, in the program's own
 // process: a file that another program cuts while it is mapped.
+#include "cli/Passage.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 
 #include "UDict/UDict.h"
 #include "cli/Output.h"
-#include "cli/Passage.h"
 #include "cli/Search.h"
 #include "support/Expect.h"
 #include "support/FaultyReads.h"

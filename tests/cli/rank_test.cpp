@@ -1,10 +1,12 @@
 // tarnwise-cli with the lexicon: find --rank, --known, --define, define,
 // -n auto, and the lexicon missing; then invented puzzles against the
 // installed database and Debian's largest American word list.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,14 +18,9 @@
 #include <set>
 #include <sstream>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
+#include "cli/RunCli.h"
 #include "lexicon/Lexicon.h"
 #include "search/Ranking.h"
-
-#include "cli/RunCli.h"
 #include "support/LexiconFixture.h"
 #include "support/Sanitized.h"
 #include "support/TempDir.h"
@@ -212,11 +209,10 @@ TEST_F(CliRank, NoLexiconWhereItIsLookedFor) {
   const std::string keep = saved ? saved : "";
   setenv("WNSEARCHDIR", empty.c_str(), 1);
   const std::string message = "tarnwise-cli: no lexicon in " + empty + " (install wordnet-base, or set WNSEARCHDIR)\n";
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"find", "-d", dir_.Path("words.txt"), "--rank"},
-        {"find", "-d", dir_.Path("words.txt"), "--known"},
-        {"find", "-d", dir_.Path("words.txt"), "--define"},
-        {"define", "anemone"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"find", "-d", dir_.Path("words.txt"), "--rank"},
+                                               {"find", "-d", dir_.Path("words.txt"), "--known"},
+                                               {"find", "-d", dir_.Path("words.txt"), "--define"},
+                                               {"define", "anemone"}}) {
     SCOPED_TRACE(args[args.size() - 1]);
     const TCliRun run = RunCli(args, kPuzzle);
     EXPECT_EQ(run.Err, message);
@@ -261,7 +257,8 @@ TEST_F(CliRank, WithoutATableBesideItTheTableIsKeptInTheCache) {
   EXPECT_THAT(kept[0], StartsWith("Lexicon-"));
   const std::string table = dir_.Path("cache/tarnwise/" + kept[0]);
   const std::string made = ReadFile(table);
-  struct stat before {}, after {};
+  struct stat before {
+  }, after{};
   ASSERT_EQ(::stat(table.c_str(), &before), 0);
   // Read, not made and saved again: the save would put a new file there.
   ExpectSuccess(run(dir_.Path("cache")), expected.Out);
@@ -290,9 +287,9 @@ TEST(CliRankPuzzles, TheIntendedAnswerRanksFirst) {
     // with it or above it.
     const char* firstOverRange;
   } cases[] = {
-      {"anemone", "anemone", "anemone"}, {"lemon", "lemon", "lemon"},     {"tiger", "tiger", "tiger"},
-      {"eagle", "eagle", "eagle"},       {"piano", "piano", "piano"},     {"horse", "horse", "horse"},
-      {"carrot", "carrot", "carrot"},    {"spider", "spider", "spider"},  {"garden", "garden", "garden"},
+      {"anemone", "anemone", "anemone"}, {"lemon", "lemon", "lemon"},        {"tiger", "tiger", "tiger"},
+      {"eagle", "eagle", "eagle"},       {"piano", "piano", "piano"},        {"horse", "horse", "horse"},
+      {"carrot", "carrot", "carrot"},    {"spider", "spider", "spider"},     {"garden", "garden", "garden"},
       {"snake", "snake", "snake"},       {"stressed", "stressed", "stress"},
   };
   for (const auto& c : cases) {
@@ -438,8 +435,7 @@ TEST_F(CliRankClues, EachSignalDecidesAFew) {
   std::vector<TClue> clues = Clues();
   for (TClue& c : Clues("clues/hidden.txt", true)) clues.push_back(std::move(c));
   TLexicon lexicon(TLexicon::DefaultDir());
-  const std::string rarity =
-      std::filesystem::path(TARNWISE_CLI_PATH).parent_path().append("Lexicon.rarity").string();
+  const std::string rarity = std::filesystem::path(TARNWISE_CLI_PATH).parent_path().append("Lexicon.rarity").string();
   TRanking ranking(lexicon, rarity);
   const struct {
     unsigned signal;
@@ -456,8 +452,8 @@ TEST_F(CliRankClues, EachSignalDecidesAFew) {
   std::map<std::pair<std::size_t, bool>, std::vector<std::string>> found;
   for (std::size_t i = 0; i < clues.size(); ++i)
     for (const bool range : {false, true}) {
-      const TCliRun run = RunCli({"find", "-d", dic_, "-n", range ? "4-10" : std::to_string(clues[i].Length)},
-                                 clues[i].Text);
+      const TCliRun run =
+          RunCli({"find", "-d", dic_, "-n", range ? "4-10" : std::to_string(clues[i].Length)}, clues[i].Text);
       std::vector<std::string>& words = found[{i, range}];
       for (const std::string& line : Lines(run.Out)) {
         const std::string word = line.substr(line.find('\t') + 1);
@@ -518,8 +514,7 @@ TEST_F(CliRankClues, EachReadingsAnswerFirstAmongAllReadings) {
       {"Bird in Exmouth regularly (3)", "alternate", "emu", "1:9,1:11,1:13"},
       {"Rodent found in liver matter oddly (3)", "alternate", "rat", "1:21,1:24,1:26"},
       {"Cat: tall in grass, eyes roving, initially (5)", "initials", "tiger", "1:6,1:11,1:14,1:21,1:26"},
-      {"Hunter's openers: he overtakes rivals, surely easily (5)", "initials", "horse",
-       "1:19,1:22,1:32,1:40,1:47"},
+      {"Hunter's openers: he overtakes rivals, surely easily (5)", "initials", "horse", "1:19,1:22,1:32,1:40,1:47"},
       {"Rodent: her idea lost, finally (3)", "finals", "rat", "1:11,1:16,1:21"},
       {"Insect: extra clean, fit, in the end (3)", "finals", "ant", "1:13,1:19,1:24"},
   };

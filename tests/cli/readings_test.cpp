@@ -22,25 +22,37 @@ class CliReadings : public ::testing::Test {
 };
 
 TEST_F(CliReadings, FindByEachReading) {
-  ExpectCases({"find", "-d", words}, {
-      {"alternate, both ways, with every letter's place", {"-n", "4", "--reading", "alternate", "--where"},
-       "Wicked loin\nveer", "live\t1:8,1:10,2:1,2:3\nevil\t2:3,2:1,1:10,1:8\n"},
-      {"alternate, odd letters", {"-n", "4", "--reading", "alternate"}, "Beef tea, oddly", "beta\n"},
-      {"initials, both ways", {"-n", "3", "--reading", "initials", "--where"}, "Need a pick (3)",
-       "nap\t1:1,1:6,1:8\npan\t1:8,1:6,1:1\n"},
-      {"finals", {"-n", "3", "--reading", "finals"}, "At last bet the sofa (3)", "tea\n"},
-      {"forward alone, with no prefix and the span", {"-n", "5", "--reading", "forward", "--where"},
-       "the last, eroded", "aster\t1:6-1:12\n"},
-      {"hidden alone is the default search", {"-n", "3", "--reading", "hidden"}, "xx tac", "cat\n"},
-      {"several, comma-joined: each line names its reading, the readings in order",
-       {"-n", "3", "--reading", "initials,hidden"}, "Tired and nervous tac", "hidden\tcat\ninitials\ttan\n"},
-      {"repeated, with a range", {"-n", "3-4", "--reading", "finals", "--reading", "alternate"},
-       "bet the sofa beef tea", "alternate\t4\tbeta\nfinals\t3\ttea\n"},
-  });
+  ExpectCases({"find", "-d", words},
+              {
+                  {"alternate, both ways, with every letter's place",
+                   {"-n", "4", "--reading", "alternate", "--where"},
+                   "Wicked loin\nveer",
+                   "live\t1:8,1:10,2:1,2:3\nevil\t2:3,2:1,1:10,1:8\n"},
+                  {"alternate, odd letters", {"-n", "4", "--reading", "alternate"}, "Beef tea, oddly", "beta\n"},
+                  {"initials, both ways",
+                   {"-n", "3", "--reading", "initials", "--where"},
+                   "Need a pick (3)",
+                   "nap\t1:1,1:6,1:8\npan\t1:8,1:6,1:1\n"},
+                  {"finals", {"-n", "3", "--reading", "finals"}, "At last bet the sofa (3)", "tea\n"},
+                  {"forward alone, with no prefix and the span",
+                   {"-n", "5", "--reading", "forward", "--where"},
+                   "the last, eroded",
+                   "aster\t1:6-1:12\n"},
+                  {"hidden alone is the default search", {"-n", "3", "--reading", "hidden"}, "xx tac", "cat\n"},
+                  {"several, comma-joined: each line names its reading, the readings in order",
+                   {"-n", "3", "--reading", "initials,hidden"},
+                   "Tired and nervous tac",
+                   "hidden\tcat\ninitials\ttan\n"},
+                  {"repeated, with a range",
+                   {"-n", "3-4", "--reading", "finals", "--reading", "alternate"},
+                   "bet the sofa beef tea",
+                   "alternate\t4\tbeta\nfinals\t3\ttea\n"},
+              });
 }
 
 TEST_F(CliReadings, AnyReadsEveryWay) {
-  const TCliRun run = RunCli({"find", "-d", words, "-n", "3", "--reading", "any"}, "Tired and nervous tac bet the sofa");
+  const TCliRun run =
+      RunCli({"find", "-d", words, "-n", "3", "--reading", "any"}, "Tired and nervous tac bet the sofa");
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_THAT(run.Out, HasSubstr("hidden\tcat\n"));
   EXPECT_THAT(run.Out, HasSubstr("initials\ttan\n"));
@@ -60,12 +72,12 @@ TEST_F(CliReadings, ListShowsEveryRunAsItStands) {
 TEST_F(CliReadings, ThreadsAndPiecesGiveOneOutput) {
   std::string passage;
   for (int i = 0; i < 20000; ++i) passage += "Wicked loin veer, need a pick; at last bet the sofa.\n";
-  const TCliRun one = RunCli({"find", "-d", words, "-n", "3-4", "--reading", "any", "--where", "--threads", "1"},
-                             passage);
+  const TCliRun one =
+      RunCli({"find", "-d", words, "-n", "3-4", "--reading", "any", "--where", "--threads", "1"}, passage);
   ASSERT_EQ(one.Status, 0) << one.Err;
   EXPECT_GT(one.Out.size(), 1000000u);
-  const TCliRun many = RunCli({"find", "-d", words, "-n", "3-4", "--reading", "any", "--where", "--threads", "7"},
-                              passage);
+  const TCliRun many =
+      RunCli({"find", "-d", words, "-n", "3-4", "--reading", "any", "--where", "--threads", "7"}, passage);
   EXPECT_EQ(many.Out, one.Out);
 }
 
@@ -74,8 +86,8 @@ TEST_F(CliReadings, ThreadsAndPiecesGiveOneOutput) {
 // run), lower-cased, of the runs that are words, in the same order, on one
 // thread or several, each part of the steps cut where it falls.
 TEST_F(CliReadings, FindGivesTheRunsOfListThatAreWords) {
-  const std::vector<std::string> list = {"ant", "are", "ate", "bat", "beta", "cat", "ear", "eat", "era", "evil",
-                                         "live", "nap", "pan", "sea", "tan", "tea", "tee", "veer"};
+  const std::vector<std::string> list = {"ant",  "are",  "ate", "bat", "beta", "cat", "ear", "eat", "era",
+                                         "evil", "live", "nap", "pan", "sea",  "tan", "tea", "tee", "veer"};
   std::string text;
   for (const std::string& w : list) text += w + "\n";
   WriteFile(words, text);

@@ -60,9 +60,13 @@ TEST(CliSave, TheTemporaryFileIsPrivateUntilItHasItsModeAndTheFolderIsSyncedAfte
   // The leak check of a sanitizer build cannot run under a tracer.
   const char* asan = std::getenv("ASAN_OPTIONS");
   const std::string noLeakCheck = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
-  const TCliRun run = RunCli(TCliCall{{"-f", "-o", log, "-E", noLeakCheck, "-e",
-                                       "trace=openat,fchmod,fchown,write,fsync,linkat,rename,renameat2", CliPath(), "dic", "convert", dir.Path("in.txt"), dir.Path("out.dic"), "--force"},
-                                      {}, "/usr/bin/strace", {}, {}});
+  const TCliRun run = RunCli(TCliCall{
+      {"-f", "-o", log, "-E", noLeakCheck, "-e", "trace=openat,fchmod,fchown,write,fsync,linkat,rename,renameat2",
+       CliPath(), "dic", "convert", dir.Path("in.txt"), dir.Path("out.dic"), "--force"},
+      {},
+      "/usr/bin/strace",
+      {},
+      {}});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(ReadFile(dir.Path("out.dic")), "\200ant\r\n\200bee\r\n\200cat\r\n");
 
@@ -106,8 +110,7 @@ TEST(CliSave, TheTemporaryFileIsPrivateUntilItHasItsModeAndTheFolderIsSyncedAfte
           step = Rename;
         break;
       case Rename:
-        if (call.starts_with("rename") && call.find("\"" + out + "\"") != std::string::npos &&
-            call.ends_with("= 0"))
+        if (call.starts_with("rename") && call.find("\"" + out + "\"") != std::string::npos && call.ends_with("= 0"))
           step = OpenFolder;
         break;
       case OpenFolder:
@@ -119,12 +122,10 @@ TEST(CliSave, TheTemporaryFileIsPrivateUntilItHasItsModeAndTheFolderIsSyncedAfte
       case SyncFolder:
         if (call.starts_with("fsync(" + dirFd + ") = 0")) step = Done;
         break;
-      case Done:
-        break;
+      case Done: break;
     }
   }
-  EXPECT_EQ(step, Done) << "the save's calls, in order, stopped before step " << step << ":\n"
-                        << ReadFile(log);
+  EXPECT_EQ(step, Done) << "the save's calls, in order, stopped before step " << step << ":\n" << ReadFile(log);
 }
 
 TEST(CliSave, OfTwoRacingConvertsWithoutForceExactlyOneWins) {
@@ -164,8 +165,8 @@ TEST(CliSave, OutThroughALinkReplacesTheFileItNames) {
   // (a link of the test's own, so that a fault here cannot replace the
   // system's): the file is replaced, the links stay.
   fs::create_symlink("/proc/self/fd/1", dir.Path("stdout.dic"));
-  run = RunCli(TCliCall{{"dic", "convert", dir.Path("in.txt"), dir.Path("stdout.dic"), "--force"}, {}, {},
-                        dir.Path("f"), {}});
+  run = RunCli(
+      TCliCall{{"dic", "convert", dir.Path("in.txt"), dir.Path("stdout.dic"), "--force"}, {}, {}, dir.Path("f"), {}});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_TRUE(fs::is_symlink(dir.Path("stdout.dic")));
   EXPECT_EQ(ReadFile(dir.Path("f")), "\200ant\r\n");

@@ -28,8 +28,9 @@ class CliSources : public ::testing::Test {
   // GCIDE knows wode (which WordNet does not) and anemone.
   void WriteGcide() {
     const TDictdFixture gcide = MakeDictd({
-        {"anemone", "Anemone \\A*nem\"o*ne\\, n. [L. anemone.]\n   1. A genus of plants; windflower.\n"
-                    "      [1913 Webster]\n"},
+        {"anemone",
+         "Anemone \\A*nem\"o*ne\\, n. [L. anemone.]\n   1. A genus of plants; windflower.\n"
+         "      [1913 Webster]\n"},
         {"wode", "Wode \\Wode\\, a. [AS. w[=o]d.]\n   Mad. See {Wood}, a. [Obs.] --Chaucer.\n   [1913 Webster]\n"},
         {"wode", "Wode \\Wode\\, n.\n   Wood.\n   [1913 Webster]\n"},
     });
@@ -69,14 +70,14 @@ TEST_F(CliSources, DefineGivesTheDictionarysSensesAfterWordNets) {
   EXPECT_EQ(run.Err, "tarnwise-cli: wode: not in the lexicon\n");
 
   // find --define falls back the same way.
-  run = Run({"find", "-d", dir_.Path("words.txt"), "--lexicon", dir_.Path("wn"), "-n", "4", "--define"}, "share",
-            "edow");
+  run =
+      Run({"find", "-d", dir_.Path("words.txt"), "--lexicon", dir_.Path("wn"), "-n", "4", "--define"}, "share", "edow");
   EXPECT_EQ(run.Out, "wode\tMad. See Wood, a.\n");
 
   // find --known takes a word that GCIDE knows for known, as the ranking
   // does; with WordNet alone it is not.
-  const std::vector<std::string> known = {"find", "-d", dir_.Path("words.txt"), "--lexicon", dir_.Path("wn"),
-                                          "-n", "4", "--known"};
+  const std::vector<std::string> known = {"find", "-d",     dir_.Path("words.txt"), "--lexicon", dir_.Path("wn"), "-n",
+                                          "4",    "--known"};
   EXPECT_EQ(Run(known, "share", "edow zzz").Out, "wode\n");
   std::vector<std::string> alone = known;
   alone.push_back("--no-dicts");
@@ -122,11 +123,11 @@ TEST_F(CliSources, DictdAddsADatabaseNamedInItsLines) {
             "goose\tn.\t1\ta web-footed aquatic bird\n");
 
   // A database that is not there is an error before anything is read.
-  const TCliRun missing = Run({"find", "-d", dir_.Path("words.txt"), "--lexicon", dir_.Path("wn"), "--rank",
-                               "--dictd", dir_.Path("nothing")},
-                              "share", "esoog");
-  EXPECT_EQ(missing.Err, "tarnwise-cli: Dictionary database " + dir_.Path("nothing.index") +
-                             " is missing or not a regular file\n");
+  const TCliRun missing = Run(
+      {"find", "-d", dir_.Path("words.txt"), "--lexicon", dir_.Path("wn"), "--rank", "--dictd", dir_.Path("nothing")},
+      "share", "esoog");
+  EXPECT_EQ(missing.Err,
+            "tarnwise-cli: Dictionary database " + dir_.Path("nothing.index") + " is missing or not a regular file\n");
   EXPECT_EQ(missing.Status, 1);
 }
 

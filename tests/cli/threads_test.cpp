@@ -18,18 +18,31 @@ namespace {
 
 // Words with capitals, short and long, so that runs of every length 2 to 10
 // are words across the cuts.
-const char* const kWords[] = {"Anemone", "is", "dog", "god", "ox", "Tarn", "wise", "enomena", "stressed",
-                              "desserts", "a", "I", "level", "racecar", "pan", "nap", "deliver", "reviled",
-                              "ace", "cease", "noise", "easy", "zoo"};
+const char* const kWords[] = {"Anemone",  "is",       "dog", "god",   "ox",    "Tarn",    "wise", "enomena",
+                              "stressed", "desserts", "a",   "I",     "level", "racecar", "pan",  "nap",
+                              "deliver",  "reviled",  "ace", "cease", "noise", "easy",    "zoo"};
 // Words of the list that a passage writes with accents, and those spellings
 // in UTF-8 (and one in bytes that are not UTF-8), either way round, so that
 // find folds them in both readings.
 const char* const kAccentedWords[] = {"cafe", "naive", "ete", "creme", "noel", "oeuvre", "pilsner"};
-const char* const kAccented[] = {
-    "caf\xC3\xA9",      "\xC3\251fac",    "CAF\xC3\x89", "na\xC3\xAFve",  "ev\xC3\257an",
-    "\xC3\xA9t\xC3\xA9", "\xE9t\xE9",     "cr\xC3\xA8me", "em\xC3\xA8rc",  "No\xC3\xABl",
-    "l\xC3\253oN",   "\xC5\x93uvre",    "P\xC3\xAFLSN\xC3\x88R", "R\xC3\x88NSL\xC3\x8FP",
-    "pi\xC5\x82sner",   "n\xC5\215el",   "\xC3\x86on",  "\xC3\237e"};
+const char* const kAccented[] = {"caf\xC3\xA9",
+                                 "\xC3\251fac",
+                                 "CAF\xC3\x89",
+                                 "na\xC3\xAFve",
+                                 "ev\xC3\257an",
+                                 "\xC3\xA9t\xC3\xA9",
+                                 "\xE9t\xE9",
+                                 "cr\xC3\xA8me",
+                                 "em\xC3\xA8rc",
+                                 "No\xC3\xABl",
+                                 "l\xC3\253oN",
+                                 "\xC5\x93uvre",
+                                 "P\xC3\xAFLSN\xC3\x88R",
+                                 "R\xC3\x88NSL\xC3\x8FP",
+                                 "pi\xC5\x82sner",
+                                 "n\xC5\215el",
+                                 "\xC3\x86on",
+                                 "\xC3\237e"};
 
 // Passages whose bytes make the cuts awkward: long stretches of separators
 // (longer than a piece, so that a run reads across several), separators
@@ -53,8 +66,9 @@ std::vector<std::pair<const char*, std::string>> Passages() {
   // across every cut.
   const auto accented = [&](std::size_t words) {
     std::string text;
-    static const char* const kJoins[] = {" ", "\xE2\x80\x94", "\xE2\x80\xA6", "\xC2\xA0", "\xE2\x82\xAC",
-                                         "\xF0\x9F\x98\x80", "\xC2\xAD", "\r\n", "\xC2\xBF", ", "};
+    static const char* const kJoins[] = {
+        " ",        "\xE2\x80\x94", "\xE2\x80\xA6", "\xC2\xA0", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+        "\xC2\xAD", "\r\n",         "\xC2\xBF",     ", "};
     for (std::size_t i = 0; i < words; ++i) {
       text += rng() % 2 ? kAccented[rng() % std::size(kAccented)] : kWords[rng() % std::size(kWords)];
       text += kJoins[rng() % std::size(kJoins)];
@@ -68,14 +82,21 @@ std::vector<std::pair<const char*, std::string>> Passages() {
   // them. A cut can fall only where a character begins, and the cuts of
   // pieces smaller than a character fall inside one.
   const auto noAscii = [&](std::size_t words, bool raw) {
-    static const char* const kSpelled[] = {
-        "\xC3\x80\xC3\x87\xC3\x89",  "\xC3\xA9\xC3\xA7\xC3\xA0",  "\xC3\xA7\xC3\xA9\xC3\xA0\xC5\xA1\xC3\xA9",
-        "\xC3\xA9\xC5\xA1\xC3\xA0\xC3\xA9\xC3\xA7", "\xC3\x91\xC3\x96\xC3\x8F\xC5\xA0\xC3\x89",
-        "\xC3\xA9\xC5\xA1\xC3\xAF\xC3\xB6\xC3\xB1", "\xC3\xA9\xC3\xA0\xC5\xA1\xC3\xBD", "\xC3\xBD\xC5\xA1\xC3\xA0\xC3\xA9",
-        "\xC5\xBE\xC3\xB6\xC3\xB6",  "\xC3\xB6\xC3\xB6\xC5\xBE",  "\xC3\x8F\xC5\xA0", "\xC3\xA0"};
-    static const char* const kJoins[] = {"\xC2\xA0", "\xE2\x80\x94", "\xE2\x80\xA6", "\xE2\x80\x99",
-                                         "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC2\xAD", "\xEF\xBB\xBF",
-                                         "\xC4\x80", "\xC2\xBF"};
+    static const char* const kSpelled[] = {"\xC3\x80\xC3\x87\xC3\x89",
+                                           "\xC3\xA9\xC3\xA7\xC3\xA0",
+                                           "\xC3\xA7\xC3\xA9\xC3\xA0\xC5\xA1\xC3\xA9",
+                                           "\xC3\xA9\xC5\xA1\xC3\xA0\xC3\xA9\xC3\xA7",
+                                           "\xC3\x91\xC3\x96\xC3\x8F\xC5\xA0\xC3\x89",
+                                           "\xC3\xA9\xC5\xA1\xC3\xAF\xC3\xB6\xC3\xB1",
+                                           "\xC3\xA9\xC3\xA0\xC5\xA1\xC3\xBD",
+                                           "\xC3\xBD\xC5\xA1\xC3\xA0\xC3\xA9",
+                                           "\xC5\xBE\xC3\xB6\xC3\xB6",
+                                           "\xC3\xB6\xC3\xB6\xC5\xBE",
+                                           "\xC3\x8F\xC5\xA0",
+                                           "\xC3\xA0"};
+    static const char* const kJoins[] = {"\xC2\xA0",     "\xE2\x80\x94",     "\xE2\x80\xA6", "\xE2\x80\x99",
+                                         "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC2\xAD",     "\xEF\xBB\xBF",
+                                         "\xC4\x80",     "\xC2\xBF"};
     static const char* const kRaw[] = {"\xE9", "\x80", "\xE2\x82", "\xFF\xFE", "\xF0\x9F\x98", "\xBF\xBF", "\xC3"};
     std::string text = "\xEF\xBB\xBF";
     for (std::size_t i = 0; i < words; ++i) {
@@ -89,11 +110,11 @@ std::vector<std::pair<const char*, std::string>> Passages() {
   // line, or standing between a CR and an LF (which are then two line
   // breaks), wherever the cuts fall.
   const auto breaks = [&](std::size_t tokens) {
-    static const char* const kTokens[] = {
-        "\r",       "\n",       "\r\n", "\xC2\xAD", "\xE2\x80\x8B", "\xEF\xBB\xBF", "\xC3\xA9", "\xE2\x80\xA6", " ",
-        // Bytes that are no part of a sequence, a sequence cut short, and
-        // characters of four bytes and outside Windows-1252.
-        "\xFF",     "\xE2\x82", "\xE9t\xE9", "\xF0\x9F\x98\x80", "\xC4\x80"};
+    static const char* const kTokens[] = {"\r", "\n", "\r\n", "\xC2\xAD", "\xE2\x80\x8B", "\xEF\xBB\xBF", "\xC3\xA9",
+                                          "\xE2\x80\xA6", " ",
+                                          // Bytes that are no part of a sequence, a sequence cut short, and
+                                          // characters of four bytes and outside Windows-1252.
+                                          "\xFF", "\xE2\x82", "\xE9t\xE9", "\xF0\x9F\x98\x80", "\xC4\x80"};
     std::string text;
     for (std::size_t i = 0; i < tokens; ++i)
       text += rng() % 3 ? kTokens[rng() % std::size(kTokens)] : kWords[rng() % std::size(kWords)];
@@ -166,8 +187,9 @@ TEST_P(CliThreads, PiecesGiveTheOneThreadOutputWhereverTheCutsFall) {
       // Pieces of one byte up to more than a run, and up to more than a
       // line, on one thread and on several, read from the file and from
       // standard input.
-      const std::pair<const char*, const char*> cuts[] = {{"1", "1"},  {"5", "1"},  {"5", "2"},  {"3", "3"},  {"1", "6"}, {"5", "7"},
-                                                          {"4", "10"}, {"5", "64"}, {"3", "150"}, {"2", "300"}};
+      const std::pair<const char*, const char*> cuts[] = {{"1", "1"},   {"5", "1"},  {"5", "2"},  {"3", "3"},
+                                                          {"1", "6"},   {"5", "7"},  {"4", "10"}, {"5", "64"},
+                                                          {"3", "150"}, {"2", "300"}};
       for (const auto& [threads, pieceBytes] : cuts) {
         SCOPED_TRACE(args[0] + " " + args[2] + " in pieces of " + pieceBytes + " on " + threads);
         std::vector<std::string> cut = search;
@@ -295,8 +317,8 @@ TEST(CliThreadsLexicon, RankKnownAndDefineGiveTheOneThreadOutput) {
 // A write that fails stops the threads and is reported as on one thread.
 TEST(CliThreadCount, FailedWriteStopsTheThreads) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  TCliCall call{{"list", "-n", "2-10", "--threads", "4", "--piece-bytes", "1000"}, std::string(300000, 'x'), {},
-                "/dev/full", {}};
+  TCliCall call{
+      {"list", "-n", "2-10", "--threads", "4", "--piece-bytes", "1000"}, std::string(300000, 'x'), {}, "/dev/full", {}};
   const TCliRun run = RunCli(call);
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "tarnwise-cli: Cannot write to standard output. No space left on device\n");

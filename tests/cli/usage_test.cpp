@@ -149,8 +149,8 @@ TEST(CliErrors, UnreadableInputExitsOne) {
 TEST(CliErrors, StandardInputThatIsAFolder) {
   for (const char* file : {"", " -"}) {
     SCOPED_TRACE(file);
-    const TCliRun run = RunCli(TCliCall{
-        {"-c", std::string("exec \"$0\" list") + file + " < /", CliPath()}, "", "/bin/sh", {}, "/tmp", {}});
+    const TCliRun run = RunCli(
+        TCliCall{{"-c", std::string("exec \"$0\" list") + file + " < /", CliPath()}, "", "/bin/sh", {}, "/tmp", {}});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, "tarnwise-cli: standard input: is a directory\n");
   }

@@ -2,9 +2,9 @@
 // regular file refused, the old file's mode and owner kept, names within the
 // folder's limit, placement without replacing, and the temporary file gone
 // when the program ends by a signal.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>

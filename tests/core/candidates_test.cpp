@@ -1,9 +1,9 @@
+#include "search/Candidates.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-#include "search/Candidates.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -100,9 +100,13 @@ TEST(Separators, WhichBytesStay) {
       {"the usual separators go under both rules", "a\r\n '-,.b", "ba", "ba"},
       {"tab, question and exclamation marks, semicolon, colon", "a\t?!;:b", "b:;!?\ta", "ba"},
       {"quotes, brackets, slash, ampersand", "a\"()[]{}/&b", "b&/}{][)(\"a", "ba"},
-      {"times, divide, euro, no-break space, superscript two, undefined 0x81",
-       "a\xD7\xF7\x80\xA0\xB2\x81z", "z\x81\xB2\xA0\x80\xF7\327a", "za"},
-      {"control bytes", std::string("a\0\x1F\177b", 5), std::string("b\x7F\x1F\0" "a", 5), "ba"},
+      {"times, divide, euro, no-break space, superscript two, undefined 0x81", "a\xD7\xF7\x80\xA0\xB2\x81z",
+       "z\x81\xB2\xA0\x80\xF7\327a", "za"},
+      {"control bytes", std::string("a\0\x1F\177b", 5),
+       std::string("b\x7F\x1F\0"
+                   "a",
+                   5),
+       "ba"},
       {"nothing but punctuation", "?!\t;", ";\t!?", ""},
   };
   for (const auto& c : cases) {

@@ -15,14 +15,14 @@
 #include "UDict/UDict.h"
 #include "support/Child.h"
 #include "support/DicHelpers.h"
-#include "support/FaultyReads.h"
+#include "support/Expect.h"
 #include "support/FakeUserInterface.h"
+#include "support/FaultyReads.h"
 #include "support/Sanitized.h"
 #include "support/TempDir.h"
 #include "toolkit/Errors.h"
 #include "toolkit/IniFile.h"
 #include "toolkit/Paths.h"
-#include "support/Expect.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -64,7 +64,6 @@ void SkipIfLimitsFailed(const ChildResult& r) {
 }
 
 class Faults : public DicTest {};
-
 
 // The number n written in letters, a for 0 and z for 25, length letters long:
 // in the order of the numbers.
@@ -174,8 +173,9 @@ TEST_F(Faults, PipesAndDevicesAreNoDictionaryFiles) {
       ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     }
     ui.AnswerNext(TModalResult::Yes);
-    EXPECT_THROW_WITH_MESSAGE(dic.SaveDicFile(path), std::runtime_error,
-                              name == std::string("pipe.dic") ? "Cannot create file \"" + path + "\". Invalid argument" : "I/O error 22");
+    EXPECT_THROW_WITH_MESSAGE(
+        dic.SaveDicFile(path), std::runtime_error,
+        name == std::string("pipe.dic") ? "Cannot create file \"" + path + "\". Invalid argument" : "I/O error 22");
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << name;
@@ -207,8 +207,9 @@ TEST_F(Faults, CodedLinesAcrossReadPiecesLoadAsOne) {
       // A damaged last line is named by its number, empty lines counted.
       WriteFile(dir.Path("bad.dic"), bytes + breakText + "\200B");
       model.SetText(bytes + breakText + "\200B");
-      EXPECT_THROW_WITH_MESSAGE(dic.LoadDicFile(dir.Path("bad.dic")), EDicFileDamaged,
-                                "Dictionary file " + dir.Path("bad.dic") + " is damaged at line " + std::to_string(model.Count()));
+      EXPECT_THROW_WITH_MESSAGE(
+          dic.LoadDicFile(dir.Path("bad.dic")), EDicFileDamaged,
+          "Dictionary file " + dir.Path("bad.dic") + " is damaged at line " + std::to_string(model.Count()));
     }
   }
   // A NUL at the start of the second piece is damage in the second line.
@@ -347,8 +348,7 @@ TEST_F(Faults, AReadThatFailsAtAnyByteLeavesTheDictionaryAsItWas) {
       // file is the coded load's.
       if (f.coded && k >= kFirstPiece)
         EXPECT_THROW_WITH_MESSAGE(dic.LoadDicFile(path), EStreamError, "Stream read error");
-      else
-        EXPECT_THROW_WITH_MESSAGE(dic.LoadDicFile(path), EInOutError, "I/O error 5");
+      else EXPECT_THROW_WITH_MESSAGE(dic.LoadDicFile(path), EInOutError, "I/O error 5");
       EXPECT_EQ(StateOf(dic), before);
       EXPECT_EQ(reads.Opens(), 1);
       EXPECT_EQ(reads.Closes(), 1);
@@ -407,8 +407,8 @@ TEST_F(Faults, AFileOfMoreEntriesThanTheListHoldsIsRefused) {
   // Plain words: aaa, aab, ...
   std::vector<std::string> distinct;
   for (int i = 0; i < 1001; ++i)
-    distinct.push_back({static_cast<char>('a' + i / 676), static_cast<char>('a' + i / 26 % 26),
-                        static_cast<char>('a' + i % 26)});
+    distinct.push_back(
+        {static_cast<char>('a' + i / 676), static_cast<char>('a' + i / 26 % 26), static_cast<char>('a' + i % 26)});
   std::string plain1000, plain1001;
   for (int round = 0; round < 20; ++round)
     for (int i = 0; i < 1000; ++i) plain1000 += distinct[static_cast<std::size_t>((i * 7 + round) % 1000)] + "\n";

@@ -9,11 +9,11 @@
 #include "UDict/Testing.h"
 #include "UDict/UDict.h"
 #include "support/DicHelpers.h"
+#include "support/Expect.h"
 #include "support/FakeUserInterface.h"
 #include "support/TempDir.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Paths.h"
-#include "support/Expect.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -61,15 +61,15 @@ TEST_F(Load, PlainLineRules) {
       {"a\nb c", {"a", "b", "c"}},
       {"x2y-z caf\xE9s", {"cafes", "x", "y", "z"}},  // digits and hyphens separate; accents fold
       {"ab\r\ncd\nef", {"ab", "cd", "ef"}},
-      {"ab\rcd", {"abcd"}},                     // a lone CR is dropped and the line goes on
-      {std::string("ab\0cd", 5), {"ab", "cd"}},  // NUL is just another separator in a plain file
-      {"one\x1Atwo\r\nthree", {"one", "three"}},  // Ctrl-Z inside a line ends the line
-      {"one\r\n\x1Atwo\nthree", {"one"}},      // at the start of a line it ends the file
+      {"ab\rcd", {"abcd"}},                             // a lone CR is dropped and the line goes on
+      {std::string("ab\0cd", 5), {"ab", "cd"}},         // NUL is just another separator in a plain file
+      {"one\x1Atwo\r\nthree", {"one", "three"}},        // Ctrl-Z inside a line ends the line
+      {"one\r\n\x1Atwo\nthree", {"one"}},               // at the start of a line it ends the file
       {"\xEF\xBB\xBFhello world", {"hello", "world"}},  // a byte-order mark
-      {"\xE9t\xE9 long", {"ete", "long"}},       // an accented first letter
-      {"\201abc", {"abc"}},                    // a header byte whose prefix count is not 0
-      {"\200Abc", {"abc"}},                    // a header byte before a capital
-      {"\r\n\200abc", {"abc"}},              // an empty first line
+      {"\xE9t\xE9 long", {"ete", "long"}},              // an accented first letter
+      {"\201abc", {"abc"}},                             // a header byte whose prefix count is not 0
+      {"\200Abc", {"abc"}},                             // a header byte before a capital
+      {"\r\n\200abc", {"abc"}},                         // an empty first line
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_THAT(LoadBytes(c.bytes), ElementsAreArray(c.words)) << c.bytes;
@@ -93,14 +93,18 @@ TEST_F(Load, PlainFilesAreTextAndTheirLettersFold) {
     std::string bytes;
     std::vector<std::string> words;
   } cases[] = {
-      {"a UTF-8 list", "appliqu\xC3\xA9\nbodhr\xC3\xA1n's\nboutonni\xC3\xA8re\na\xC3\xAFoli\nCAF\xC3\x89\n",
+      {"a UTF-8 list",
+       "appliqu\xC3\xA9\nbodhr\xC3\xA1n's\nboutonni\xC3\xA8re\na\xC3\xAFoli\nCAF\xC3\x89\n",
        {"aioli", "applique", "bodhran", "boutonniere", "cafe", "s"}},
-      {"a Windows-1252 list", "appliqu\xE9\r\nna\xEFve\r\n\xC9t\xE9 \212a\236o \335a\xFF",
+      {"a Windows-1252 list",
+       "appliqu\xE9\r\nna\xEFve\r\n\xC9t\xE9 \212a\236o \335a\xFF",
        {"applique", "ete", "naive", "sazo", "yay"}},
-      {"ligatures in UTF-8", "\xC3\x86sop \xC5\x93uvre stra\xC3\237e \xC3\xBEorn \xC3\x9E\xC3\xB8r",
+      {"ligatures in UTF-8",
+       "\xC3\x86sop \xC5\x93uvre stra\xC3\237e \xC3\xBEorn \xC3\x9E\xC3\xB8r",
        {"aesop", "oeuvre", "strasse", "thor", "thorn"}},
       {"ligatures in Windows-1252", "\xC6sop \x9Cuvre stra\337e \xFEorn", {"aesop", "oeuvre", "strasse", "thorn"}},
-      {"letters outside Windows-1252", "Ky\xC5\x8Dto \xC5\x81\xC3\263d\xC5\xBA \xC5\x9Etefan ha\xC4\xA7\xC4\xA7",
+      {"letters outside Windows-1252",
+       "Ky\xC5\x8Dto \xC5\x81\xC3\263d\xC5\xBA \xC5\x9Etefan ha\xC4\xA7\xC4\xA7",
        {"hahh", "kyoto", "lodz", "stefan"}},
       {"letters of other scripts separate", "x\xCE\xB1\xCE\xB2y", {"x", "y"}},
       {"mixed: UTF-8 with a Windows-1252 byte", "caf\xC3\xA9 na\xEFve", {"cafe", "naive"}},
@@ -113,8 +117,7 @@ TEST_F(Load, PlainFilesAreTextAndTheirLettersFold) {
 
 TEST_F(Load, RepeatsAreDroppedAtEveryLength) {
   const std::string w16 = "internationalist", w17 = w16 + "s", w30(30, 'q');
-  EXPECT_THAT(LoadBytes(w17 + " " + w16 + "\n" + w30 + " " + w17 + " " + w30 + " " + w16),
-              ElementsAre(w16, w17, w30));
+  EXPECT_THAT(LoadBytes(w17 + " " + w16 + "\n" + w30 + " " + w17 + " " + w30 + " " + w16), ElementsAre(w16, w17, w30));
   EXPECT_THAT(Items(dic.Entries), ElementsAre("\x80" + w16, "\217ts", "\x80" + w30));
 }
 
@@ -138,12 +141,12 @@ TEST_F(Load, DamagedCodedFileIsRefusedAndNothingIsLost) {
     std::string bytes;
     int line;
   } cases[] = {
-      {"\200ab\r\nxyz", 2},             // header bit 7 clear
-      {"\200ab\n\203c", 2},          // prefix count above the previous word's length
-      {"\200ab\n\2001x", 2},         // a word that does not begin with a letter
+      {"\200ab\r\nxyz", 2},   // header bit 7 clear
+      {"\200ab\n\203c", 2},   // prefix count above the previous word's length
+      {"\200ab\n\2001x", 2},  // a word that does not begin with a letter
       {"\200ab\n\200Ab", 2},
-      {"\200ab\n\x80", 2},              // an empty word
-      {"\200b\n\200a", 2},           // out of order
+      {"\200ab\n\x80", 2},         // an empty word
+      {"\200b\n\200a", 2},         // out of order
       {"\200ab\n\202c\n\x81", 3},  // a below abc
       {"\200ab\n\n\r\n\200a", 4},  // empty lines are counted
       {"\200ab\r\r\200a", 3},
@@ -160,8 +163,9 @@ TEST_F(Load, DamagedCodedFileIsRefusedAndNothingIsLost) {
   };
   for (const Case& c : cases) {
     WriteFile(dir.Path("bad.dic"), c.bytes);
-    EXPECT_THROW_WITH_MESSAGE(dic.LoadDicFile(dir.Path("bad.dic")), EDicFileDamaged,
-                              "Dictionary file " + dir.Path("bad.dic") + " is damaged at line " + std::to_string(c.line));
+    EXPECT_THROW_WITH_MESSAGE(
+        dic.LoadDicFile(dir.Path("bad.dic")), EDicFileDamaged,
+        "Dictionary file " + dir.Path("bad.dic") + " is damaged at line " + std::to_string(c.line));
     EXPECT_THAT(DecodedWords(dic.Entries), ElementsAre("ant", "bee"));
     EXPECT_EQ(dic.DicFileName, dir.Path("words.dic"));
     EXPECT_EQ(dic.LetterIndex, before);
@@ -209,8 +213,8 @@ class DamageTest : public Load {
 // each load is refused as damaged, or gives words of the letters a to z in
 // order that the lookups find, never words like "calkingM" or "bade<TAB>".
 TEST_F(DamageTest, EveryCutAndEveryBitFlipIsRefusedOrLoadsLetterWordsInOrder) {
-  const std::string good = CodedFile({"an", "and", "ant", "bee", "been", "cab", "internationalist",
-                                      "internationalists"});
+  const std::string good =
+      CodedFile({"an", "and", "ant", "bee", "been", "cab", "internationalist", "internationalists"});
   std::vector<std::string> variants;
   for (std::size_t n = 0; n <= good.size(); ++n) variants.push_back(good.substr(0, n));
   for (std::size_t i = 0; i < good.size(); ++i)
@@ -235,10 +239,26 @@ TEST_F(DamageTest, EveryCutAndEveryBitFlipIsRefusedOrLoadsLetterWordsInOrder) {
 // with the line above, its count of shared bytes raised by one, its first
 // letter brought down to a), with each kind of line break.
 TEST_F(DamageTest, ACodedFileInPiecesLoadsAsItsLinesOneByOne) {
-  const std::vector<std::string> words = {
-      "a", "a", "aa", "aardvark", "ab", "abc", "abcdefghijklmnopq", "abcdefghijklmnopqrs", "abcdefghijklmnopqrt",
-      "abcdefghijklmnopz", "b", "internationalisation", "internationalist", "internationalists", "internationally",
-      "internet", "into", "zebra", "zebras", "zz"};
+  const std::vector<std::string> words = {"a",
+                                          "a",
+                                          "aa",
+                                          "aardvark",
+                                          "ab",
+                                          "abc",
+                                          "abcdefghijklmnopq",
+                                          "abcdefghijklmnopqrs",
+                                          "abcdefghijklmnopqrt",
+                                          "abcdefghijklmnopz",
+                                          "b",
+                                          "internationalisation",
+                                          "internationalist",
+                                          "internationalists",
+                                          "internationally",
+                                          "internet",
+                                          "into",
+                                          "zebra",
+                                          "zebras",
+                                          "zz"};
   std::vector<std::string> files;
   for (const char* lineBreak : {"\r\n", "\n", "\r"}) {
     std::vector<std::string> lines;
@@ -272,14 +292,16 @@ TEST_F(DamageTest, ACodedFileInPiecesLoadsAsItsLinesOneByOne) {
       const std::string outcome = Outcome(bytes);
       if (line > 0) {
         ++refused;
-        EXPECT_EQ(outcome, "damaged at line " + std::to_string(line)) << pieceBytes << " " << testing::PrintToString(bytes);
+        EXPECT_EQ(outcome, "damaged at line " + std::to_string(line))
+            << pieceBytes << " " << testing::PrintToString(bytes);
       } else {
         std::vector<std::string> entries;
         TStringList lines;
         lines.SetText(bytes);
         for (const std::string& entry : Items(lines))
           if (!entry.empty()) entries.push_back(entry);
-        EXPECT_THAT(Items(dic.Entries), ElementsAreArray(entries)) << pieceBytes << " " << testing::PrintToString(bytes);
+        EXPECT_THAT(Items(dic.Entries), ElementsAreArray(entries))
+            << pieceBytes << " " << testing::PrintToString(bytes);
       }
     }
   }
@@ -296,7 +318,7 @@ TEST_F(DamageTest, AHighFirstByteWithoutAFirstEntryIsTextOrDamage) {
     std::string outcome;
   } cases[] = {
       {"\301abc def\r\nghi", "words: aabc def ghi"},  // a Windows-1252 \xC1 is a letter that folds to a
-      {"\xC1\tabc\r\n\x01zz", "words: a abc zz"},  // control bytes after the first line separate words
+      {"\xC1\tabc\r\n\x01zz", "words: a abc zz"},     // control bytes after the first line separate words
       {"\xEF\xBB\277hello world", "words: hello world"},
       {"\xE9t\xE9 long", "words: ete long"},
       {"\x8F", "words:"},
@@ -438,8 +460,8 @@ TEST_F(LargeDic, AChosenFileIsWrittenBackBeforeTheLoad) {
   WriteFile(Ini(), before);
   ui.ChooseNext(dir.Path("also-missing.dic"));
   dic.LoadLargeDic();
-  EXPECT_EQ(ReadFile(Ini()), "; keep me\r\n[files]\r\nLarge Dictionary=" + dir.Path("also-missing.dic") +
-                                 "\r\nx=y\r\n");
+  EXPECT_EQ(ReadFile(Ini()),
+            "; keep me\r\n[files]\r\nLarge Dictionary=" + dir.Path("also-missing.dic") + "\r\nx=y\r\n");
   EXPECT_EQ(dic.LargeDicFile, dir.Path("also-missing.dic"));
   EXPECT_THAT(ui.messages, ElementsAre("Dictionary file " + dir.Path("also-missing.dic") + " not found"));
 

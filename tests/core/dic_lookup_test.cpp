@@ -1,8 +1,8 @@
 // Word check and exact lookup.
-#include <algorithm>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "UDict/UDict.h"
 #include "support/DicHelpers.h"
@@ -33,11 +33,11 @@ TEST_F(Lookup, IsValidWord) {
     std::string word;
     bool valid;
   } cases[] = {
-      {"", false},     {"dog", true},     {"Dog", true},    {"DOG", true},     {"zebra", true},
-      {"zebras", false},  // one longer than the longest word
-      {"qqqqq", true},    // valid need not mean present
-      {"don't", false},   {"a-b", false},   {"ab1", false},   {"a b", false},   {"caf\xE9", false},
-      {"\xC9t\xE9", false},  // accented capital lowers to an accented letter, still outside a to z
+      {"", false},        {"dog", true},        {"Dog", true},  {"DOG", true},
+      {"zebra", true},    {"zebras", false},  // one longer than the longest word
+      {"qqqqq", true},                        // valid need not mean present
+      {"don't", false},   {"a-b", false},       {"ab1", false}, {"a b", false},
+      {"caf\xE9", false}, {"\xC9t\xE9", false},  // accented capital lowers to an accented letter, still outside a to z
   };
   for (const Case& c : cases) EXPECT_EQ(dic.IsValidWord(c.word), c.valid) << c.word;
 }
@@ -48,8 +48,8 @@ TEST_F(Lookup, FindsByFirstLetterAndLength) {
     std::string word;
     bool found;
   } cases[] = {
-      {"ab", true}, {"a", true}, {"abc", true}, {"zoo", true}, {"ZOO", true}, {"Ab", true},
-      {"b", false}, {"abd", false}, {"aa", false}, {"", false}, {"zo", false},
+      {"ab", true}, {"a", true},    {"abc", true}, {"zoo", true}, {"ZOO", true}, {"Ab", true},
+      {"b", false}, {"abd", false}, {"aa", false}, {"", false},   {"zo", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(dic.IsWord(c.word), c.found) << c.word;
@@ -112,9 +112,9 @@ TEST_F(Lookup, SkipWordCheckLooksUpAnyTarget) {
   skip.Entries.Add("\200don't");
   skip.Entries.Add("\200ok");
   skip.BuildLetterIndex();
-  EXPECT_TRUE(skip.IsWord("don't"));   // found although not a valid word
-  EXPECT_FALSE(skip.IsWord("'ok"));    // a first character outside a to z
-  EXPECT_FALSE(skip.IsWord("okay"));   // longer than every word
+  EXPECT_TRUE(skip.IsWord("don't"));  // found although not a valid word
+  EXPECT_FALSE(skip.IsWord("'ok"));   // a first character outside a to z
+  EXPECT_FALSE(skip.IsWord("okay"));  // longer than every word
   EXPECT_FALSE(skip.IsWord(""));
 }
 

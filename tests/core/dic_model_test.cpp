@@ -103,7 +103,8 @@ TEST(DicModel, ANearlySortedListLoadsInOrder) {
       // Capitals first, as a list sorted without regard to case has them;
       // then every so often a word out of place.
       std::string text;
-      for (std::size_t i = 0; i < sorted.size(); i += 2) text += static_cast<char>(sorted[i][0] - 32) + sorted[i].substr(1) + "\n";
+      for (std::size_t i = 0; i < sorted.size(); i += 2)
+        text += static_cast<char>(sorted[i][0] - 32) + sorted[i].substr(1) + "\n";
       for (std::size_t i = 1; i < sorted.size(); i += 2) {
         text += sorted[i] + "\n";
         if (every && i % every == 1) text += sorted[random() % sorted.size()] + "\n";

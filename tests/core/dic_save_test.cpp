@@ -8,11 +8,11 @@
 
 #include "UDict/UDict.h"
 #include "support/DicHelpers.h"
+#include "support/Expect.h"
 #include "support/FakeUserInterface.h"
 #include "support/TempDir.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Paths.h"
-#include "support/Expect.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -50,8 +50,7 @@ TEST_F(Save, PlainSaveKeepsWordsOf256LettersAndMore) {
   LoadBytes("ant " + w300 + " " + w256 + " " + w255 + " zoo");
   ASSERT_EQ(dic.MaxWordLen, 300);
   dic.SaveDicFile(dir.Path("out.txt"));
-  EXPECT_EQ(ReadFile(dir.Path("out.txt")),
-            "ant\r\n" + w255 + "\r\n" + w256 + "\r\n" + w300 + "\r\nzoo\r\n");
+  EXPECT_EQ(ReadFile(dir.Path("out.txt")), "ant\r\n" + w255 + "\r\n" + w256 + "\r\n" + w300 + "\r\nzoo\r\n");
 }
 
 TEST_F(Save, AnExistingFileIsOverwrittenOnlyOnYes) {

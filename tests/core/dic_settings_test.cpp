@@ -10,11 +10,11 @@
 
 #include "UDict/UDict.h"
 #include "support/Child.h"
+#include "support/Expect.h"
 #include "support/TempDir.h"
 #include "toolkit/Errors.h"
 #include "toolkit/IniFile.h"
 #include "toolkit/Paths.h"
-#include "support/Expect.h"
 
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
@@ -68,9 +68,8 @@ TEST(DicSettings, ConfiguredPaths) {
   WriteFile(dir.Path("Small.Dic"), "");
   WriteFile(dir.Path("mine.dic"), "");
   std::filesystem::create_directory(dir.Path("folder"));
-  WriteFile(dir.Path("Dic.ini"),
-            "; settings\r\n[FILES]\r\nLARGE DICTIONARY=\r\n  medium dictionary = " + dir.Path("folder") +
-                "\r\nsmall dictionary=" + dir.Path("mine.dic") + "\r\n");
+  WriteFile(dir.Path("Dic.ini"), "; settings\r\n[FILES]\r\nLARGE DICTIONARY=\r\n  medium dictionary = " +
+                                     dir.Path("folder") + "\r\nsmall dictionary=" + dir.Path("mine.dic") + "\r\n");
   TDic dic(false, dir.Path(""));
   EXPECT_THAT(dic.LargeDicFile, IsEmpty());   // present but empty: no default
   EXPECT_THAT(dic.MediumDicFile, IsEmpty());  // a folder names no file
@@ -120,7 +119,7 @@ TEST(IniFile, ReadsWithDefaultsOnlyForWhatIsMissing) {
   EXPECT_EQ(ini.ReadString("Files", "Large Dictionary", "def"), "first");
   EXPECT_EQ(ini.ReadString("FILES", "EMPTY", "def"), "");
   EXPECT_EQ(ini.ReadString("Files", "Quoted", "def"), " a b ");
-  EXPECT_EQ(ini.ReadString("Files", "Small Dictionary", "def"), "def");  // no key
+  EXPECT_EQ(ini.ReadString("Files", "Small Dictionary", "def"), "def");    // no key
   EXPECT_EQ(ini.ReadString("Missing", "Large Dictionary", "def"), "def");  // no section
 }
 
@@ -131,8 +130,8 @@ TEST(IniFile, WritingReplacesOnlyThatKeysLine) {
     std::string before, value, after;
   } cases[] = {
       // the line replaced, its key's spelling and everything else kept
-      {"; mine\r\n[Files]\r\nSmall Dictionary = s \r\n  large dictionary=old\r\n\r\nnoise\r\n[x]\r\nk=v",
-       "/new", "; mine\r\n[Files]\r\nSmall Dictionary = s \r\nlarge dictionary=/new\r\n\r\nnoise\r\n[x]\r\nk=v"},
+      {"; mine\r\n[Files]\r\nSmall Dictionary = s \r\n  large dictionary=old\r\n\r\nnoise\r\n[x]\r\nk=v", "/new",
+       "; mine\r\n[Files]\r\nSmall Dictionary = s \r\nlarge dictionary=/new\r\n\r\nnoise\r\n[x]\r\nk=v"},
       // a missing key goes after the section's last setting
       {"[FILES]\nSmall Dictionary=s\n\n[x]\nk=v\n", "/new",
        "[FILES]\nSmall Dictionary=s\nLarge Dictionary=/new\n\n[x]\nk=v\n"},
@@ -208,8 +207,7 @@ TEST(IniFile, ConcurrentWritersLoseNoKey) {
   int missing = 0;
   for (int w = 0; w < 2; ++w)
     for (int k = 0; k < kKeys; ++k)
-      if (ini.ReadString("Keys", "w" + std::to_string(w) + "k" + std::to_string(k), "") != std::to_string(k))
-        ++missing;
+      if (ini.ReadString("Keys", "w" + std::to_string(w) + "k" + std::to_string(k), "") != std::to_string(k)) ++missing;
   EXPECT_EQ(missing, 0);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("")), std::filesystem::directory_iterator()),
             1);  // nothing but the file itself

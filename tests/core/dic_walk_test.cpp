@@ -33,8 +33,7 @@ std::array<int32_t, 27> Slots(std::initializer_list<std::pair<char, int32_t>> fr
 
 TEST(LetterIndex, WorkedExample) {
   auto dic = DicOf({"an", "and", "ant", "bee", "been", "cab"});
-  EXPECT_THAT(Items(dic->Entries), ElementsAre("\200an", "\202d", "\202t", "\200bee", "\203n",
-                                               "\200cab"));
+  EXPECT_THAT(Items(dic->Entries), ElementsAre("\200an", "\202d", "\202t", "\200bee", "\203n", "\200cab"));
   EXPECT_EQ(dic->LetterIndex, Slots({{'a', 0}, {'b', 3}, {'c', 5}, {'d', 6}}));
   EXPECT_EQ(dic->MaxWordLen, 4);
   EXPECT_EQ(dic->EntryCount, 6);
@@ -55,8 +54,8 @@ TEST(LetterIndex, EmptyListAndMarkCounts) {
   EXPECT_THAT(Walk(*empty, 'a', 0, 'z', 255), IsEmpty());
 
   auto marked = DicOf({});
-  marked->Entries.Add("\320dog");   // 40 and 10
-  marked->Entries.Add("\242t");     // 20: dot
+  marked->Entries.Add("\320dog");    // 40 and 10
+  marked->Entries.Add("\242t");      // 20: dot
   marked->Entries.Add("\360zebra");  // all three
   marked->BuildLetterIndex();
   EXPECT_EQ(marked->Mark40Count, 2);
@@ -78,10 +77,10 @@ TEST(RangeWalk, DeliversTheRangeInListOrder) {
       {'a', 3, 'a', 3, {"and", "ant"}},
       {'b', 1, 'c', 10, {"bee", "been", "cab"}},
       {'a', 1, 'z', 4, {"an", "and", "ant", "bee", "been", "cab"}},
-      {'c', 1, 'c', 255, {"cab"}},           // the last letter group is walked to its end
-      {'c', 1, 'a', 255, {}},                // first after last
-      {'a', 4, 'z', 3, {}},                  // minimum above maximum
-      {'d', 1, 'z', 255, {}},                // past the last group
+      {'c', 1, 'c', 255, {"cab"}},  // the last letter group is walked to its end
+      {'c', 1, 'a', 255, {}},       // first after last
+      {'a', 4, 'z', 3, {}},         // minimum above maximum
+      {'d', 1, 'z', 255, {}},       // past the last group
   };
   for (const Case& c : cases)
     EXPECT_THAT(Walk(*dic, c.first, c.minLen, c.last, c.maxLen), ElementsAreArray(c.words))
@@ -165,8 +164,7 @@ TEST(RangeWalk, SaveAndRestoreKeepTheBoundsOnly) {
 // checks this) and deliver only what the rules give.
 TEST(RangeWalk, OddEntriesAreWalkedSafely) {
   auto dic = DicOf({});
-  for (const char* entry : {"", "\x80", "\217x", "\200Zed", "\200\377ff", "\005raw", "\200apt",
-                            "\200{", "\200bat"})
+  for (const char* entry : {"", "\x80", "\217x", "\200Zed", "\200\377ff", "\005raw", "\200apt", "\200{", "\200bat"})
     dic->Entries.Add(entry);
   dic->BuildLetterIndex();
   for (int32_t slot : dic->LetterIndex) {
@@ -188,10 +186,10 @@ TEST(RangeWalk, OddEntriesAreWalkedSafely) {
 // Over a sound list, every walk of letters first to last and lengths minLen to
 // maxLen gives the words of the sorted set that it covers, in order.
 TEST(RangeWalk, EveryLetterRangeMatchesTheSortedSet) {
-  const std::set<std::string> model = {"a",    "an",   "and",  "ant",   "apt",     "bat",  "bee",  "been",
-                                       "cab",  "cat",  "dog",  "emu",   "hive",    "ink",  "jam",  "mango",
-                                       "moon", "oak",  "pear", "quart", "queen",   "ruby", "sea",  "tea",
-                                       "ugly", "vine", "wax",  "xenon", "yak",     "zebra", "zone", "zoological"};
+  const std::set<std::string> model = {"a",    "an",   "and",  "ant",   "apt",   "bat",   "bee",  "been",
+                                       "cab",  "cat",  "dog",  "emu",   "hive",  "ink",   "jam",  "mango",
+                                       "moon", "oak",  "pear", "quart", "queen", "ruby",  "sea",  "tea",
+                                       "ugly", "vine", "wax",  "xenon", "yak",   "zebra", "zone", "zoological"};
   auto dic = DicOf(std::vector<std::string>(model.begin(), model.end()));
   const std::pair<uint8_t, uint8_t> lengths[] = {{0, 255}, {3, 3}, {2, 4}, {5, 255}};
   int walks = 0;

@@ -1,10 +1,11 @@
 // The dictd reader on small databases written by the test, plain and
 // dictzip, whole, cut at every length, with bytes flipped and with chunk
 // tables that lie; the GCIDE text cleaning; and the installed GCIDE.
+#include "lexicon/Dictd.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "lexicon/Dictd.h"
 #include "lexicon/DictdText.h"
 #include "support/DictdFixture.h"
 #include "support/Expect.h"
@@ -108,8 +109,7 @@ TEST(Dictd, DefinitionsByFoldedHeadwordFromPlainAndZippedText) {
 
 TEST(Dictd, AllCharactersWhenTheDatabaseSaysSo) {
   TempDir dir;
-  const TWritten w = Write(dir, true, 16,
-                           {{"00-database-allchars", "\n"}, {"run", "plain\n"}, {"run-in", "hyphen\n"}});
+  const TWritten w = Write(dir, true, 16, {{"00-database-allchars", "\n"}, {"run", "plain\n"}, {"run-in", "hyphen\n"}});
   for (const int disk : {0, TDictdDatabase::kDiskSearches}) {
     TDictdDatabase db(w.Index, w.Data, disk);
     EXPECT_THAT(Headwords(db.Lookup("run-in")), ElementsAre("run-in"));
@@ -232,8 +232,8 @@ TEST(Dictd, ChunkTablesThatLie) {
 TEST(Dictd, IndexLinesThatLieNameTheirByte) {
   // Each bad line, and the byte within it that the error names.
   const std::vector<std::pair<std::string, std::size_t>> cases = {
-      {"run\tA\n", 5},              // no length
-      {"run\tA*\tB\n", 4},          // not base 64
+      {"run\tA\n", 5},               // no length
+      {"run\tA*\tB\n", 4},           // not base 64
       {"run\tA\tBBBBBBBBBBB\n", 6},  // too many digits
       {"run\tZZZZ\tB\n", 0},         // past the text's end
   };
@@ -244,8 +244,9 @@ TEST(Dictd, IndexLinesThatLieNameTheirByte) {
     WriteFile(w.Index, "abacus\tA\tB\n" + index);
     for (const int disk : {0, TDictdDatabase::kDiskSearches}) {
       TDictdDatabase db(w.Index, w.Data, disk);
-      EXPECT_THROW_WITH_MESSAGE(db.Lookup("run"), EDictionaryDamaged,
-                                "Dictionary database " + w.Index + " is damaged at byte " + std::to_string(11 + within));
+      EXPECT_THROW_WITH_MESSAGE(
+          db.Lookup("run"), EDictionaryDamaged,
+          "Dictionary database " + w.Index + " is damaged at byte " + std::to_string(11 + within));
       EXPECT_EQ(db.Lookup("abacus").size(), 1u);
     }
   }

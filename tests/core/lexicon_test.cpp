@@ -1,19 +1,20 @@
 // The WordNet reader: senses, glosses and base forms on a small database
 // written by the test, damaged copies of it, and the installed database.
+#include "lexicon/Lexicon.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <filesystem>
+#include <sstream>
 
-#include "lexicon/Lexicon.h"
 #include "support/LexiconFixture.h"
 #include "support/TempDir.h"
 
-using ::testing::ElementsAre;
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
@@ -58,24 +59,30 @@ TEST(Lexicon, BaseFormsByExceptionsThenRules) {
   TempDir dir;
   WriteLexicon(dir.Path(""), SmallLexicon());
   for (const std::size_t diskSearchAbove : {TLexicon::kDiskSearchAbove, std::size_t{0}}) {
-  SCOPED_TRACE(diskSearchAbove);
-  TLexicon lexicon(dir.Path(""), diskSearchAbove);
-  struct {
-    const char* word;
-    std::vector<std::string> bases;
-  } const cases[] = {
-      {"geese", {"goose"}},        {"desserts", {"dessert"}}, {"tentacles", {"tentacle"}},
-      {"anemones", {"anemone"}},   {"ran", {"run"}},          {"running", {}},  // "runn" is no rule's form
-      {"sea anemones", {"sea_anemone"}}, {"tents", {"tent"}},  {"gooses", {"goose"}},
-      {"xyzzies", {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.word);
-    EXPECT_EQ(lexicon.BaseForms(c.word), c.bases);
-  }
-  EXPECT_THAT(lexicon.BaseForms("runs", TPartOfSpeech::Verb), ElementsAre("run"));
-  EXPECT_TRUE(lexicon.BaseForms("runs", TPartOfSpeech::Noun).empty());
-  EXPECT_EQ(lexicon.Lookup("anemones").size(), 2u);
+    SCOPED_TRACE(diskSearchAbove);
+    TLexicon lexicon(dir.Path(""), diskSearchAbove);
+    struct {
+      const char* word;
+      std::vector<std::string> bases;
+    } const cases[] = {
+        {"geese", {"goose"}},
+        {"desserts", {"dessert"}},
+        {"tentacles", {"tentacle"}},
+        {"anemones", {"anemone"}},
+        {"ran", {"run"}},
+        {"running", {}},  // "runn" is no rule's form
+        {"sea anemones", {"sea_anemone"}},
+        {"tents", {"tent"}},
+        {"gooses", {"goose"}},
+        {"xyzzies", {}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.word);
+      EXPECT_EQ(lexicon.BaseForms(c.word), c.bases);
+    }
+    EXPECT_THAT(lexicon.BaseForms("runs", TPartOfSpeech::Verb), ElementsAre("run"));
+    EXPECT_TRUE(lexicon.BaseForms("runs", TPartOfSpeech::Noun).empty());
+    EXPECT_EQ(lexicon.Lookup("anemones").size(), 2u);
   }
 }
 
@@ -350,7 +357,8 @@ TEST(Lexicon, InstalledDatabase) {
   ASSERT_FALSE(breathe.empty());
   EXPECT_EQ(breathe[0].Pos, TPartOfSpeech::Verb);
   EXPECT_EQ(breathe[0].Gloss, "draw air into, and expel out of, the lungs");
-  EXPECT_THAT(breathe[0].Examples, ElementsAre("I can breathe better when the air is clean", "The patient is respiring"));
+  EXPECT_THAT(breathe[0].Examples,
+              ElementsAre("I can breathe better when the air is clean", "The patient is respiring"));
   EXPECT_GT(lexicon.TaggedSenseCount("dog"), 0);
   EXPECT_FALSE(lexicon.Knows("ylla"));
   std::size_t glosses = 0;

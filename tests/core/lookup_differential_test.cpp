@@ -80,7 +80,7 @@ void Fill(TDic& dic, std::mt19937& rng, bool spoiled) {
     prev = w;
   }
   if (spoiled && rng() % 3 == 0) dic.Entries.Add("");  // an item with no header
-  if (rng() % 4) dic.BuildLetterIndex();  // otherwise the first lookup builds it
+  if (rng() % 4) dic.BuildLetterIndex();               // otherwise the first lookup builds it
 }
 
 std::vector<std::string> Targets(TDic& dic, std::mt19937& rng) {

@@ -81,7 +81,8 @@ TEST_F(PlainLoadCuts, PiecesGiveTheOnePassEntriesWhereverTheCutsFall) {
 TEST_F(PlainLoadCuts, TheEntryLimitHoldsAcrossPieces) {
   const TStringListLimitForTesting limit(30);
   std::string thirty, more;
-  for (int i = 0; i < 30; ++i) thirty += std::string{'a', static_cast<char>('a' + i % 26), static_cast<char>('a' + i / 26)} + "\n";
+  for (int i = 0; i < 30; ++i)
+    thirty += std::string{'a', static_cast<char>('a' + i % 26), static_cast<char>('a' + i / 26)} + "\n";
   more = thirty + "zz\n";
   ExpectCutsChangeNothing("as many words as the list holds, twice", thirty + thirty);
   ExpectCutsChangeNothing("one more", more);

@@ -33,13 +33,13 @@ TEST(RankReadings, EachReadingHasItsIndicators) {
     const char* word;
     bool indicates;
   } cases[] = {
-      {TReadingKind::Hidden, "returned", true},   {TReadingKind::Hidden, "up", true},
-      {TReadingKind::Hidden, "oddly", false},     {TReadingKind::Forward, "conceals", true},
-      {TReadingKind::Forward, "in", false},        {TReadingKind::Forward, "back", false},
-      {TReadingKind::Alternate, "oddly", true},   {TReadingKind::Alternate, "regularly", true},
+      {TReadingKind::Hidden, "returned", true},      {TReadingKind::Hidden, "up", true},
+      {TReadingKind::Hidden, "oddly", false},        {TReadingKind::Forward, "conceals", true},
+      {TReadingKind::Forward, "in", false},          {TReadingKind::Forward, "back", false},
+      {TReadingKind::Alternate, "oddly", true},      {TReadingKind::Alternate, "regularly", true},
       {TReadingKind::Alternate, "initially", false}, {TReadingKind::Initials, "initially", true},
-      {TReadingKind::Initials, "leaders", true},  {TReadingKind::Initials, "finally", false},
-      {TReadingKind::Finals, "finally", true},    {TReadingKind::Finals, "ultimately", true},
+      {TReadingKind::Initials, "leaders", true},     {TReadingKind::Initials, "finally", false},
+      {TReadingKind::Finals, "finally", true},       {TReadingKind::Finals, "ultimately", true},
       {TReadingKind::Finals, "flower", false},
   };
   for (const Case& c : cases)

@@ -38,8 +38,9 @@ class RankingSources : public ::testing::Test {
     // says more than WordNet's gloss.
     const TDictdFixture gcide = MakeDictd({
         {"orfe", "Orfe \\Or\"fe\\, n. (Zool.)\n   A fish.\n   [1913 Webster]\n"},
-        {"tent", "Tent \\Tent\\, n. [F. tente.]\n   A pavilion of canvas; -- said of an army's.\n"
-                 "   [1913 Webster]\n\n         Tents of Kedar. --Bible.\n   [1913 Webster]\n"},
+        {"tent",
+         "Tent \\Tent\\, n. [F. tente.]\n   A pavilion of canvas; -- said of an army's.\n"
+         "   [1913 Webster]\n\n         Tents of Kedar. --Bible.\n   [1913 Webster]\n"},
         {"wode", "Wode \\Wode\\, a.\n   Mad; furious. --Chaucer.\n   [1913 Webster]\n"},
     });
     WriteFile(dir_.Path("share/dictd/gcide.index"), gcide.Index);
@@ -84,12 +85,17 @@ TEST_F(RankingSources, EachPassageWordCountsOnceAtTheBestOfTheSources) {
   // weight (the sources in the order of their names); big top linked.
   const std::vector<TRankedWord> ranked = ranking.Rank("canvas pavilion big top", {"tent"});
   EXPECT_THAT(Labels(ranked[0]), ElementsAre("canvas: gloss", "pavilion: gcide gloss", "big top: thesaurus"));
-  EXPECT_NEAR(ranked[0].Score,
-              ranking.Rarity("canvas") + ranking.Rarity("pavilion") + std::max(ranking.Rarity("big"), ranking.Rarity("top")),
-              1e-9);
+  EXPECT_NEAR(
+      ranked[0].Score,
+      ranking.Rarity("canvas") + ranking.Rarity("pavilion") + std::max(ranking.Rarity("big"), ranking.Rarity("top")),
+      1e-9);
   EXPECT_EQ(ranked[0].Why[2].Source, kSourceThesaurus);
-  EXPECT_EQ(MatchInWords(ranked[0].Why[2]), "\u201c" "big top\u201d is linked to it in the thesaurus");
-  EXPECT_EQ(MatchInWords(ranked[0].Why[1]), "\u201c" "pavilion\u201d is in its definition in gcide");
+  EXPECT_EQ(MatchInWords(ranked[0].Why[2]),
+            "\u201c"
+            "big top\u201d is linked to it in the thesaurus");
+  EXPECT_EQ(MatchInWords(ranked[0].Why[1]),
+            "\u201c"
+            "pavilion\u201d is in its definition in gcide");
 
   // The thesaurus links a word's base forms too: geese, by goose, to gander.
   const std::vector<TRankedWord> geese = ranking.Rank("a gander", {"geese"});

@@ -1,17 +1,18 @@
 // The ranking of valid words by how well their meanings fit the passage.
+#include "search/Ranking.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "lexicon/Lexicon.h"
-#include "search/Ranking.h"
-#include "search/Reasons.h"
-#include "support/LexiconFixture.h"
-#include "support/Expect.h"
-#include "support/TempDir.h"
 
 #include <algorithm>
 #include <cctype>
 #include <tuple>
+
+#include "lexicon/Lexicon.h"
+#include "search/Reasons.h"
+#include "support/Expect.h"
+#include "support/LexiconFixture.h"
+#include "support/TempDir.h"
 
 using ::testing::ElementsAre;
 
@@ -66,8 +67,9 @@ TEST(Ranking, RarerWordsWeighMoreAndFirstPlaceBreaksTheLastTie) {
   // "anemone" is in no gloss, so it weighs most); words alike in
   // everything keep their places.
   // (The clue word itself would otherwise come last: kSignalClueWordItself.)
-  const std::vector<TRankedWord> ranked = ranking.Rank("marine canvas, anemone", {"windflower", "anemone", "tent", "xyz", "abc"},
-                                                       {}, {kAllSignals & ~kSignalClueWordItself});
+  const std::vector<TRankedWord> ranked =
+      ranking.Rank("marine canvas, anemone", {"windflower", "anemone", "tent", "xyz", "abc"}, {},
+                   {kAllSignals & ~kSignalClueWordItself});
   EXPECT_THAT(Order(ranked), ElementsAre("windflower", "tent", "anemone", "xyz", "abc"));
   EXPECT_THAT(ranked[0].Matched, ElementsAre("anemone"));
   EXPECT_THAT(ranked[1].Matched, ElementsAre("canvas"));
@@ -140,13 +142,13 @@ TFixtureLexicon LinkedLexicon() {
   l.Synsets.push_back({'n', {"baker"}, {}, "someone who makes bread commercially", {{"+", bird + 6}}});
   for (const auto& [lemma, pos, synset] :
        std::vector<std::tuple<std::string, char, int>>{{"bird", 'n', bird},
-                                                      {"wading_bird", 'n', bird + 1},
-                                                      {"heron", 'n', bird + 2},
-                                                      {"egret", 'n', bird + 3},
-                                                      {"happy", 'a', bird + 4},
-                                                      {"joyous", 'a', bird + 5},
-                                                      {"bake", 'v', bird + 6},
-                                                      {"baker", 'n', bird + 7}})
+                                                       {"wading_bird", 'n', bird + 1},
+                                                       {"heron", 'n', bird + 2},
+                                                       {"egret", 'n', bird + 3},
+                                                       {"happy", 'a', bird + 4},
+                                                       {"joyous", 'a', bird + 5},
+                                                       {"bake", 'v', bird + 6},
+                                                       {"baker", 'n', bird + 7}})
     l.Lemmas.push_back({lemma, pos, 1, {synset}});
   return l;
 }
@@ -225,9 +227,9 @@ TEST(Lexicon, PointersOfEveryKindTheRankingUses) {
   WriteFile(dir.Path("data.verb"), verbs);
   TLexicon damaged(dir.Path(""));
   const TSynsetRef bakeRef = damaged.SenseSynsets("bake")[0].first;
-  EXPECT_THROW_WITH_MESSAGE(damaged.ReadLinked(bakeRef), ELexiconDamaged,
-                            "Lexicon file " + dir.Path("data.verb") + " is damaged at byte " +
-                                std::to_string(bakeRef.Offset));
+  EXPECT_THROW_WITH_MESSAGE(
+      damaged.ReadLinked(bakeRef), ELexiconDamaged,
+      "Lexicon file " + dir.Path("data.verb") + " is damaged at byte " + std::to_string(bakeRef.Offset));
   EXPECT_THROW(damaged.ReadLinked({TPartOfSpeech::Noun, 99999999}), ELexiconDamaged);
 }
 
@@ -237,7 +239,8 @@ namespace {
 // passage's order; all of them when asked.
 TEST(Reasons, TheBestThreeHighestFirst) {
   const TRelation gloss{TRelation::Synonym, 0, true};
-  const std::vector<TMatch> why = {{"a", gloss, 1}, {"b", gloss, 3}, {"c", gloss, 2}, {"d", gloss, 3}, {"e", gloss, 0.5}};
+  const std::vector<TMatch> why = {
+      {"a", gloss, 1}, {"b", gloss, 3}, {"c", gloss, 2}, {"d", gloss, 3}, {"e", gloss, 0.5}};
   std::vector<std::string> words;
   for (const TMatch& m : BestReasons(why)) words.push_back(m.Word);
   EXPECT_THAT(words, ::testing::ElementsAre("b", "c", "d"));
@@ -278,7 +281,8 @@ TEST(Ranking, AWordAtTheCluesEndThatSharesAKindGivesPartOfItsRarity) {
   EXPECT_NEAR(ranked[1].Score, 0.25 * ranking.Rarity("stork"), 1e-9);
   EXPECT_EQ(RelationLabel(ranked[0].Why[0].Relation), "shared kind 2");
   // At the end too; not in the middle of a longer passage.
-  EXPECT_THAT(Why(ranking.Rank("an idea, then nothing but storks", {"heron"})[0]), ElementsAre("storks: shared kind 2"));
+  EXPECT_THAT(Why(ranking.Rank("an idea, then nothing but storks", {"heron"})[0]),
+              ElementsAre("storks: shared kind 2"));
   EXPECT_EQ(ranking.Rank("an idea, then stork and nothing, not a thing", {"heron"})[0].Score, 0);
   // The word that holds the run gives nothing ("yxKROTS": a run at 2 of
   // the cleaned, reversed passage).
@@ -358,7 +362,7 @@ TEST(Ranking, ARunInsideAFramingWordComesLast) {
   EXPECT_EQ(ranked[0].Aligned, 2);
   // Without the signal the known words come first, by tagged count.
   EXPECT_THAT(Order(ranking.Rank(passage, {"tent", "bird", "xyz"}, {1, 9, 7},
-                                  {kAllSignals & ~kSignalFramingRun & ~kSignalClueWordItself})),
+                                 {kAllSignals & ~kSignalFramingRun & ~kSignalClueWordItself})),
               ElementsAre("tent", "bird", "xyz"));
   // A run across the framing word and another is no run inside it.
   const std::vector<TRankedWord> across = ranking.Rank(passage, {"tent"}, {7});

@@ -1,7 +1,6 @@
 // The rarity table: read only when whole and of the lexicon's database,
 // made again otherwise, and kept in the user's cache.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdint>

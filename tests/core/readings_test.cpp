@@ -1,3 +1,5 @@
+#include "search/Readings.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "search/Candidates.h"
-#include "search/Readings.h"
 #include "support/DicHelpers.h"
 
 using ::testing::ElementsAre;
@@ -54,8 +55,8 @@ std::vector<TFound> Found(const std::vector<TReadWord>& words) {
 class FindReadWordsTest : public DicTest {
  protected:
   void SetUp() override {
-    dic.Entries = CodedEntries({"ant", "aster", "bat", "beta", "evil", "live", "lob", "nap", "pan", "revolt", "tan",
-                                "tea"});
+    dic.Entries =
+        CodedEntries({"ant", "aster", "bat", "beta", "evil", "live", "lob", "nap", "pan", "revolt", "tan", "tea"});
     dic.BuildLetterIndex();
   }
 };
@@ -67,18 +68,23 @@ TEST_F(FindReadWordsTest, EachReadingFindsItsWordsAndTheLettersTheyWereReadFrom)
     int length;
     std::vector<TMarked> expected;
   } cases[] = {
-      {"Rebel in hot lover, reversed (6)", TReadingKind::Hidden, 6,
-       {{"revolt", "           ^ ^^^^^", true}}},
+      {"Rebel in hot lover, reversed (6)", TReadingKind::Hidden, 6, {{"revolt", "           ^ ^^^^^", true}}},
       // Across a comma and a space.
       {"Some of the last, eroded star (5)", TReadingKind::Forward, 5, {{"aster", "             ^^^  ^^"}}},
       {"Beef tea, oddly, a letter (4)", TReadingKind::Alternate, 4, {{"beta", "^ ^  ^ ^"}}},
       // Both ways: the same stretch forwards, then backwards.
-      {"Wicked loin veer, regularly returned (4)", TReadingKind::Alternate, 4,
+      {"Wicked loin veer, regularly returned (4)",
+       TReadingKind::Alternate,
+       4,
        {{"live", "       ^ ^  ^ ^"}, {"evil", "       ^ ^  ^ ^", true}}},
-      {"Tired and nervous, need a pick (3)", TReadingKind::Initials, 3,
+      {"Tired and nervous, need a pick (3)",
+       TReadingKind::Initials,
+       3,
        {{"tan", "^     ^   ^"}, {"nap", "                   ^    ^ ^"}, {"pan", "                   ^    ^ ^", true}}},
       // "Britain's" is one word.
-      {"Leaders of Britain's army tribe (3)", TReadingKind::Initials, 3,
+      {"Leaders of Britain's army tribe (3)",
+       TReadingKind::Initials,
+       3,
        {{"lob", "^       ^  ^"}, {"bat", "           ^         ^    ^"}}},
       {"At last bet the sofa (3)", TReadingKind::Finals, 3, {{"tea", "          ^   ^    ^"}}},
       // The digits of "(3)" are no letters; a clue too short gives none.
@@ -120,8 +126,7 @@ TEST(ReadCandidates, EveryRunOfEachReadingInItsOrder) {
   EXPECT_THAT(words("ab, cd", TReadingKind::Forward, 3), ElementsAre("abc", "bcd"));
   // Letters a b c d e: the stretches a.c.e and b.d, each forwards then
   // backwards, by where they begin.
-  EXPECT_THAT(words("ab c!de", TReadingKind::Alternate, 2),
-              ElementsAre("ac", "ca", "bd", "db", "ce", "ec"));
+  EXPECT_THAT(words("ab c!de", TReadingKind::Alternate, 2), ElementsAre("ac", "ca", "bd", "db", "ce", "ec"));
   EXPECT_THAT(words("One two, three-four", TReadingKind::Initials, 3), ElementsAre("Ott", "ttO", "ttf", "ftt"));
   EXPECT_THAT(words("One two, three-four", TReadingKind::Finals, 4), ElementsAre("eoer", "reoe"));
   EXPECT_THAT(words("abc", TReadingKind::Initials, 2), IsEmpty());

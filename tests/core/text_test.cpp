@@ -1,6 +1,8 @@
 // 8-bit text: the conversion from the window's UTF-16 and from text files,
 // the places its bytes came from, lower-casing and the folding of accented
 // letters.
+#include "toolkit/Text.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,7 +14,6 @@
 #include "search/ValidWords.h"
 #include "support/DicHelpers.h"
 #include "support/TempDir.h"
-#include "toolkit/Text.h"
 
 using ::testing::Contains;
 
@@ -70,8 +71,7 @@ TEST(Text, EveryCharacterConvertsAlikeFromEveryEncoding) {
       {"ellipsis", u"wait\u2026", "wait..."},
       {"Windows-1252 characters", u"caf\u00E9 \u20AC5 \u201Cq\u201D \u0160\u0178", "caf\xE9 \2005 \x93q\x94 \x8A\x9F"},
       {"undefined bytes' own numbers", u"\u0081\u008D\u0080", "\x81\x8D?"},
-      {"soft hyphen and zero-width characters dropped", u"eno\u00ADme\u200Bn\u200C\u200Da\u2060\uFEFF!",
-       "enomena!"},
+      {"soft hyphen and zero-width characters dropped", u"eno\u00ADme\u200Bn\u200C\u200Da\u2060\uFEFF!", "enomena!"},
       {"letters without marks", u"Ky\u014Dto \u015Fa \u01CEh\u1E25", "Kyoto sa ahh"},
       {"letters with a stroke, a bar, no dot", u"\u0141\u00F3d\u017A \u0142\u0110\u0111\u0131\u0126\u0127\u0166\u0167",
        "L\363dz lDdiHhTt"},
@@ -103,14 +103,14 @@ TEST(Text, InvalidUtf8BytesAreWindows1252AndTheRestStaysUtf8) {
   } cases[] = {
       {"\xFF", "\xFF"},
       {"caf\xE9 r\xC3\xA9gal", "caf\xE9 r\xE9gal"},       // one Windows-1252 é, then UTF-8
-      {"a\xC3", "a\xC3"},                                  // cut short at the end
-      {"\303a\xC3\xA9", "\303a\xE9"},              // cut short by an ASCII byte
+      {"a\xC3", "a\xC3"},                                 // cut short at the end
+      {"\303a\xC3\xA9", "\303a\xE9"},                     // cut short by an ASCII byte
       {"\xC0\xAF\xE0\x80\xAF", "\xC0\xAF\xE0\x80\xAF"},   // overlong forms
-      {"\xED\xA0\x80", "\xED \x80"},                       // a surrogate: A0 is a no-break space
-      {"\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},            // past U+10FFFF
-      {"\xE2\x80\x99\x92\x85\xAD", "''..."},               // ’ in UTF-8 and in 1252, the ellipsis, a soft hyphen
-      {"\x80\xBF\xE2\x82", "\x80\xBF\xE2\x82"},            // continuation bytes alone
-      {"\xF0\x9F\x98\x80\xF0\x9F\x98", "?\xF0\x9F\x98"},   // a whole four-byte sequence, then a cut one
+      {"\xED\xA0\x80", "\xED \x80"},                      // a surrogate: A0 is a no-break space
+      {"\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},           // past U+10FFFF
+      {"\xE2\x80\x99\x92\x85\xAD", "''..."},              // ’ in UTF-8 and in 1252, the ellipsis, a soft hyphen
+      {"\x80\xBF\xE2\x82", "\x80\xBF\xE2\x82"},           // continuation bytes alone
+      {"\xF0\x9F\x98\x80\xF0\x9F\x98", "?\xF0\x9F\x98"},  // a whole four-byte sequence, then a cut one
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8ToAnsi(c.in), c.out) << c.in;
@@ -224,8 +224,8 @@ TEST(Text, EachByteKnowsWhereItCameFrom) {
   // one byte of two units, the soft hyphen no byte.
   const TAnsiText window = TAnsiText::FromUtf16(u"a\u2026\n\U0001F600\u00ADb", true);
   EXPECT_EQ(window.Bytes(), "a...\r\n?b");
-  const std::vector<std::pair<std::size_t, std::size_t>> units = {{0, 1}, {1, 2}, {1, 2}, {1, 2}, {2, 3},
-                                                                  {2, 3}, {3, 5}, {6, 7}};
+  const std::vector<std::pair<std::size_t, std::size_t>> units = {{0, 1}, {1, 2}, {1, 2}, {1, 2},
+                                                                  {2, 3}, {2, 3}, {3, 5}, {6, 7}};
   for (std::size_t i = 0; i < units.size(); ++i) {
     EXPECT_EQ(window.PlaceOf(i).Start, units[i].first) << i;
     EXPECT_EQ(window.PlaceOf(i).End, units[i].second) << i;
@@ -234,9 +234,9 @@ TEST(Text, EachByteKnowsWhereItCameFrom) {
 
   // A file counts characters: a code point, an invalid byte; its byte-order
   // mark none.
-  for (const std::string& file : {std::string("\xC3\xA9\xE2\x80\xA6\xFF\xC2\255x"),
-                                  std::string("\xEF\xBB\xBF\xC3\xA9\xE2\x80\xA6\xFF\xC2\255x"),
-                                  Utf16File(u"\u00E9\u2026\u00FF\u00ADx", true)}) {
+  for (const std::string& file :
+       {std::string("\xC3\xA9\xE2\x80\xA6\xFF\xC2\255x"), std::string("\xEF\xBB\xBF\xC3\xA9\xE2\x80\xA6\xFF\xC2\255x"),
+        Utf16File(u"\u00E9\u2026\u00FF\u00ADx", true)}) {
     const TAnsiText text = TAnsiText::FromTextFile(file);
     EXPECT_EQ(text.Bytes(), "\xE9...\xFFx");
     for (const auto& [offset, place] :
@@ -318,8 +318,7 @@ TEST(Text, AccentedLettersFold) {
 // A passage as a file's bytes, as tarnwise-cli reads it, hides anemone in
 // "phenomenally" whatever the file's encoding and whatever else it holds.
 TEST(Text, TheDefaultPuzzleFindsAnemoneHoweverItIsWritten) {
-  const std::u16string puzzle =
-      u"You don\u2019t need to be phenomenally smart or have\r\nextrasensory perception.";
+  const std::u16string puzzle = u"You don\u2019t need to be phenomenally smart or have\r\nextrasensory perception.";
   const std::u16string softHyphen =
       u"You don\u2019t need to be pheno\u00ADmenally smart or have\r\nextrasensory perception.";
   struct Case {
@@ -344,8 +343,7 @@ TEST(Text, TheDefaultPuzzleFindsAnemoneHoweverItIsWritten) {
     EXPECT_EQ(TAnsiText::FromTextFile(c.file).Bytes(), passage) << c.name;
   }
   // The curly apostrophe stays a separator after an invalid byte.
-  EXPECT_THAT(FilterValidWords(ExtractCandidates(TextFileToAnsi("\xFF t\xE2\x80\x99nod"), 4), dic),
-              Contains("dont"));
+  EXPECT_THAT(FilterValidWords(ExtractCandidates(TextFileToAnsi("\xFF t\xE2\x80\x99nod"), 4), dic), Contains("dont"));
 }
 
 TEST(Text, HiddenWordAcrossACurlyApostrophe) {

@@ -1,9 +1,10 @@
 // The thesaurus reader on small files written by the test, whole, cut at
 // every length and with bytes flipped, and on the installed data.
+#include "lexicon/Thesaurus.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "lexicon/Thesaurus.h"
 #include "support/DictdFixture.h"
 #include "support/Expect.h"
 #include "support/TempDir.h"
@@ -90,7 +91,8 @@ TEST(Thesaurus, CutOrFlippedFilesFailWithTheirNameOrReadAsTheyStand) {
       for (const std::string& word : kWords)
         for (const std::string& other : thesaurus.Synonyms(word)) EXPECT_TRUE(thesaurus.Linked(other, word));
     } catch (const EThesaurusDamaged& e) {
-      EXPECT_THAT(e.what(), ::testing::MatchesRegex("Thesaurus file .*(words|meanings)\\.dat is damaged at byte [0-9]+"));
+      EXPECT_THAT(e.what(),
+                  ::testing::MatchesRegex("Thesaurus file .*(words|meanings)\\.dat is damaged at byte [0-9]+"));
     }
   };
   for (const bool meanings : {false, true}) {

@@ -1,7 +1,6 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -13,13 +12,13 @@
 #include <type_traits>
 
 #include "support/Child.h"
+#include "support/DicHelpers.h"
+#include "support/Expect.h"
 #include "support/TempDir.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Files.h"
 #include "toolkit/Paths.h"
 #include "toolkit/StringList.h"
-#include "support/DicHelpers.h"
-#include "support/Expect.h"
 
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -210,9 +209,8 @@ TEST(Paths, ExistsDirectoryAndExtension) {
     const char* dir;
     const char* ext;
   } cases[] = {
-      {"/a/b/c.txt", "/a/b/", ".txt"},  {"c.TXT", "", ".TXT"},       {"/a.b/c", "/a.b/", ""},
-      {"/a/b.tar.gz", "/a/", ".gz"},    {"/a/b/", "/a/b/", ""},      {"noext", "", ""},
-      {".hidden", "", ".hidden"},
+      {"/a/b/c.txt", "/a/b/", ".txt"}, {"c.TXT", "", ".TXT"}, {"/a.b/c", "/a.b/", ""},    {"/a/b.tar.gz", "/a/", ".gz"},
+      {"/a/b/", "/a/b/", ""},          {"noext", "", ""},     {".hidden", "", ".hidden"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ExtractFilePath(c.path), c.dir) << c.path;

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,7 +19,6 @@
 #include "support/TempDir.h"
 
 namespace {
-
 
 constexpr std::size_t kPassageBytes = 100'000'000;
 // Peak memory allowed, as a multiple of the passage.
@@ -76,9 +75,8 @@ TEST_F(CliScale, ListRunsInBoundedMemory) {
 
 TEST_F(CliScale, FindRunsInBoundedMemory) {
   const std::string out = dir.Path("found.txt");
-  const ProgramResult r =
-      RunProgram({.Argv = {TARNWISE_CLI_PATH, "find", "-n", "7", "-d", dir.Path("words.txt"), Passage()},
-                  .StdoutPath = out});
+  const ProgramResult r = RunProgram(
+      {.Argv = {TARNWISE_CLI_PATH, "find", "-n", "7", "-d", dir.Path("words.txt"), Passage()}, .StdoutPath = out});
   EXPECT_EQ(r.exitStatus, 0);
   // One "anemone" a stanza, the reversed "enomena" of the first one aside.
   EXPECT_NEAR(static_cast<double>(LineCount(out)), static_cast<double>(stanzas_), 2.0);
@@ -196,7 +194,8 @@ TEST(CliScaleDic, LineNumbersPastTwoToTheThirtyOne) {
 TEST(CliScaleLexicon, DefineLooksUpEachWordOnce) {
   if (kSanitized) GTEST_SKIP() << "times mean nothing under a sanitizer";
   const std::filesystem::path cli(TARNWISE_CLI_PATH);
-  if (!std::filesystem::exists(cli.parent_path() / "Full.Dic") || !std::filesystem::exists("/usr/share/wordnet/data.noun"))
+  if (!std::filesystem::exists(cli.parent_path() / "Full.Dic") ||
+      !std::filesystem::exists("/usr/share/wordnet/data.noun"))
     GTEST_SKIP() << "needs the default dictionary and the installed lexicon";
   TempDir dir;
   std::string puzzles;
@@ -210,9 +209,10 @@ TEST(CliScaleLexicon, DefineLooksUpEachWordOnce) {
   }
   auto seconds = [&](const char* option, const std::string& output) {
     const auto start = std::chrono::steady_clock::now();
-    const ProgramResult r = RunProgram({.Argv = {TARNWISE_CLI_PATH, "find", "-n", "4-10", option, dir.Path("passage.txt")},
-                                        .StdoutPath = dir.Path(output),
-                                        .Env = {"WNSEARCHDIR=/usr/share/wordnet"}});
+    const ProgramResult r =
+        RunProgram({.Argv = {TARNWISE_CLI_PATH, "find", "-n", "4-10", option, dir.Path("passage.txt")},
+                    .StdoutPath = dir.Path(output),
+                    .Env = {"WNSEARCHDIR=/usr/share/wordnet"}});
     EXPECT_EQ(r.exitStatus, 0) << option;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
@@ -238,7 +238,8 @@ TEST(CliScaleLexicon, DefineLooksUpEachWordOnce) {
 TEST(CliScaleLexicon, RankKeepsOnlyTheReasonsItShows) {
   if (kSanitized) GTEST_SKIP() << "memory figures mean nothing under a sanitizer";
   const std::filesystem::path cli(TARNWISE_CLI_PATH);
-  if (!std::filesystem::exists(cli.parent_path() / "Full.Dic") || !std::filesystem::exists("/usr/share/wordnet/index.noun"))
+  if (!std::filesystem::exists(cli.parent_path() / "Full.Dic") ||
+      !std::filesystem::exists("/usr/share/wordnet/index.noun"))
     GTEST_SKIP() << "needs the default dictionary and the installed lexicon";
   TempDir dir;
   std::vector<std::string> lemmas;
@@ -268,10 +269,10 @@ TEST(CliScaleLexicon, RankKeepsOnlyTheReasonsItShows) {
   }
   std::ofstream(dir.Path("clue.txt")) << "a flower with tentacles: enomena\n";
   const auto peak = [&](const std::string& passage, const std::string& output) {
-    const ProgramResult r = RunProgram({.Argv = {TARNWISE_CLI_PATH, "find", "--rank", "-n", "2-10", "--forward",
-                                                 "--where", "-p", dir.Path(passage)},
-                                        .StdoutPath = dir.Path(output),
-                                        .Env = {"WNSEARCHDIR=/usr/share/wordnet"}});
+    const ProgramResult r = RunProgram(
+        {.Argv = {TARNWISE_CLI_PATH, "find", "--rank", "-n", "2-10", "--forward", "--where", "-p", dir.Path(passage)},
+         .StdoutPath = dir.Path(output),
+         .Env = {"WNSEARCHDIR=/usr/share/wordnet"}});
     EXPECT_EQ(r.exitStatus, 0) << passage;
     return static_cast<double>(r.maxRssKiB) * 1024;
   };
@@ -310,10 +311,10 @@ TEST(CliScaleLexicon, AnOutsizedRarityTableIsNotRead) {
   }
   std::ofstream(dir.Path("words.txt")) << "anemone\n";
   std::ofstream(dir.Path("clue.txt")) << "a flower with tentacles: enomena\n";
-  const ProgramResult r = RunProgram({.Argv = {cli, "find", "--rank", "-d", dir.Path("words.txt"), "--lexicon",
-                                               dir.Path("wn"), dir.Path("clue.txt")},
-                                      .StdoutPath = dir.Path("out.txt"),
-                                      .Env = {"XDG_CACHE_HOME=" + dir.Path("cache")}});
+  const ProgramResult r = RunProgram(
+      {.Argv = {cli, "find", "--rank", "-d", dir.Path("words.txt"), "--lexicon", dir.Path("wn"), dir.Path("clue.txt")},
+       .StdoutPath = dir.Path("out.txt"),
+       .Env = {"XDG_CACHE_HOME=" + dir.Path("cache")}});
   EXPECT_EQ(r.exitStatus, 0);
   std::ifstream in(dir.Path("out.txt"));
   std::string line;

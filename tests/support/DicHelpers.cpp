@@ -27,7 +27,6 @@ TStringList CodedEntries(const std::vector<std::string>& words) {
   return entries;
 }
 
-
 std::vector<std::string> Walk(TDic& dic, unsigned char first, uint8_t minLen, unsigned char last, uint8_t maxLen) {
   dic.SetRange(first, minLen, last, maxLen);
   std::vector<std::string> words;

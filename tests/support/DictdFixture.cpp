@@ -70,8 +70,8 @@ std::string MakeDictzip(std::string_view text, std::size_t chunkLength) {
   for (const std::string& chunk : chunks) PutLittle16(file, chunk.size());
   file += std::string("fixture.dict") + '\0';
   for (const std::string& chunk : chunks) file += chunk;
-  PutLittle32(file, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()),
-                                                     static_cast<uInt>(text.size()))));
+  PutLittle32(file, static_cast<std::uint32_t>(
+                        crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()))));
   PutLittle32(file, static_cast<std::uint32_t>(text.size()));
   return file;
 }

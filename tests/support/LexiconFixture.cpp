@@ -11,7 +11,8 @@ namespace {
 std::string PartName(char pos) {
   switch (pos) {
     case 'v': return "verb";
-    case 'a': case 's': return "adj";
+    case 'a':
+    case 's': return "adj";
     case 'r': return "adv";
     default: return "noun";
   }
@@ -41,7 +42,10 @@ TFixtureLexicon SmallLexicon() {
   TFixtureLexicon l;
   l.Synsets = {
       {'n', {"flower"}, {}, "a plant cultivated for its blooms or blossoms"},
-      {'n', {"anemone", "windflower"}, {0}, "any woodland plant grown for its beautiful flowers; \"anemones bloom early\""},
+      {'n',
+       {"anemone", "windflower"},
+       {0},
+       "any woodland plant grown for its beautiful flowers; \"anemones bloom early\""},
       {'n', {"anthozoan"}, {}, "sessile marine coelenterates"},
       {'n', {"sea_anemone", "anemone"}, {2}, "marine polyps that resemble flowers but have oral rings of tentacles"},
       {'n', {"tentacle"}, {}, "a long flexible organ used for grasping"},
@@ -53,10 +57,9 @@ TFixtureLexicon SmallLexicon() {
       {'r', {"fast"}, {}, "quickly"},
   };
   l.Lemmas = {
-      {"anemone", 'n', 3, {1, 3}}, {"windflower", 'n', 0, {1}}, {"flower", 'n', 10, {0}},
-      {"anthozoan", 'n', 0, {2}},  {"sea_anemone", 'n', 1, {3}}, {"tentacle", 'n', 2, {4}},
-      {"goose", 'n', 4, {5}},      {"dessert", 'n', 2, {6}},     {"sweet", 'n', 1, {6}},
-      {"tent", 'n', 5, {7}},       {"run", 'v', 20, {8}},        {"glad", 'a', 3, {9}},
+      {"anemone", 'n', 3, {1, 3}},  {"windflower", 'n', 0, {1}}, {"flower", 'n', 10, {0}}, {"anthozoan", 'n', 0, {2}},
+      {"sea_anemone", 'n', 1, {3}}, {"tentacle", 'n', 2, {4}},   {"goose", 'n', 4, {5}},   {"dessert", 'n', 2, {6}},
+      {"sweet", 'n', 1, {6}},       {"tent", 'n', 5, {7}},       {"run", 'v', 20, {8}},    {"glad", 'a', 3, {9}},
       {"fast", 'r', 2, {10}},
   };
   l.Exceptions = {{"noun", "geese goose\n"}, {"verb", "ran run\n"}};

@@ -9,9 +9,9 @@ const std::map<std::string, std::string>& Plain() {
   static const std::map<std::string, std::string> plain = [] {
     std::map<std::string, std::string> m;
     const std::pair<const char*, const char*> groups[] = {
-        {"àáâãäåÀÁÂÃÄÅ", "a"}, {"çÇ", "c"},  {"èéêëÈÉÊË", "e"}, {"ìíîïÌÍÎÏ", "i"},  {"ñÑ", "n"},
-        {"òóôõöøÒÓÔÕÖØ", "o"}, {"ùúûüÙÚÛÜ", "u"}, {"ýÿÝŸ", "y"}, {"šŠ", "s"}, {"žŽ", "z"},
-        {"ðÐ", "d"},           {"æÆ", "ae"}, {"œŒ", "oe"},      {"ß", "ss"},        {"þÞ", "th"},
+        {"àáâãäåÀÁÂÃÄÅ", "a"}, {"çÇ", "c"},       {"èéêëÈÉÊË", "e"}, {"ìíîïÌÍÎÏ", "i"}, {"ñÑ", "n"},
+        {"òóôõöøÒÓÔÕÖØ", "o"}, {"ùúûüÙÚÛÜ", "u"}, {"ýÿÝŸ", "y"},     {"šŠ", "s"},       {"žŽ", "z"},
+        {"ðÐ", "d"},           {"æÆ", "ae"},      {"œŒ", "oe"},      {"ß", "ss"},       {"þÞ", "th"},
     };
     for (const auto& [letters, as] : groups) {
       const std::string s = letters;
