@@ -10,6 +10,30 @@
 #include "search/Ranking.h"
 #include "toolkit/Paths.h"
 
+namespace {
+
+// A ranking over lexicon and sources, with the rarity table beside the
+// program or in the user's cache.
+std::unique_ptr<TRanking> MakeRanking(TLexicon& lexicon, TMeaningSources* sources) {
+  return std::make_unique<TRanking>(
+      lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName), RarityCacheDir(), sources);
+}
+
+// rank(), or, when a database or the thesaurus turns out damaged, dropSources()
+// and rank() again: such a source is as good as none, and WordNet stays.
+template <typename Rank, typename DropSources>
+auto RankWithoutDamagedSources(Rank&& rank, DropSources&& dropSources) {
+  try {
+    return rank();
+  } catch (const EDictionaryError&) {
+  } catch (const EThesaurusError&) {
+  }
+  dropSources();
+  return rank();
+}
+
+}  // namespace
+
 TMeanings::TMeanings() = default;
 
 TMeanings::~TMeanings() {
@@ -30,9 +54,7 @@ TLexicon* TMeanings::Lexicon() {
       try {
         lexicon_ = std::make_unique<TLexicon>(dir);
         sources_ = TMeaningSources::Open({});
-        ranking_ = std::make_unique<TRanking>(
-            *lexicon_, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName), RarityCacheDir(),
-            sources_.get());
+        ranking_ = MakeRanking(*lexicon_, sources_.get());
       } catch (const ELexiconError& error) {
         Drop(error);
       }
@@ -44,9 +66,7 @@ TLexicon* TMeanings::Lexicon() {
 // A damaged database or thesaurus is as good as none: WordNet stays.
 void TMeanings::DropSources() {
   sources_ = TMeaningSources::Open({}, false);
-  ranking_ = std::make_unique<TRanking>(*lexicon_,
-                                        IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName),
-                                        RarityCacheDir(), sources_.get());
+  ranking_ = MakeRanking(*lexicon_, sources_.get());
 }
 
 // A damaged lexicon is as good as none: it is not asked again.
@@ -161,14 +181,8 @@ std::unordered_set<std::string> TMeanings::BestWords(const std::string& passage,
   order_.clear();
   if (words.empty() || !Lexicon()) return {};
   try {
-    try {
-      return Accept(RankWith(*ranking_, passage, words, starts, separators));
-    } catch (const EDictionaryError&) {
-      DropSources();
-    } catch (const EThesaurusError&) {
-      DropSources();
-    }
-    return Accept(RankWith(*ranking_, passage, words, starts, separators));
+    return Accept(RankWithoutDamagedSources([&] { return RankWith(*ranking_, passage, words, starts, separators); },
+                                            [this] { DropSources(); }));
   } catch (const ELexiconError& error) {
     Drop(error);
     return {};
@@ -209,9 +223,7 @@ void TMeanings::Work() {
   std::unique_ptr<TRanking> ranking;
   const auto open = [&](bool withSources) {
     sources = TMeaningSources::Open({}, withSources);
-    ranking = std::make_unique<TRanking>(*lexicon,
-                                         IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName),
-                                         RarityCacheDir(), sources.get());
+    ranking = MakeRanking(*lexicon, sources.get());
   };
   for (;;) {
     TJob job;
@@ -228,16 +240,8 @@ void TMeanings::Work() {
         lexicon = std::make_unique<TLexicon>(TLexicon::DefaultDir());
         open(true);
       }
-      try {
-        result = RankWith(*ranking, job.passage, job.words, job.starts, job.separators);
-      } catch (const EDictionaryError&) {
-        // A damaged database or thesaurus is as good as none: WordNet stays.
-        open(false);
-        result = RankWith(*ranking, job.passage, job.words, job.starts, job.separators);
-      } catch (const EThesaurusError&) {
-        open(false);
-        result = RankWith(*ranking, job.passage, job.words, job.starts, job.separators);
-      }
+      result = RankWithoutDamagedSources(
+          [&] { return RankWith(*ranking, job.passage, job.words, job.starts, job.separators); }, [&] { open(false); });
     } catch (const ELexiconError& error) {
       result = {};
       result.damage = error.what();

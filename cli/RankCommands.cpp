@@ -290,8 +290,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
   rankOptions.Reasons = lo.AllReasons || lo.Define ? 0 : kShownReasons;
   // The passage is wanted no more but by the ranking, which reads it
   // lower-cased.
-  for (char& c : passage)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c | 0x20);
+  AsciiLowerCaseInPlace(passage);
   rankOptions.LowerCased = true;
   const std::vector<TRankedWord> ranked = ranking.Rank(passage, words, starts, rankOptions);
   // The header for a person reading at a terminal, never in a pipe.

@@ -7,6 +7,8 @@
 
 #include "search/Ranking.h"
 #include "search/Readings.h"
+#include "search/Tokens.h"
+#include "toolkit/Text.h"
 
 namespace {
 
@@ -26,13 +28,6 @@ constexpr double kIndicatorBonus = 6.0;
 constexpr double kForwardTouchedWeight = 1.0;
 constexpr double kForwardAlignedWeight = 2.0;
 constexpr double kAlternateStartWeight = 1.0;
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c | 0x20);
-  return out;
-}
 
 // The words that point at each reading, in the order of TReadingKind. The
 // hidden reading's are the words that signal a reversal.
@@ -67,21 +62,11 @@ const std::unordered_set<std::string_view>& IndicatorsOf(TReadingKind reading) {
   return sets[static_cast<std::size_t>(reading)];
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// The passage's words (maximal runs of ASCII letters), lower-cased, each
-// once: a long passage holds its words many times over.
+// The passage's words (the ranking's tokens), each once: a long passage
+// holds its words many times over.
 std::unordered_set<std::string> Tokens(std::string_view passage) {
   std::unordered_set<std::string> tokens;
-  std::string token;
-  for (std::size_t i = 0; i <= passage.size(); ++i) {
-    if (i < passage.size() && IsAsciiLetter(passage[i])) {
-      token += static_cast<char>(passage[i] | 0x20);
-      continue;
-    }
-    if (!token.empty()) tokens.insert(std::move(token));
-    token.clear();
-  }
+  ForEachToken(passage, [&](const std::string& token, std::size_t, std::size_t) { tokens.insert(token); });
   return tokens;
 }
 
@@ -104,8 +89,11 @@ bool IsReadingIndicator(TReadingKind reading, std::string_view word) {
 bool IsIndicatorWordOf(TReadingKind reading, std::string_view word) { return IndicatorsOf(reading).count(word) != 0; }
 
 double ReadingShape(std::string_view passage, TReadingKind reading, const std::vector<std::size_t>& places) {
+  return ReadingShape(PassageWords(passage), reading, places);
+}
+
+double ReadingShape(const std::vector<TWordSpan>& words, TReadingKind reading, const std::vector<std::size_t>& places) {
   if (places.empty()) return 0;
-  const std::vector<TWordSpan> words = PassageWords(passage);
   const auto [low, high] = std::minmax_element(places.begin(), places.end());
   const TWordSpan* first = WordAt(words, *low);
   const TWordSpan* last = WordAt(words, *high);
@@ -135,11 +123,13 @@ void TRanking::ScoreReadings(std::string_view passage, std::vector<TRankedWord>&
   std::array<bool, kReadingKinds> pointed{};
   for (const std::string& token : Tokens(passage))
     for (int k = 0; k < kReadingKinds; ++k) pointed[k] = pointed[k] || IsReadingIndicator(TReadingKind(k), token);
+  // The passage's words, found once for every word's shape.
+  const std::vector<TWordSpan> words = PassageWords(passage);
   for (TRankedWord& r : ranked) {
     if (r.FirstPlace >= reads.size() || !r.Known) continue;
     const TWordRead& read = reads[r.FirstPlace];
     if (pointed[static_cast<std::size_t>(read.Reading)]) r.Score += kIndicatorBonus;
-    r.Score += ReadingShape(passage, read.Reading, read.Places);
+    r.Score += ReadingShape(words, read.Reading, read.Places);
   }
 }
 
@@ -153,7 +143,7 @@ void TRanking::PutClueWordsLast(std::string_view passage, std::vector<TRankedWor
     for (const std::string& base : Bases(token)) own.insert(base);
   }
   const auto isClueWord = [&](const TRankedWord& r) {
-    const std::string word = Lower(r.Word);
+    const std::string word = AsciiLowerCase(r.Word);
     if (own.count(word)) return true;
     // An inflection of a clue word: its base form stands in the clue.
     for (const std::string& base : Bases(word))

@@ -11,6 +11,7 @@
 #include "search/Candidates.h"
 #include "search/Tokens.h"
 #include "toolkit/Paths.h"
+#include "toolkit/Text.h"
 #include "toolkit/Threads.h"
 
 namespace {
@@ -163,12 +164,7 @@ double Weight(const TRelation& r, bool bonus) {
   }
 }
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c | 0x20);
-  return out;
-}
+std::string Lower(std::string_view text) { return AsciiLowerCase(std::string(text)); }
 
 std::uint64_t KeyOf(const TSynsetRef& ref) { return (static_cast<std::uint64_t>(ref.Pos) << 32) | ref.Offset; }
 

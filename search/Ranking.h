@@ -194,6 +194,8 @@ bool IsIndicatorWordOf(TReadingKind reading, std::string_view word);
 // stretch loses when it does not start at a word's first or second letter;
 // 0 for the others.
 double ReadingShape(std::string_view passage, TReadingKind reading, const std::vector<std::size_t>& places);
+// The same, with the passage's words (PassageWords) found already.
+double ReadingShape(const std::vector<TWordSpan>& words, TReadingKind reading, const std::vector<std::size_t>& places);
 
 // Whether a lower-case word is left out of a passage's content words: a
 // common stop word, a word that frames every puzzle of this kind ("letter",

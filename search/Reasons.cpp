@@ -4,13 +4,8 @@
 #include <unordered_set>
 
 #include "lexicon/Lexicon.h"
+#include "search/Tokens.h"
 #include "toolkit/Text.h"
-
-namespace {
-
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-}  // namespace
 
 std::vector<TMatch> BestReasons(const std::vector<TMatch>& why, std::size_t most) {
   if (most == 0 || why.size() <= most) return why;
