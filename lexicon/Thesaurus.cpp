@@ -1,13 +1,12 @@
 #include "lexicon/Thesaurus.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <unordered_set>
 #include <utility>
+
+#include "lexicon/OpenFile.h"
 
 namespace {
 
@@ -20,17 +19,11 @@ std::string Damaged(const std::string& path, std::size_t byte) {
 }
 
 std::string ReadWhole(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error))
-    throw EThesaurusError("Thesaurus file " + path + " is missing or not a regular file");
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) throw EThesaurusError("Thesaurus file " + path + " cannot be read");
+  std::uintmax_t size = 0;
+  std::string failure;
+  const TFilePtr file = OpenRegularFile(path, size, failure);
+  if (!file) throw EThesaurusError("Thesaurus file " + path + failure);
   if (size > kMaxFile) throw EThesaurusDamaged(Damaged(path, kMaxFile));
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw EThesaurusError("Thesaurus file " + path + " cannot be opened: " + std::strerror(errno));
   std::string bytes(static_cast<std::size_t>(size), '\0');
   bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
   if (std::ferror(file.get())) throw EThesaurusError("Thesaurus file " + path + " cannot be read");
