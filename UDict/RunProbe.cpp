@@ -14,18 +14,27 @@
 
 namespace {
 
-// A run of letters is numbered five bits a letter, while that fits 64 bits.
+// A run of letters is numbered five bits a letter, while that fits 64 bits:
+// each letter as its code, a or A 1 to z or Z 26, the first letter highest.
+// Any other byte's code is 0, so that a number with a field of 0 is no word's.
 constexpr std::size_t kNumberedMaxLength = 12;
 // Lengths up to this have a bit for every number: 2^20 bits, 128 KiB. The
 // words of such a length are few and a run is one of them often, so an exact
 // table spares the lookups.
 constexpr std::size_t kExactMaxLength = 4;
-// The filter: 24 bits a word, six of them set in one 64-bit word, so that
-// by its arithmetic a few runs in ten thousand that are no word get as far
-// as a lookup.
+// The filter: at least 24 bits a word (to 48, for a number of 64-bit words
+// that is a power of two, so that a hash's word is found with one shift),
+// six of them set in one 64-bit word, so that a few runs in a thousand that
+// are no word get as far as a lookup.
 constexpr std::size_t kFilterBitsPerWord = 24;
 
-constexpr uint64_t kNumberedSeed = 0x9E3779B97F4A7C15ull;
+// The codes of the bytes: a run's number is rolled on with one load a byte
+// and no test of it.
+constexpr std::array<uint8_t, 256> kCodes = [] {
+  std::array<uint8_t, 256> codes{};
+  for (int c = 'a'; c <= 'z'; ++c) codes[c] = codes[c - 32] = static_cast<uint8_t>(c - 'a' + 1);
+  return codes;
+}();
 
 constexpr uint64_t Mix(uint64_t z) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -33,13 +42,9 @@ constexpr uint64_t Mix(uint64_t z) {
   return z ^ (z >> 31);
 }
 
-// The hash of a run's number: one multiplication, its high bits folded
-// onto the low ones, which the filter's bits are taken from. The number
-// holds every letter, so no more is needed.
-inline uint64_t MixNumber(uint64_t number) {
-  const uint64_t z = (number + kNumberedSeed) * 0xBF58476D1CE4E5B9ull;
-  return z ^ (z >> 29);
-}
+// The hash of a run's number: the number times an odd constant, whose high
+// bits, which the tables are placed by, depend on every letter.
+inline uint64_t HashOfNumber(uint64_t number) { return number * 0x9E3779B97F4A7C15ull; }
 
 // Lower-cased letters a to z as 0 to 25; anything else 26 or more. A byte
 // with bit 5 set lies in a to z exactly when it or the byte 32 below it is a
@@ -48,7 +53,7 @@ inline unsigned LetterOf(char c) { return static_cast<unsigned char>(c | 0x20) -
 
 // The hash of a run of letters: its number for the shorter lengths, otherwise its bytes, lower-cased, eight at a time.
 inline uint64_t HashOfLetters(const char* lowered, std::size_t length, uint64_t number) {
-  if (length <= kNumberedMaxLength) return MixNumber(number);
+  if (length <= kNumberedMaxLength) return HashOfNumber(number);
   uint64_t hash = 0x243F6A8885A308D3ull ^ length;
   for (std::size_t i = 0; i < length; i += 8) {
     uint64_t chunk = 0;
@@ -58,16 +63,12 @@ inline uint64_t HashOfLetters(const char* lowered, std::size_t length, uint64_t 
   return hash;
 }
 
-// The filter's 64-bit word for a hash, by its high 32 bits: the filter holds
-// fewer than 2^32 words, so the product fits 64 bits.
-inline std::size_t Slot(uint64_t hash, std::size_t words) {
-  return static_cast<std::size_t>(((hash >> 32) * uint64_t{words}) >> 32);
-}
-
 // The bits a hash sets in its filter word: one of 1,024 patterns of six
-// bits, chosen by the hash's low bits, read from a table of 8 KiB that stays
-// in the cache, in place of a shift for each bit for every run.
-constexpr std::size_t kPatterns = 1024;
+// bits, chosen by the ten bits of the hash below those that choose the word,
+// read from a table of 8 KiB that stays in the cache, in place of a shift
+// for each bit for every run.
+constexpr unsigned kPatternShift = 10;
+constexpr std::size_t kPatterns = std::size_t{1} << kPatternShift;
 constexpr int kPatternBits = 6;
 constexpr std::array<uint64_t, kPatterns> kPatternTable = [] {
   std::array<uint64_t, kPatterns> table{};
@@ -83,7 +84,9 @@ constexpr std::array<uint64_t, kPatterns> kPatternTable = [] {
   return table;
 }();
 
-inline uint64_t Bits(uint64_t hash) { return kPatternTable[hash & (kPatterns - 1)]; }
+inline uint64_t Bits(uint64_t hash, unsigned filterShift) {
+  return kPatternTable[(hash >> (filterShift - kPatternShift)) & (kPatterns - 1)];
+}
 
 }  // namespace
 
@@ -91,17 +94,19 @@ struct TRunProbe::TTable {
   // No run of this length is a word: the dictionary holds none, or the word
   // check turns every one away.
   bool None = false;
-  // Bits holds a bit for every string of letters of this length; otherwise
-  // it is the filter.
+  // Bits holds a bit for every number of this length; otherwise it is the
+  // filter, its 64-bit words a power of two, each hash's placed by its high
+  // bits, those above FilterShift.
   bool Exact = false;
   std::vector<uint64_t> Bits;
+  unsigned FilterShift = 63;
   // Letters whose words the lookup structures cover; the others are
   // answered from Walked.
   std::array<bool, 26> Covered{};
   // For each letter not covered, the words that IsWord finds by its walk.
   std::array<std::unordered_set<std::string>, 26> Walked;
-  // Without the lookup structures: the covered words' numbers, each plus
-  // one, in a table of open addressing (0 is an empty slot), placed by the
+  // Without the lookup structures: the covered words' numbers in a table of
+  // open addressing (0, no word's number, is an empty slot), placed by the
   // high bits of the hash.
   std::vector<uint64_t> Words;
   unsigned WordShift = 64;
@@ -134,7 +139,7 @@ void TRunProbe::DecodeWords(const TDic& dic, std::vector<std::vector<uint64_t>>&
       for (const char c : word) {
         const auto l = static_cast<unsigned>(static_cast<unsigned char>(c) - 'a');
         letters = letters && l < 26;
-        number = number << 5 | (l & 31);
+        number = number << 5 | ((l + 1) & 31);
       }
       if (letters) found[word.size() - minLength_].push_back(number);
     }
@@ -217,7 +222,7 @@ TRunProbe::TRunProbe(TDic& dic, std::size_t minLength, std::size_t maxLength)
         for (const char c : word) {
           const auto letter = static_cast<unsigned>(static_cast<unsigned char>(c) - 'a');
           if (letter >= 26) return;  // no run of letters, lowered, is this word
-          number = number << 5 | letter;
+          number = number << 5 | (letter + 1);
         }
         hashes.push_back(n <= kExactMaxLength ? number : HashOfLetters(word.data(), n, number));
       });
@@ -237,17 +242,22 @@ TRunProbe::TRunProbe(TDic& dic, std::size_t minLength, std::size_t maxLength)
       for (uint64_t& number : hashes) {
         const uint64_t hash = HashOfLetters(nullptr, n, number);
         for (std::size_t slot = hash >> table.WordShift;; slot = (slot + 1) & (slots - 1)) {
-          if (table.Words[slot] == number + 1) break;
+          if (table.Words[slot] == number) break;
           if (table.Words[slot] == 0) {
-            table.Words[slot] = number + 1;
+            table.Words[slot] = number;
             break;
           }
         }
         number = hash;
       }
     }
-    table.Bits.assign(std::max<std::size_t>(1, (hashes.size() * kFilterBitsPerWord + 63) / 64), 0);
-    for (const uint64_t hash : hashes) table.Bits[Slot(hash, table.Bits.size())] |= Bits(hash);
+    // The smallest power of two of 64-bit words that gives at least
+    // kFilterBitsPerWord bits a word, and two words at the least.
+    std::size_t filterWords = 2;
+    table.FilterShift = 63;
+    while (filterWords * 64 < hashes.size() * kFilterBitsPerWord) filterWords *= 2, --table.FilterShift;
+    table.Bits.assign(filterWords, 0);
+    for (const uint64_t hash : hashes) table.Bits[hash >> table.FilterShift] |= Bits(hash, table.FilterShift);
   }
 
   dic.RangeFirst = rangeFirst;
@@ -274,18 +284,18 @@ bool TRunProbe::Contains(const char* run, std::size_t length) const {
     const unsigned letter = LetterOf(run[i]);
     if (letter >= 26) return ContainsOdd(table, run, length);
     lowered[i] = static_cast<char>('a' + letter);
-    number = number << 5 | letter;
+    number = number << 5 | (letter + 1);
   }
   const unsigned first = LetterOf(run[0]);
   if (!table.Covered[first]) return table.Walked[first].count(std::string(lowered, length)) > 0;
   if (table.Exact) return (table.Bits[number / 64] >> (number % 64)) & 1;
   const uint64_t hash = HashOfLetters(lowered, length, number);
-  const uint64_t bits = Bits(hash);
-  if ((table.Bits[Slot(hash, table.Bits.size())] & bits) != bits) return false;
+  const uint64_t bits = Bits(hash, table.FilterShift);
+  if ((table.Bits[hash >> table.FilterShift] & bits) != bits) return false;
   if (index_) return index_->Contains(std::string_view(lowered, length), static_cast<uint8_t>(length));
   const std::size_t mask = table.Words.size() - 1;
   for (std::size_t slot = hash >> table.WordShift;; slot = (slot + 1) & mask) {
-    if (table.Words[slot] == number + 1) return true;
+    if (table.Words[slot] == number) return true;
     if (table.Words[slot] == 0) return false;
   }
 }
@@ -308,103 +318,132 @@ void TRunProbe::FindWords(const char* text, std::size_t count, std::size_t lengt
       if (Contains(read(j), length)) starts.push_back(j);
     return;
   }
-  // The number of the last length bytes, as the run they make is read, while
-  // they are all letters: read forward, each letter comes in at the bottom
-  // and the first goes out at the top; read back to front, the other way.
-  // The tables are read through locals, which the appends cannot change.
+  // The number of the last length bytes, as the run they make is read: read
+  // forward, each byte's code comes in at the bottom and the first goes out
+  // at the top; read back to front, the other way. The tables are read
+  // through locals, which the appends cannot change.
   const unsigned top = 5 * static_cast<unsigned>(length - 1);
   const uint64_t mask = (uint64_t{1} << (5 * length)) - 1;
   uint32_t covered = 0;
   for (unsigned l = 0; l < 26; ++l) covered |= uint32_t{table.Covered[l]} << l;
   const bool allCovered = covered == (uint32_t{1} << 26) - 1;
   const uint64_t* const filter = table.Bits.data();
-  const std::size_t filterSize = table.Bits.size();
+  const unsigned filterShift = table.FilterShift;
   const uint64_t* const words = table.Words.data();
   const std::size_t wordMask = table.Words.size() - 1;
   const unsigned wordShift = table.WordShift;
   const bool lookUp = index_ != nullptr, odd = skipWordCheck_;
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text);
-  const auto scan = [&](auto backwardsConstant, auto exactConstant) {
+  const uint8_t* const codes = kCodes.data();
+  const auto scan = [&](auto backwardsConstant, auto exactConstant, auto simpleConstant) {
     constexpr bool kBackwards = decltype(backwardsConstant)::value;
     constexpr bool kExact = decltype(exactConstant)::value;
-    // Read forward, rolled keeps every letter that came in, the older
-    // shifted out of the top, and the run is its low bits: one shift and
-    // one or a byte on the chain from each byte to the next.
+    // Every letter covered and the word check on: a run with any byte but a
+    // letter has a field of 0 in its number and is no word, so every byte is
+    // taken alike, with no test of it, and only the runs that pass the
+    // filter are looked at further.
+    constexpr bool kSimple = decltype(simpleConstant)::value;
     uint64_t rolled = 0;
     std::size_t letters = 0;
     const std::size_t end = count + length - 1;
-    // What Contains does with the run of letters that ends at p, from its
-    // number.
-    const auto test = [&](std::size_t p, uint64_t number) {
+    // The run that ends at p passed the filter (or the exact table): its
+    // number is a word's if it is in the words' table, or the lookup finds
+    // it.
+    const auto confirm = [&](std::size_t p, uint64_t number, uint64_t hash) {
+      if (p + 1 < length) return;
       const std::size_t j = p + 1 - length;
-      if (!allCovered && !((covered >> (number >> top)) & 1)) [[unlikely]] {
+      if (kExact) {
+        starts.push_back(j);
+      } else if (lookUp) {
         if (Contains(read(j), length)) starts.push_back(j);
-        return;
-      }
-      if constexpr (kExact) {
-        if ((filter[number / 64] >> (number % 64)) & 1) starts.push_back(j);
-        return;
-      }
-      const uint64_t hash = MixNumber(number);
-      const uint64_t bits = Bits(hash);
-      if ((filter[Slot(hash, filterSize)] & bits) != bits) [[likely]]
-        return;
-      if (lookUp) {
-        if (Contains(read(j), length)) starts.push_back(j);
-        return;
-      }
-      for (std::size_t slot = hash >> wordShift;; slot = (slot + 1) & wordMask) {
-        if (words[slot] == number + 1) {
-          starts.push_back(j);
-          break;
+      } else {
+        for (std::size_t slot = hash >> wordShift;; slot = (slot + 1) & wordMask) {
+          if (words[slot] == number) {
+            starts.push_back(j);
+            break;
+          }
+          if (words[slot] == 0) break;
         }
-        if (words[slot] == 0) break;
       }
     };
-    // A block at a time: one of letters alone, with a run's letters but one
-    // before it, has a run of letters end at each byte, and is scanned
-    // without a check of each byte; any other byte by byte.
-    constexpr std::size_t kBlock = 1024;
-    for (std::size_t p = 0; p < end;) {
-      const std::size_t blockEnd = std::min(end, p + kBlock);
-      bool plain = letters + 1 >= length;
-      if (plain) {
-        uint8_t odd = 0;
-        for (std::size_t q = p; q < blockEnd; ++q) odd |= static_cast<uint8_t>((bytes[q] | 0x20) - 'a') >= 26;
-        plain = !odd;
-      }
-      if (plain) {
-        letters += blockEnd - p;
-        for (; p < blockEnd; ++p) {
-          const unsigned letter = LetterOf(static_cast<char>(bytes[p]));
-          rolled = kBackwards ? rolled >> 5 | uint64_t{letter} << top : rolled << 5 | letter;
-          test(p, kBackwards ? rolled : rolled & mask);
-        }
-        continue;
-      }
-      for (; p < blockEnd; ++p) {
-        const unsigned letter = LetterOf(static_cast<char>(bytes[p]));
-        if (letter < 26) {
-          rolled = kBackwards ? rolled >> 5 | uint64_t{letter} << top : rolled << 5 | letter;
-          ++letters;
-        } else {
-          letters = 0;
-        }
+    for (std::size_t p = 0; p < end; ++p) {
+      const uint64_t code = codes[bytes[p]];
+      rolled = kBackwards ? rolled >> 5 | code << top : rolled << 5 | code;
+      const uint64_t number = kBackwards ? rolled : rolled & mask;
+      if constexpr (!kSimple) {
+        letters = code != 0 ? letters + 1 : 0;
         // Fewer letters than a run, the passage's first bytes among them.
-        if (letters < length) [[unlikely]] {
+        if (letters < length) {
           if (odd && p + 1 >= length && Contains(read(p + 1 - length), length)) starts.push_back(p + 1 - length);
           continue;
         }
-        test(p, kBackwards ? rolled : rolled & mask);
+        if (!allCovered && !((covered >> ((number >> top) - 1)) & 1)) {
+          if (Contains(read(p + 1 - length), length)) starts.push_back(p + 1 - length);
+          continue;
+        }
+      }
+      if constexpr (kExact) {
+        if ((filter[number / 64] >> (number % 64)) & 1) [[unlikely]]
+          confirm(p, number, 0);
+      } else {
+        const uint64_t hash = HashOfNumber(number);
+        const uint64_t bits = Bits(hash, filterShift);
+        if ((filter[hash >> filterShift] & bits) == bits) [[unlikely]]
+          confirm(p, number, hash);
       }
     }
   };
+  const bool simple = allCovered && !odd;
+  if (simple && !table.Exact) {
+    // Only the runs that pass the filter leave the loop, which is kept short:
+    // a few operations a byte, two loads from the cache and one from the
+    // filter, and one branch that is seldom taken.
+    std::array<uint64_t, 256> topCodes;
+    for (std::size_t c = 0; c < 256; ++c) topCodes[c] = uint64_t{kCodes[c]} << (backwards ? top : 0);
+    const unsigned atShift = filterShift - kPatternShift;
+    const auto fast = [&](auto backwardsConstant) {
+      constexpr bool kBackwards = decltype(backwardsConstant)::value;
+      uint64_t run = 0;
+      const std::size_t end = count + length - 1;
+      for (std::size_t p = 0; p < end; ++p) {
+        const uint64_t code = topCodes[bytes[p]];
+        run = kBackwards ? run >> 5 | code : run << 5 | code;
+        const uint64_t number = kBackwards ? run : run & mask;
+        const uint64_t hash = HashOfNumber(number);
+        const uint64_t at = hash >> atShift;
+        const uint64_t bits = kPatternTable[at & (kPatterns - 1)];
+        if ((filter[at >> kPatternShift] & bits) != bits) [[likely]]
+          continue;
+        // The first bytes, with fewer than a run before them, are no word.
+        if (p + 1 < length) continue;
+        const std::size_t j = p + 1 - length;
+        if (lookUp) {
+          if (Contains(read(j), length)) starts.push_back(j);
+          continue;
+        }
+        for (std::size_t slot = hash >> wordShift;; slot = (slot + 1) & wordMask) {
+          if (words[slot] == number) {
+            starts.push_back(j);
+            break;
+          }
+          if (words[slot] == 0) break;
+        }
+      }
+    };
+    if (backwards) fast(std::true_type{});
+    else fast(std::false_type{});
+    return;
+  }
+  const auto withSimple = [&](auto backwardsConstant, auto exactConstant) {
+    if (simple) scan(backwardsConstant, exactConstant, std::true_type{});
+    else scan(backwardsConstant, exactConstant, std::false_type{});
+  };
   if (table.Exact) {
-    if (backwards) scan(std::true_type{}, std::true_type{});
-    else scan(std::false_type{}, std::true_type{});
+    if (backwards) withSimple(std::true_type{}, std::true_type{});
+    else withSimple(std::false_type{}, std::true_type{});
   } else {
-    if (backwards) scan(std::true_type{}, std::false_type{});
-    else scan(std::false_type{}, std::false_type{});
+    if (backwards) withSimple(std::true_type{}, std::false_type{});
+    else withSimple(std::false_type{}, std::false_type{});
   }
 }
 
