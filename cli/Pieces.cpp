@@ -16,6 +16,10 @@
 #include "toolkit/Text.h"
 #include "toolkit/Threads.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // A piece's lines are held until their turn to be written: for a thread
@@ -33,6 +37,102 @@ constexpr std::size_t kMaxFindPieceBytes = 1 << 20;
 constexpr int kFewWordsFromLength = 5;
 constexpr unsigned kPiecesPerThread = 4;
 
+// The cleaning of ASCII sixteen bytes at a time, where the processor has the
+// byte shuffle: the bytes reversed, each told a separator by two table
+// look-ups of sixteen entries (by its low and its high four bits), capitals
+// lowered by a comparison, and the kept ones packed to the front, eight at a
+// time, by a shuffle from a table of the 256 ways to keep some of eight.
+// Used only when a kind's table writes every ASCII byte as itself or, a
+// capital, in lower case; a stretch of sixteen with any other byte is
+// cleaned by the table a byte at a time.
+struct TWideCleaning {
+  bool Usable = false;
+  bool Lower = false;
+  // Bit h of entry l: the byte 16 h + l is a separator.
+  std::array<uint8_t, 16> SeparatorByLow{};
+};
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TARNWISE_WIDE_CLEANING 1
+
+// For each way to keep some of eight bytes, where each kept one comes from,
+// packed to the front; 0x80 (a zero byte) after them.
+const std::array<uint64_t, 256>& PackTable() {
+  static const std::array<uint64_t, 256> table = [] {
+    std::array<uint64_t, 256> t{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+      uint64_t entry = 0x8080808080808080ull;
+      unsigned k = 0;
+      for (unsigned b = 0; b < 8; ++b)
+        if (mask >> b & 1) {
+          entry &= ~(uint64_t{0xFF} << (8 * k));
+          entry |= uint64_t{b} << (8 * k);
+          ++k;
+        }
+      t[mask] = entry;
+    }
+    return t;
+  }();
+  return table;
+}
+
+bool HasWideCleaning() {
+  static const bool has = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+  return has;
+}
+
+// Cleans in[0, size) from its end to its start into out, as the byte table
+// cleaned does: each byte written as the table gives it, and out moved on
+// past it when it is kept. Writes up to 16 bytes past what it keeps; gives
+// the end of what it kept.
+__attribute__((target("ssse3,popcnt"))) char* CleanWide(const unsigned char* in, std::size_t size, char* out,
+                                                        const TWideCleaning& wide, const uint16_t* cleaned) {
+  const uint64_t* const pack = PackTable().data();
+  const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m128i byLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide.SeparatorByLow.data()));
+  const __m128i byHigh = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, static_cast<char>(128), 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i beforeA = _mm_set1_epi8('A' - 1), afterZ = _mm_set1_epi8('Z' + 1);
+  const __m128i caseBit = _mm_set1_epi8(wide.Lower ? 0x20 : 0);
+  const __m128i high8 = _mm_set1_epi64x(0x0808080808080808ll);
+  std::size_t i = size;
+  for (; i >= 16; i -= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i - 16));
+    if (_mm_movemask_epi8(v) != 0) {
+      for (std::size_t k = i; k-- > i - 16;) {
+        const unsigned c = cleaned[in[k]];
+        *out = static_cast<char>(c);
+        out += c >> 8;
+      }
+      continue;
+    }
+    v = _mm_shuffle_epi8(v, reverse);
+    const __m128i low = _mm_and_si128(v, nibble);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), nibble);
+    const __m128i separator = _mm_and_si128(_mm_shuffle_epi8(byLow, low), _mm_shuffle_epi8(byHigh, high));
+    const auto kept = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(separator, zero)));
+    const __m128i capital = _mm_and_si128(_mm_cmpgt_epi8(v, beforeA), _mm_cmplt_epi8(v, afterZ));
+    v = _mm_or_si128(v, _mm_and_si128(capital, caseBit));
+    const unsigned first = kept & 0xFF, second = kept >> 8;
+    const __m128i shuffle =
+        _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(pack[second]), static_cast<long long>(pack[first])),
+                     _mm_unpacklo_epi64(zero, high8));
+    const __m128i packed = _mm_shuffle_epi8(v, shuffle);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+    out += __builtin_popcount(first);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_unpackhi_epi64(packed, packed));
+    out += __builtin_popcount(second);
+  }
+  while (i-- > 0) {
+    const unsigned c = cleaned[in[i]];
+    *out = static_cast<char>(c);
+    out += c >> 8;
+  }
+  return out;
+}
+#endif
+
 // The separators of either set as a table, each byte's UTF-8 form, and each
 // byte as itself.
 struct TByteTables {
@@ -45,6 +145,8 @@ struct TByteTables {
   // one-for-one fold) in the low byte, and 1 in the high byte when it is no
   // separator: [Folded * 2 + AllPunctuation].
   std::array<std::array<uint16_t, 256>, 4> Cleaned{};
+  // The same, sixteen bytes at a time, where each kind allows it.
+  std::array<TWideCleaning, 4> Wide{};
 
   TByteTables() {
     for (int b = 0; b < 256; ++b) {
@@ -61,6 +163,16 @@ struct TByteTables {
       const std::string utf8 = AnsiToUtf8(std::string_view(&c, 1));
       Utf8Size[b] = static_cast<uint8_t>(utf8.size());
       std::copy(utf8.begin(), utf8.end(), Utf8[b].begin());
+    }
+    for (int kind = 0; kind < 4; ++kind) {
+      TWideCleaning& wide = Wide[kind];
+      wide.Lower = (kind & 2) != 0;
+      wide.Usable = true;
+      for (int b = 0; b < 0x80; ++b) {
+        const bool capital = b >= 'A' && b <= 'Z';
+        wide.Usable = wide.Usable && (Cleaned[kind][b] & 0xFF) == (wide.Lower && capital ? b + 32 : b);
+        if ((Cleaned[kind][b] >> 8) == 0) wide.SeparatorByLow[b & 15] |= static_cast<uint8_t>(1u << (b >> 4));
+      }
     }
   }
 };
@@ -297,14 +409,23 @@ class TPieceRunner {
         return;
       }
       const std::size_t at = clean_.size();
-      clean_.resize(at + stretch.size());
+      // Room for what the wide cleaning writes past the bytes it keeps.
+      clean_.resize(at + stretch.size() + 16);
       // One table for the byte and whether it is kept, read through a
       // local: a store of a char may alias anything, and would have it
       // read again for every byte.
       char* out = clean_.data() + at;
       const auto* const in = reinterpret_cast<const unsigned char*>(stretch.data());
       const bool punctuation = search_.Options.Separators == TSeparators::AllPunctuation;
-      const uint16_t* const cleaned = Tables().Cleaned[(search_.Probe ? 2 : 0) + punctuation].data();
+      const int kind = (search_.Probe ? 2 : 0) + punctuation;
+      const uint16_t* const cleaned = Tables().Cleaned[kind].data();
+#ifdef TARNWISE_WIDE_CLEANING
+      if (Tables().Wide[kind].Usable && HasWideCleaning()) {
+        out = CleanWide(in, stretch.size(), out, Tables().Wide[kind], cleaned);
+        clean_.resize(static_cast<std::size_t>(out - clean_.data()));
+        return;
+      }
+#endif
       for (std::size_t i = stretch.size(); i-- > 0;) {
         const unsigned c = cleaned[in[i]];
         *out = static_cast<char>(c);

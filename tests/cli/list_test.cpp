@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 #include "cli/RunCli.h"
 #include "search/Candidates.h"
 #include "support/TempDir.h"
@@ -224,6 +227,50 @@ TEST(CliList, WhereAgreesWithTheCleanedTextsOrigins) {
       std::vector<std::string> args = {"list", "-n", "2-10", "--forward", "--where"};
       if (all) args.push_back("-p");
       EXPECT_EQ(RunCli(args, passage).Out, expected);
+    }
+  }
+}
+
+// Every ASCII byte, in a text long enough to be cleaned many bytes at a time,
+// capitals and separators of both rules side by side in any order: list
+// gives the extraction's runs, and find those of them that are words,
+// lower-cased.
+TEST(CliList, EveryAsciiByteIsCleanedAsTheExtractionCleansIt) {
+  std::mt19937 rng(29);
+  std::string passage;
+  for (int i = 0; i < 4000; ++i) {
+    const unsigned pick = rng() % 4;
+    passage += pick == 0 ? static_cast<char>(1 + rng() % 127) : static_cast<char>((pick == 1 ? 'A' : 'a') + rng() % 4);
+  }
+  TempDir dir;
+  const std::string words = dir.Path("words.txt");
+  for (const auto rule : {TSeparators::Usual, TSeparators::AllPunctuation}) {
+    const bool all = rule == TSeparators::AllPunctuation;
+    SCOPED_TRACE(all ? "all punctuation" : "usual separators");
+    for (const int n : {2, 5}) {
+      const std::vector<std::string> runs = ExtractCandidates(passage, n, rule);
+      // A word list of some of the runs of letters, lower-cased.
+      std::vector<std::string> lowered;
+      std::set<std::string> known;
+      std::string listed, list, found;
+      for (const std::string& run : runs) {
+        listed += run + "\n";
+        std::string& lower = lowered.emplace_back(run);
+        for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        if (lower.find_first_not_of("abcd") == std::string::npos && rng() % 8 == 0 && known.insert(lower).second)
+          list += lower + "\n";
+      }
+      for (const std::string& lower : lowered)
+        if (known.count(lower)) found += lower + "\n";
+      WriteFile(words, list);
+      std::vector<std::string> args = {"-n", std::to_string(n), "--threads", "1"};
+      if (all) args.push_back("-p");
+      std::vector<std::string> listArgs = {"list"}, findArgs = {"find", "-d", words};
+      listArgs.insert(listArgs.end(), args.begin(), args.end());
+      findArgs.insert(findArgs.end(), args.begin(), args.end());
+      EXPECT_EQ(RunCli(listArgs, passage).Out, listed) << "length " << n;
+      EXPECT_EQ(RunCli(findArgs, passage).Out, found) << "length " << n;
+      EXPECT_GT(known.size(), 10u);
     }
   }
 }
