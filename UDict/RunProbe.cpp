@@ -397,37 +397,66 @@ void TRunProbe::FindWords(const char* text, std::size_t count, std::size_t lengt
   if (simple && !table.Exact) {
     // Only the runs that pass the filter leave the loop, which is kept short:
     // a few operations a byte, two loads from the cache and one from the
-    // filter, and one branch that is seldom taken.
-    std::array<uint64_t, 256> topCodes;
-    for (std::size_t c = 0; c < 256; ++c) topCodes[c] = uint64_t{kCodes[c]} << (backwards ? top : 0);
+    // filter, and one branch that is seldom taken. The runs that pass are
+    // noted, a block at a time, and looked at after the block, so that the
+    // loop calls nothing and keeps what it reads in registers.
+    std::array<uint64_t, 256> shiftedCodes;
+    for (std::size_t c = 0; c < 256; ++c) shiftedCodes[c] = uint64_t{kCodes[c]} << (backwards ? top : 0);
     const unsigned atShift = filterShift - kPatternShift;
+    constexpr std::size_t kBlock = 1024;
+    std::array<uint32_t, kBlock> passed;
+    // The run that ends at p passed the filter: a word if the words' table
+    // holds its number, or the lookup finds it.
+    const auto confirm = [&](std::size_t p) {
+      // The first bytes, with fewer than a run before them, are no word.
+      if (p + 1 < length) return;
+      const std::size_t j = p + 1 - length;
+      uint64_t number = 0;
+      for (std::size_t b = 0; b < length; ++b) {
+        const uint64_t code = kCodes[bytes[backwards ? p - b : j + b]];
+        if (code == 0) return;
+        number = number << 5 | code;
+      }
+      if (lookUp) {
+        if (Contains(read(j), length)) starts.push_back(j);
+        return;
+      }
+      for (std::size_t slot = HashOfNumber(number) >> wordShift;; slot = (slot + 1) & wordMask) {
+        if (words[slot] == number) {
+          starts.push_back(j);
+          return;
+        }
+        if (words[slot] == 0) return;
+      }
+    };
     const auto fast = [&](auto backwardsConstant) {
       constexpr bool kBackwards = decltype(backwardsConstant)::value;
+      const unsigned char* const in = bytes;
+      const uint64_t* const codesShifted = shiftedCodes.data();
+      const uint64_t* const bitsOf = kPatternTable.data();
+      const uint64_t* const filterWords = filter;
+      const uint64_t runMask = mask;
+      const unsigned shift = atShift;
+      uint32_t* const note = passed.data();
       uint64_t run = 0;
       const std::size_t end = count + length - 1;
-      for (std::size_t p = 0; p < end; ++p) {
-        const uint64_t code = topCodes[bytes[p]];
-        run = kBackwards ? run >> 5 | code : run << 5 | code;
-        const uint64_t number = kBackwards ? run : run & mask;
-        const uint64_t hash = HashOfNumber(number);
-        const uint64_t at = hash >> atShift;
-        const uint64_t bits = kPatternTable[at & (kPatterns - 1)];
-        if ((filter[at >> kPatternShift] & bits) != bits) [[likely]]
-          continue;
-        // The first bytes, with fewer than a run before them, are no word.
-        if (p + 1 < length) continue;
-        const std::size_t j = p + 1 - length;
-        if (lookUp) {
-          if (Contains(read(j), length)) starts.push_back(j);
-          continue;
-        }
-        for (std::size_t slot = hash >> wordShift;; slot = (slot + 1) & wordMask) {
-          if (words[slot] == number) {
-            starts.push_back(j);
-            break;
+      for (std::size_t from = 0; from < end; from += kBlock) {
+        const std::size_t to = std::min(end, from + kBlock);
+        uint32_t noted = 0;
+        for (std::size_t p = from; p < to; ++p) {
+          const uint64_t code = codesShifted[in[p]];
+          run = kBackwards ? run >> 5 | code : run << 5 | code;
+          const uint64_t hash = HashOfNumber(kBackwards ? run : run & runMask);
+          const uint64_t at = hash >> shift;
+          const uint64_t bits = bitsOf[at & (kPatterns - 1)];
+          if ((filterWords[at >> kPatternShift] & bits) == bits) [[unlikely]] {
+            note[noted++] = static_cast<uint32_t>(p - from);
+            // The words' table is asked after the block: its slot is on the
+            // way by then.
+            if (!lookUp) __builtin_prefetch(words + (hash >> wordShift));
           }
-          if (words[slot] == 0) break;
         }
+        for (uint32_t k = 0; k < noted; ++k) confirm(from + note[k]);
       }
     };
     if (backwards) fast(std::true_type{});
