@@ -618,12 +618,6 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
 
 namespace {
 
-// A hash of strings that can be asked with a view.
-struct TViewHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 // A passage word, or two words that stand together and together name
 // something of the meanings.
 struct TItem {
@@ -695,10 +689,10 @@ std::vector<TSpan> RunSpans(std::string_view passage, const std::vector<std::str
 
 // The passage's content words, and the phrases of two, each with those of
 // its forms that some word's meanings hold. Every form there is one the
-// index holds (or a word it lacks), so the inflections of those forms by
-// the detachment rules and the exception lists, made once, find exactly the
-// base forms that count for each word of the passage. A word framed by its
-// base form ("letters") is left out.
+// index holds (or a word it lacks), so a passage word's possible base forms
+// by the exception lists and the detachment rules, looked up once for each
+// word met, find exactly the base forms that count for it. A word framed by
+// its base form ("letters") is left out.
 struct TRanking::TPassageItems {
   std::vector<TItem> Items;
   // Each form that a meaning holds: the items that hold it, with their
@@ -710,14 +704,8 @@ struct TRanking::TPassageItems {
         clue_(clue),
         reversal_(reversal),
         phraseHeads_(reached.PhraseHeads),
-        everyPhrase_(reached.Phrases) {
-    formsOf_.reserve(reached.Forms.size() * 8);
-    for (const std::string_view form : reached.Forms)
-      ranking.lexicon_.ForEachInflection(form, [&](std::string_view word) {
-        std::vector<std::string_view>& held = formsOf_[std::string(word)];
-        if (std::find(held.begin(), held.end(), form) == held.end()) held.push_back(form);
-      });
-  }
+        everyPhrase_(reached.Phrases),
+        everyForm_(reached.Forms) {}
 
   // Each word of text (the passage lower-cased), in order.
   void Read(std::string_view text) {
@@ -766,9 +754,6 @@ struct TRanking::TPassageItems {
 
   // The token as an item, when some meaning holds one of its forms.
   void AddWord(std::string_view token, std::size_t first, std::size_t end) {
-    // Most words of a long passage have no form that any meaning holds.
-    const auto inflected = formsOf_.find(token);
-    if (inflected == formsOf_.end()) return;
     const auto [at, isNew] = itemOf_.emplace(token, kNone);
     if (!isNew) {
       if (at->second != kNone) {
@@ -778,11 +763,17 @@ struct TRanking::TPassageItems {
       return;
     }
     if (token.size() < 2 || IsFramingOrStopWord(token, reversal_)) return;
+    // The token's possible base forms that some meaning holds: every form
+    // of which it is an inflection. Most words of a long passage have none.
     forms_.clear();
-    for (const std::string_view form : inflected->second) {
-      if (IsFramingOrStopWord(form, reversal_)) return;
-      if (std::find(forms_.begin(), forms_.end(), form) == forms_.end()) forms_.push_back(form);
-    }
+    bool framed = false;
+    ranking_.lexicon_.ForEachPossibleBaseForm(token, [&](std::string_view form) {
+      const auto held = everyForm_.find(form);
+      if (held == everyForm_.end()) return;
+      framed = framed || IsFramingOrStopWord(form, reversal_);
+      if (std::find(forms_.begin(), forms_.end(), *held) == forms_.end()) forms_.push_back(*held);
+    });
+    if (forms_.empty() || framed) return;
     at->second = Items.size();
     Items.push_back({std::string(token), first, end, first, end});
     for (const std::string_view form : forms_)
@@ -795,7 +786,7 @@ struct TRanking::TPassageItems {
   // words.
   const std::unordered_set<std::string_view>& phraseHeads_;
   const std::unordered_set<std::string_view>& everyPhrase_;
-  std::unordered_map<std::string, std::vector<std::string_view>, TViewHash, std::equal_to<>> formsOf_;
+  const std::unordered_set<std::string_view>& everyForm_;
   // Each token met: its item, or kNone when it scores for no word. Views
   // of the text read.
   std::unordered_map<std::string_view, std::size_t> itemOf_;
