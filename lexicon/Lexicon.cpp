@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -157,6 +158,9 @@ struct TLexicon::TPart {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> Lines;
   bool ExceptionsLoaded = false;
   std::unordered_map<std::string, std::vector<std::string>> Exceptions;
+  // The data file, read a line at a time under DataMutex: many threads may
+  // ask for synsets at once.
+  std::mutex DataMutex;
   FilePtr Data;
   std::uintmax_t DataSize = 0;
   // Before the index is read into memory: the file, searched by halves on
@@ -237,6 +241,15 @@ void TLexicon::LoadIndex(TPart& part) {
   part.IndexText = std::move(text);
   part.Lines = std::move(lines);
   part.IndexLoaded = true;
+}
+
+void TLexicon::LoadAll() {
+  for (int p = 0; p < 4; ++p) {
+    TPart& part = Part(static_cast<TPartOfSpeech>(p));
+    LoadIndex(part);
+    LoadExceptions(part);
+  }
+  LoadAllExceptions();
 }
 
 void TLexicon::ForEachLemma(const std::function<void(std::string_view lemma, TPartOfSpeech pos)>& f) {
@@ -441,24 +454,27 @@ TLexicon::TIndexEntry TLexicon::ParseIndexLine(TPart& part, std::string_view lin
 TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
                              std::vector<std::pair<TPartOfSpeech, std::uint32_t>>* hypernyms,
                              std::vector<TPointer>* linked) {
-  if (!part.Data) part.Data = OpenRegular(part.DataPath, part.DataSize);
   auto damaged = [&] { return ELexiconDamaged(Damaged(part.DataPath, "byte", offset)); };
-  if (offset >= part.DataSize) throw damaged();
-  if (std::fseek(part.Data.get(), static_cast<long>(offset), SEEK_SET) != 0) throw damaged();
   std::string line;
   char chunk[4096];
-  for (;;) {
-    const std::size_t want = std::min<std::uintmax_t>(sizeof chunk, part.DataSize - offset - line.size());
-    if (want == 0) throw damaged();  // no line end before the file's end
-    const std::size_t got = std::fread(chunk, 1, want, part.Data.get());
-    if (got == 0) throw damaged();
-    const void* end = std::memchr(chunk, '\n', got);
-    if (end) {
-      line.append(chunk, static_cast<const char*>(end) - chunk);
-      break;
+  {
+    const std::lock_guard lock(part.DataMutex);
+    if (!part.Data) part.Data = OpenRegular(part.DataPath, part.DataSize);
+    if (offset >= part.DataSize) throw damaged();
+    if (std::fseek(part.Data.get(), static_cast<long>(offset), SEEK_SET) != 0) throw damaged();
+    for (;;) {
+      const std::size_t want = std::min<std::uintmax_t>(sizeof chunk, part.DataSize - offset - line.size());
+      if (want == 0) throw damaged();  // no line end before the file's end
+      const std::size_t got = std::fread(chunk, 1, want, part.Data.get());
+      if (got == 0) throw damaged();
+      const void* end = std::memchr(chunk, '\n', got);
+      if (end) {
+        line.append(chunk, static_cast<const char*>(end) - chunk);
+        break;
+      }
+      line.append(chunk, got);
+      if (line.size() > kMaxDataLine) throw damaged();
     }
-    line.append(chunk, got);
-    if (line.size() > kMaxDataLine) throw damaged();
   }
   // synset_offset lex_filenum ss_type w_cnt word lex_id [word lex_id...]
   // p_cnt [ptr...] [frames...] | gloss
@@ -580,18 +596,19 @@ void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::functio
   if (word.empty()) return;
   f(word);
   LoadAllExceptions();
+  std::string scratch;
   if (const std::size_t b = ExceptionBit(word); (exceptionSketch_[b / 64] >> (b % 64) & 1) != 0) {
-    scratch_.assign(word);
-    if (const auto it = allExceptions_.find(scratch_); it != allExceptions_.end())
+    scratch.assign(word);
+    if (const auto it = allExceptions_.find(scratch); it != allExceptions_.end())
       for (const std::string& base : it->second) f(base);
   }
   auto rules = [&](const auto& table, bool keepS) {
     for (const TRule& rule : table) {
       if (word.size() <= rule.Ending.size() || word.substr(word.size() - rule.Ending.size()) != rule.Ending) continue;
       if (keepS && rule.Ending == "s") continue;
-      scratch_.assign(word.substr(0, word.size() - rule.Ending.size()));
-      scratch_.append(rule.Replacement);
-      f(scratch_);
+      scratch.assign(word.substr(0, word.size() - rule.Ending.size()));
+      scratch.append(rule.Replacement);
+      f(scratch);
     }
   };
   rules(kNounRules, word.size() >= 2 && word.substr(word.size() - 2) == "ss");
@@ -608,8 +625,8 @@ void TLexicon::ForEachInflection(std::string_view form, const std::function<void
       for (const std::string& base : bases) inverseExceptions_[base].push_back(inflected);
     inverseExceptionsMade_ = true;
   }
-  scratch_.assign(form);
-  if (const auto it = inverseExceptions_.find(scratch_); it != inverseExceptions_.end())
+  std::string scratch(form);
+  if (const auto it = inverseExceptions_.find(scratch); it != inverseExceptions_.end())
     for (const std::string& word : it->second) f(word);
   // The detachment rules backwards: a word that ends in the rule's ending,
   // with at least one letter before it, gives the form.
@@ -618,9 +635,9 @@ void TLexicon::ForEachInflection(std::string_view form, const std::function<void
       if (form.size() < rule.Replacement.size() + 1 ||
           form.substr(form.size() - rule.Replacement.size()) != rule.Replacement)
         continue;
-      scratch_.assign(form.substr(0, form.size() - rule.Replacement.size()));
-      scratch_.append(rule.Ending);
-      f(scratch_);
+      scratch.assign(form.substr(0, form.size() - rule.Replacement.size()));
+      scratch.append(rule.Ending);
+      f(scratch);
     }
   };
   rules(kNounRules);

@@ -79,12 +79,11 @@ std::vector<std::string> PassageContentWords(std::string_view passage, bool reve
 }
 
 const std::vector<std::string>& TRanking::Bases(const std::string& token) {
-  const std::lock_guard lock(mutex_);
-  const auto it = bases_.find(token);
-  if (it != bases_.end()) return it->second;
-  std::vector<std::string> forms = lexicon_.BaseForms(token);
-  if (forms.empty()) forms.push_back(token);
-  return bases_.emplace(token, std::move(forms)).first->second;
+  return bases_.Get(token, [&] {
+    std::vector<std::string> forms = lexicon_.BaseForms(token);
+    if (forms.empty()) forms.push_back(token);
+    return forms;
+  });
 }
 
 void TRanking::LoadRarities() {
@@ -230,7 +229,6 @@ std::string RelationInWords(const TRelation& r, std::string_view passageWord) {
 // out once however many valid words reach it.
 struct TRanking::TSynsetEntry {
   TLinkedSynset Synset;
-  bool Prepared = false;
   // The names lower-cased, in the synset's order; then views of them: the
   // names of one word, and of more (words apart by one space).
   std::vector<std::string> Lowered;
@@ -241,21 +239,13 @@ struct TRanking::TSynsetEntry {
 };
 
 struct TRanking::TSynsetCache {
-  // Entries stay put as the table grows.
-  std::unordered_map<std::uint64_t, TSynsetEntry> Synsets;
+  TSharedTable<std::uint64_t, TSynsetEntry> Synsets;
 };
 
 const TRanking::TSynsetEntry& TRanking::Synset(const TSynsetRef& ref) {
-  const std::lock_guard lock(mutex_);
-  const std::uint64_t key = KeyOf(ref);
-  auto it = synsets_->Synsets.find(key);
-  if (it == synsets_->Synsets.end()) {
-    TSynsetEntry entry;
-    entry.Synset = lexicon_.ReadLinked(ref);
-    it = synsets_->Synsets.emplace(key, std::move(entry)).first;
-  }
-  TSynsetEntry& e = it->second;
-  if (!e.Prepared) {
+  return synsets_->Synsets.Get(KeyOf(ref), [&] {
+    TSynsetEntry e;
+    e.Synset = lexicon_.ReadLinked(ref);
     auto addForms = [&](std::string_view text) {
       ForEachToken(text, [&](const std::string& token, std::size_t, std::size_t) {
         for (const std::string& base : Bases(token)) e.GlossForms.push_back(&base);
@@ -278,9 +268,8 @@ const TRanking::TSynsetEntry& TRanking::Synset(const TSynsetRef& ref) {
     const auto same = [](const std::string* a, const std::string* b) { return *a == *b; };
     std::sort(e.GlossForms.begin(), e.GlossForms.end(), less);
     e.GlossForms.erase(std::unique(e.GlossForms.begin(), e.GlossForms.end(), same), e.GlossForms.end());
-    e.Prepared = true;
-  }
-  return e;
+    return e;
+  });
 }
 
 // What one valid word's meanings hold: each form with the closest relation
@@ -347,17 +336,13 @@ TRanking::TRanking(TLexicon& lexicon, std::string rarityFile, std::string rarity
       rarityFile_(std::move(rarityFile)),
       rarityCacheDir_(std::move(rarityCacheDir)),
       sources_(sources),
+      dictdGlosses_(std::make_unique<TSharedTable<std::string, TDictdGloss, TStringViewHash>>()),
       synsets_(std::make_unique<TSynsetCache>()) {}
 
 TRanking::~TRanking() = default;
 
 int TRanking::SenseCount(const std::string& word) {
-  const std::lock_guard lock(mutex_);
-  const auto it = senseCounts_.find(word);
-  if (it != senseCounts_.end()) return it->second;
-  const int count = lexicon_.SenseCount(word);
-  senseCounts_.emplace(word, count);
-  return count;
+  return senseCounts_.Get(word, [&] { return lexicon_.SenseCount(word); });
 }
 
 // ---------------------------------------------------------------------------
@@ -421,11 +406,7 @@ void TRanking::GatherNeighbours(const TSynsetRef& ref, const std::string& lemma,
 void TRanking::Gather(const std::string& word, const TRankOptions& options, TMeaningsOf& m) {
   const bool further = options.Signals & kSignalFurtherOut;
   const bool clue = options.Signals & kSignalClueWords;
-  std::vector<std::pair<TSynsetRef, std::string>> own;
-  {
-    const std::lock_guard lock(mutex_);
-    own = lexicon_.SenseSynsets(word);
-  }
+  const std::vector<std::pair<TSynsetRef, std::string>> own = lexicon_.SenseSynsets(word);
   std::vector<TSynsetRef> frontier;
   std::unordered_set<std::uint64_t> seen;
   for (const auto& [ref, lemma] : own) {
@@ -473,45 +454,43 @@ struct TRanking::TDictdGloss {
 };
 
 const TRanking::TDictdGloss& TRanking::DictdGloss(TDictdDatabase& db, const std::string& word) {
-  const std::string key = db.Name() + '\n' + word;
-  const auto it = dictdGlosses_.find(key);
-  if (it != dictdGlosses_.end()) return *it->second;
-  auto gloss = std::make_unique<TDictdGloss>();
-  const std::vector<TDictdEntry> entries = TMeaningSources::OwnEntries(db, word, &lexicon_);
-  gloss->Has = !entries.empty();
-  std::size_t words = 0;
-  for (const TDictdEntry& entry : entries) {
-    if (words >= kDictdGlossWords) break;
-    const std::string text = ::DictdGloss(entry.Text, kDictdGlossWords - words);
-    ForEachToken(text, [&](const std::string& token, std::size_t, std::size_t) {
-      for (const std::string& base : Bases(token)) gloss->Forms.push_back(&base);
-    });
-    words += static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ')) + !text.empty();
-  }
-  const auto less = [](const std::string* a, const std::string* b) { return *a < *b; };
-  const auto same = [](const std::string* a, const std::string* b) { return *a == *b; };
-  std::sort(gloss->Forms.begin(), gloss->Forms.end(), less);
-  gloss->Forms.erase(std::unique(gloss->Forms.begin(), gloss->Forms.end(), same), gloss->Forms.end());
-  return *dictdGlosses_.emplace(key, std::move(gloss)).first->second;
+  return dictdGlosses_->Get(db.Name() + '\n' + word, [&] {
+    TDictdGloss gloss;
+    const std::vector<TDictdEntry> entries = TMeaningSources::OwnEntries(db, word, &lexicon_);
+    gloss.Has = !entries.empty();
+    std::size_t words = 0;
+    for (const TDictdEntry& entry : entries) {
+      if (words >= kDictdGlossWords) break;
+      const std::string text = ::DictdGloss(entry.Text, kDictdGlossWords - words);
+      ForEachToken(text, [&](const std::string& token, std::size_t, std::size_t) {
+        for (const std::string& base : Bases(token)) gloss.Forms.push_back(&base);
+      });
+      words += static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ')) + !text.empty();
+    }
+    const auto less = [](const std::string* a, const std::string* b) { return *a < *b; };
+    const auto same = [](const std::string* a, const std::string* b) { return *a == *b; };
+    std::sort(gloss.Forms.begin(), gloss.Forms.end(), less);
+    gloss.Forms.erase(std::unique(gloss.Forms.begin(), gloss.Forms.end(), same), gloss.Forms.end());
+    return gloss;
+  });
 }
 
 const std::vector<std::string>& TRanking::ThesaurusLinks(const std::string& word) {
-  const auto it = thesaurusLinks_.find(word);
-  if (it != thesaurusLinks_.end()) return it->second;
-  TThesaurus& thesaurus = *sources_->Thesaurus();
-  std::vector<std::string> links = thesaurus.Synonyms(word);
-  for (std::string form : lexicon_.BaseForms(word)) {
-    std::replace(form.begin(), form.end(), '_', ' ');
-    if (form == word) continue;
-    for (std::string& link : thesaurus.Synonyms(form))
-      if (std::find(links.begin(), links.end(), link) == links.end()) links.push_back(std::move(link));
-  }
-  return thesaurusLinks_.emplace(word, std::move(links)).first->second;
+  return thesaurusLinks_.Get(word, [&] {
+    TThesaurus& thesaurus = *sources_->Thesaurus();
+    const std::lock_guard lock(sourcesMutex_);
+    std::vector<std::string> links = thesaurus.Synonyms(word);
+    for (std::string form : lexicon_.BaseForms(word)) {
+      std::replace(form.begin(), form.end(), '_', ' ');
+      if (form == word) continue;
+      for (std::string& link : thesaurus.Synonyms(form))
+        if (std::find(links.begin(), links.end(), link) == links.end()) links.push_back(std::move(link));
+    }
+    return links;
+  });
 }
 
 void TRanking::GatherSources(const std::string& word, const TRankOptions& options, TMeaningsOf& m) {
-  // The sources' readers and their tables are shared by the threads.
-  const std::lock_guard lock(mutex_);
   // The word and its base forms do not match themselves.
   std::vector<std::string> self = {word};
   for (std::string form : lexicon_.BaseForms(word)) {
@@ -566,12 +545,11 @@ struct TRanking::TReached {
 
 namespace {
 
-// Threads for so many words: one for every few dozen at most, and one
-// unless told: the lexicon, the sources and the caches are shared under
-// one lock, and more threads only wait for it.
+// Threads for so many words: one for every few dozen at most, and the
+// cores the process may use unless told.
 unsigned ThreadsFor(const TRankOptions& options, std::size_t words) {
   constexpr std::size_t kWordsEach = 32;
-  const std::size_t wanted = options.Threads ? options.Threads : 1;
+  const std::size_t wanted = options.Threads ? options.Threads : UsableCores();
   return static_cast<unsigned>(std::max<std::size_t>(1, std::min(wanted, words / kWordsEach)));
 }
 
@@ -607,10 +585,7 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
     Gather(r.Word, options, m);
     r.Known = m.Known;
     r.InWordNet = m.InWordNet;
-    if (r.InWordNet) {
-      const std::lock_guard lock(mutex_);
-      r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
-    }
+    if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
     each[t].Add(m, clue);
   });
   for (const TReached& e : each) reached.Merge(e);
@@ -624,8 +599,6 @@ struct TItem {
   std::string Text;
   // Its first and last occurrence: bytes [first, end) of the passage.
   std::size_t First = 0, FirstEnd = 0, Last = 0, LastEnd = 0;
-  // Its senses in the lexicon, when asked; -1 before.
-  int Senses = -1;
 };
 
 bool Overlaps(std::size_t low, std::size_t high, std::size_t first, std::size_t end) {
@@ -886,11 +859,7 @@ void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPass
     TRelation relation;
     if (name) {
       bool bonus = false;
-      if (clue && IsBonus(*name)) {
-        const std::lock_guard lock(mutex_);
-        if (it.Senses < 0) it.Senses = SenseCount(it.Text);
-        bonus = it.Senses <= kMaxBonusSenses;
-      }
+      if (clue && IsBonus(*name)) bonus = SenseCount(it.Text) <= kMaxBonusSenses;
       best = Weight(*name, bonus);
       relation = *name;
     }
@@ -1128,6 +1097,13 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
   const bool reversal = options.Signals & kSignalReversalWords;
   std::vector<TRankedWord> ranked(words.size());
   TThreadCrew crew(ThreadsFor(options, words.size()));
+  // Many threads ask the lexicon and the dictd databases at once only once
+  // they are read whole.
+  if (crew.Size() > 1) {
+    lexicon_.LoadAll();
+    if (sources_)
+      for (const std::unique_ptr<TDictdDatabase>& db : sources_->Dictionaries()) db->LoadAll();
+  }
   TReached reached;
   GatherEach(words, options, crew, ranked, reached);
   // The case of a letter matters to none of the steps below.

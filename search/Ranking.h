@@ -16,6 +16,7 @@
 #include "search/Candidates.h"
 #include "search/RarityTable.h"
 #include "search/Readings.h"
+#include "toolkit/SharedTable.h"
 #include "toolkit/StringList.h"
 
 class TLexicon;
@@ -166,8 +167,8 @@ struct TRankOptions {
   unsigned Signals = kAllSignals;
   // What the cleaning that cut the runs took out of the passage.
   TSeparators Separators = TSeparators::Usual;
-  // Threads that gather and score the words' meanings; 0: one (they share
-  // the lexicon under one lock). The order is the same on any number.
+  // Threads that gather and score the words' meanings; 0: the cores the
+  // process may use (UsableCores). The order is the same on any number.
   unsigned Threads = 0;
   // The reasons kept of each word (its Matched and Why): the best so many,
   // as BestReasons picks them, the rest only counted; 0: every one. A long
@@ -300,18 +301,20 @@ class TRanking {
   // The clue's own words after every other word (kSignalClueWordItself).
   void PutClueWordsLast(std::string_view passage, std::vector<TRankedWord>& ranked, const TRankOptions& options);
 
-  // The lexicon and the caches below are shared by the threads of Rank:
-  // each use holds this. A synset's entry, once prepared, stays put and
-  // unchanged, and is read without it.
-  std::recursive_mutex mutex_;
+  // The threads of Rank share the lexicon and the dictd databases, which
+  // change nothing but behind locks of their own once they are loaded whole
+  // (TLexicon::LoadAll, TDictdDatabase::LoadAll), and the tables below, each
+  // of which makes an entry once and never changes or moves it. The
+  // thesaurus keeps a cache of its own: each use of it holds sourcesMutex_.
   TLexicon& lexicon_;
   std::string rarityFile_;
   std::string rarityCacheDir_;
   TMeaningSources* sources_;
-  std::unordered_map<std::string, std::unique_ptr<TDictdGloss>> dictdGlosses_;
-  std::unordered_map<std::string, std::vector<std::string>> thesaurusLinks_;
-  std::unordered_map<std::string, std::vector<std::string>> bases_;
-  std::unordered_map<std::string, int> senseCounts_;
+  std::mutex sourcesMutex_;
+  std::unique_ptr<TSharedTable<std::string, TDictdGloss, TStringViewHash>> dictdGlosses_;
+  TSharedTable<std::string, std::vector<std::string>, TStringViewHash> thesaurusLinks_;
+  TSharedTable<std::string, std::vector<std::string>, TStringViewHash> bases_;
+  TSharedTable<std::string, int, TStringViewHash> senseCounts_;
   std::unique_ptr<TSynsetCache> synsets_;
   bool rarityLoaded_ = false;
   TRarityTable rarity_;
