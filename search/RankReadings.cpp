@@ -5,7 +5,6 @@
 #include <array>
 #include <unordered_set>
 
-#include "lexicon/Lexicon.h"
 #include "search/Ranking.h"
 #include "search/Readings.h"
 #include "search/Tokens.h"
@@ -62,12 +61,6 @@ const std::unordered_set<std::string_view>& IndicatorsOf(TReadingKind reading) {
       std::unordered_set<std::string_view>{}, SetOf(kForward), SetOf(kAlternate), SetOf(kInitials), SetOf(kFinals)};
   return sets[static_cast<std::size_t>(reading)];
 }
-
-// A hash of strings that can be asked with a view.
-struct TStringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
 
 // The passage's words (the ranking's tokens), each once: a long passage
 // holds its words many times over.
@@ -140,28 +133,26 @@ void TRanking::ScoreReadings(std::string_view passage, std::vector<TRankedWord>&
   }
 }
 
-void TRanking::PutClueWordsLast(std::string_view passage, std::vector<TRankedWord>& ranked,
+TRanking::TFormSet TRanking::RankedForms(const std::vector<std::string>& words) {
+  // Every base form of a word is among its possible ones.
+  TFormSet forms;
+  for (const std::string& w : words) {
+    std::string word = AsciiLowerCase(w);
+    for (const std::string& base : Bases(word)) forms.insert(base);
+    forms.insert(std::move(word));
+  }
+  return forms;
+}
+
+void TRanking::PutClueWordsLast(const std::vector<std::string_view>& clueWords, std::vector<TRankedWord>& ranked,
                                 const TRankOptions& options) {
   if (!(options.Signals & kSignalClueWordItself)) return;
-  // The ranked words and their base forms: a passage word makes a ranked
-  // word a clue word only when it, or one of its base forms, is one of
-  // these, and every base form of a word is among its possible ones.
-  std::unordered_set<std::string, TStringHash, std::equal_to<>> wanted;
-  for (const TRankedWord& r : ranked) {
-    std::string word = AsciiLowerCase(r.Word);
-    for (const std::string& base : Bases(word)) wanted.insert(base);
-    wanted.insert(std::move(word));
-  }
-  // The clue's words that may be such, and their base forms; the base forms
-  // of the others are never looked up.
+  // The clue's words that may be clue words of a ranked one, and their base
+  // forms; the base forms of the others are never looked up.
   std::unordered_set<std::string> own;
-  for (const std::string& token : Tokens(passage)) {
-    bool reaches = false;
-    lexicon_.ForEachPossibleBaseForm(token,
-                                     [&](std::string_view form) { reaches = reaches || wanted.count(form) != 0; });
-    if (!reaches) continue;
-    own.insert(token);
-    for (const std::string& base : Bases(token)) own.insert(base);
+  for (const std::string_view token : clueWords) {
+    own.emplace(token);
+    for (const std::string& base : Bases(std::string(token))) own.insert(base);
   }
   const auto isClueWord = [&](const TRankedWord& r) {
     const std::string word = AsciiLowerCase(r.Word);

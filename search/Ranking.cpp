@@ -672,6 +672,11 @@ struct TRanking::TPassageItems {
   // rarity.
   std::unordered_map<std::string_view, std::vector<std::pair<std::size_t, double>>> ByForm;
 
+  // The passage's words, each once, that may be a clue word of a ranked
+  // word (PutClueWordsLast): one of their possible base forms is one of
+  // ranked (lower-cased words and their base forms), when given.
+  std::vector<std::string_view> MayBeClueWords;
+
   TPassageItems(TRanking& ranking, const TReached& reached, bool clue, bool reversal)
       : ranking_(ranking),
         clue_(clue),
@@ -680,10 +685,22 @@ struct TRanking::TPassageItems {
         everyPhrase_(reached.Phrases),
         everyForm_(reached.Forms) {}
 
-  // Each word of text (the passage lower-cased), in order.
-  void Read(std::string_view text) {
+  // Each word of text (the passage lower-cased), in order: its words found
+  // once each, what each stands for worked out on the crew, then the items
+  // made in the passage's order.
+  void Read(std::string_view text, TThreadCrew& crew, const TFormSet* ranked) {
     ForEachToken(text, [&](const std::string&, std::size_t first, std::size_t end) {
       const std::string_view token = text.substr(first, end - first);
+      if (!wordOf_.try_emplace(token, words_.size()).second) return;
+      words_.emplace_back();
+      words_.back().Text = token;
+    });
+    ForEachOnCrew(crew, words_.size(), [&](std::size_t i, unsigned) { Prepare(words_[i], ranked); });
+    for (const TWord& w : words_)
+      if (w.MayBeClueWord) MayBeClueWords.push_back(w.Text);
+    ForEachToken(text, [&](const std::string&, std::size_t first, std::size_t end) {
+      const std::string_view token = text.substr(first, end - first);
+      TWord& word = words_[wordOf_.find(token)->second];
       // A phrase: two tokens apart by spaces or a hyphen alone.
       bool together = previousEnd_ != kNone && first > previousEnd_;
       for (std::size_t k = previousEnd_; together && k < first; ++k) together = text[k] == ' ' || text[k] == '-';
@@ -691,13 +708,45 @@ struct TRanking::TPassageItems {
       previous_ = token;
       previousFirst_ = first;
       previousEnd_ = end;
-      previousIsHead_ = !phraseHeads_.empty() && phraseHeads_.count(token) != 0;
-      AddWord(token, first, end);
+      previousIsHead_ = word.IsHead;
+      AddWord(word, first, end);
     });
   }
 
  private:
   static constexpr std::size_t kNone = std::string::npos;
+
+  // A word of the passage, and what it stands for.
+  struct TWord {
+    std::string_view Text;
+    // Its possible base forms that some meaning holds (views of those), and
+    // whether one of them is a framing or stop word.
+    std::vector<std::string_view> Forms;
+    bool Framed = false;
+    // The first word of a phrase that some meaning holds.
+    bool IsHead = false;
+    bool MayBeClueWord = false;
+    // Its item once met, or kNone when it scores for no word.
+    std::size_t Item = kNone;
+    bool Met = false;
+  };
+
+  void Prepare(TWord& w, const TFormSet* ranked) const {
+    const std::string_view token = w.Text;
+    w.IsHead = !phraseHeads_.empty() && phraseHeads_.count(token) != 0;
+    const bool item = token.size() >= 2 && !IsFramingOrStopWord(token, reversal_);
+    // The token's possible base forms that some meaning holds: every form
+    // of which it is an inflection. Most words of a long passage have none.
+    ranking_.lexicon_.ForEachPossibleBaseForm(token, [&](std::string_view form) {
+      if (ranked && !w.MayBeClueWord && ranked->count(form) != 0) w.MayBeClueWord = true;
+      if (!item) return;
+      const auto held = everyForm_.find(form);
+      if (held == everyForm_.end()) return;
+      w.Framed = w.Framed || IsFramingOrStopWord(form, reversal_);
+      if (std::find(w.Forms.begin(), w.Forms.end(), *held) == w.Forms.end()) w.Forms.push_back(*held);
+    });
+    if (w.Framed) w.Forms.clear();
+  }
 
   // The phrases of the previous token and this one that a meaning holds.
   void AddPhrases(std::string_view token, std::size_t end) {
@@ -725,32 +774,20 @@ struct TRanking::TPassageItems {
     });
   }
 
-  // The token as an item, when some meaning holds one of its forms.
-  void AddWord(std::string_view token, std::size_t first, std::size_t end) {
-    const auto [at, isNew] = itemOf_.emplace(token, kNone);
-    if (!isNew) {
-      if (at->second != kNone) {
-        Items[at->second].Last = first;
-        Items[at->second].LastEnd = end;
+  // The word as an item, when some meaning holds one of its forms.
+  void AddWord(TWord& w, std::size_t first, std::size_t end) {
+    if (w.Met) {
+      if (w.Item != kNone) {
+        Items[w.Item].Last = first;
+        Items[w.Item].LastEnd = end;
       }
       return;
     }
-    if (token.size() < 2 || IsFramingOrStopWord(token, reversal_)) return;
-    // The token's possible base forms that some meaning holds: every form
-    // of which it is an inflection. Most words of a long passage have none.
-    forms_.clear();
-    bool framed = false;
-    ranking_.lexicon_.ForEachPossibleBaseForm(token, [&](std::string_view form) {
-      const auto held = everyForm_.find(form);
-      if (held == everyForm_.end()) return;
-      framed = framed || IsFramingOrStopWord(form, reversal_);
-      if (std::find(forms_.begin(), forms_.end(), *held) == forms_.end()) forms_.push_back(*held);
-    });
-    if (forms_.empty() || framed) return;
-    at->second = Items.size();
-    Items.push_back({std::string(token), first, end, first, end});
-    for (const std::string_view form : forms_)
-      ByForm[form].emplace_back(at->second, ranking_.Rarity(std::string(form)));
+    w.Met = true;
+    if (w.Forms.empty()) return;
+    w.Item = Items.size();
+    Items.push_back({std::string(w.Text), first, end, first, end});
+    for (const std::string_view form : w.Forms) ByForm[form].emplace_back(w.Item, ranking_.Rarity(std::string(form)));
   }
 
   TRanking& ranking_;
@@ -760,11 +797,11 @@ struct TRanking::TPassageItems {
   const std::unordered_set<std::string_view>& phraseHeads_;
   const std::unordered_set<std::string_view>& everyPhrase_;
   const std::unordered_set<std::string_view>& everyForm_;
-  // Each token met: its item, or kNone when it scores for no word. Views
-  // of the text read.
-  std::unordered_map<std::string_view, std::size_t> itemOf_;
+  // The words of the text read, each once, in the order first met, and
+  // where each stands among them.
+  std::vector<TWord> words_;
+  std::unordered_map<std::string_view, std::size_t> wordOf_;
   std::unordered_map<std::string, std::size_t> phraseOf_;
-  std::vector<std::string_view> forms_;
   std::string phrase_;
   std::string_view previous_;
   std::size_t previousFirst_ = 0, previousEnd_ = kNone;
@@ -1124,7 +1161,9 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
       spans[place] = {*low, *high};
     }
   TPassageItems items(*this, reached, clue, reversal);
-  items.Read(lowered);
+  TFormSet rankedForms;
+  if (options.Signals & kSignalClueWordItself) rankedForms = RankedForms(words);
+  items.Read(lowered, crew, options.Signals & kSignalClueWordItself ? &rankedForms : nullptr);
   std::vector<TEndWord> ends;
   if (options.Signals & kSignalClueEnds) ends = ClueEnds(lowered, reversal);
   ScoreEach(words, options, crew, items, ends, spans, ranked);
@@ -1136,6 +1175,6 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
   if (options.Signals & kSignalShapePrior) AddShapePrior(ranked, options.Signals & kSignalUnknownPenalty);
   ScoreReadings(lowered, ranked, options);
   Order(ranked, spans, options);
-  PutClueWordsLast(lowered, ranked, options);
+  PutClueWordsLast(items.MayBeClueWords, ranked, options);
   return ranked;
 }

@@ -298,8 +298,16 @@ class TRanking {
   // The readings' signals (kSignalReadings), added to the scores
   // (RankReadings.cpp).
   void ScoreReadings(std::string_view passage, std::vector<TRankedWord>& ranked, const TRankOptions& options);
-  // The clue's own words after every other word (kSignalClueWordItself).
-  void PutClueWordsLast(std::string_view passage, std::vector<TRankedWord>& ranked, const TRankOptions& options);
+  // The ranked words, lower-cased, and their base forms: a passage word
+  // makes a ranked word a clue word only when one of its possible base
+  // forms is one of these.
+  using TFormSet = std::unordered_set<std::string, TStringViewHash, std::equal_to<>>;
+  TFormSet RankedForms(const std::vector<std::string>& words);
+  // The clue's own words after every other word (kSignalClueWordItself);
+  // clueWords: the passage's words, each once, that may be one
+  // (TPassageItems::MayBeClueWords).
+  void PutClueWordsLast(const std::vector<std::string_view>& clueWords, std::vector<TRankedWord>& ranked,
+                        const TRankOptions& options);
 
   // The threads of Rank share the lexicon and the dictd databases, which
   // change nothing but behind locks of their own once they are loaded whole
