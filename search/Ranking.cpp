@@ -226,9 +226,9 @@ std::string RelationInWords(const TRelation& r, std::string_view passageWord) {
 
 // The synsets read, each with its names lower-cased and the base forms of
 // the words of its gloss (and of its names of more than one word), worked
-// out once however many valid words reach it.
+// out once however many valid words reach it; the gloss itself is not kept.
 struct TRanking::TSynsetEntry {
-  TLinkedSynset Synset;
+  std::vector<TPointer> Pointers;
   // The names lower-cased, in the synset's order; then views of them: the
   // names of one word, and of more (words apart by one space).
   std::vector<std::string> Lowered;
@@ -245,13 +245,14 @@ struct TRanking::TSynsetCache {
 const TRanking::TSynsetEntry& TRanking::Synset(const TSynsetRef& ref) {
   return synsets_->Synsets.Get(KeyOf(ref), [&] {
     TSynsetEntry e;
-    e.Synset = lexicon_.ReadLinked(ref);
+    TLinkedSynset synset = lexicon_.ReadLinked(ref);
+    e.Pointers = std::move(synset.Pointers);
     auto addForms = [&](std::string_view text) {
       ForEachToken(text, [&](const std::string& token, std::size_t, std::size_t) {
         for (const std::string& base : Bases(token)) e.GlossForms.push_back(&base);
       });
     };
-    for (const std::string& name : e.Synset.Words) e.Lowered.push_back(Lower(name));
+    for (const std::string& name : synset.Words) e.Lowered.push_back(Lower(name));
     for (const std::string& lower : e.Lowered) {
       if (lower.find(' ') == std::string::npos) {
         e.Names.push_back(lower);
@@ -260,7 +261,7 @@ const TRanking::TSynsetEntry& TRanking::Synset(const TSynsetRef& ref) {
         e.Phrases.push_back(lower);
       }
     }
-    addForms(e.Synset.Gloss);
+    addForms(synset.Gloss);
     // In the forms' own order, not their addresses', which change from run
     // to run: the order decides between relations of equal weight, and so
     // what a line of the ranking says.
@@ -364,7 +365,7 @@ std::vector<TSynsetRef> TRanking::Step(const std::vector<TSynsetRef>& from, TPoi
   std::vector<TSynsetRef> next;
   for (const TSynsetRef& ref : from) {
     // The cache's entries stay put as it grows.
-    for (const TPointer& p : Synset(ref).Synset.Pointers) {
+    for (const TPointer& p : Synset(ref).Pointers) {
       if (p.Kind != kind || next.size() >= max || !seen.insert(KeyOf(p.Target)).second) continue;
       next.push_back(p.Target);
     }
@@ -375,12 +376,12 @@ std::vector<TSynsetRef> TRanking::Step(const std::vector<TSynsetRef>& from, TPoi
 // An adjective's similar and also-see neighbours and the forms derived from
 // the word or it from, through the pointers of one of its own synsets.
 void TRanking::GatherNeighbours(const TSynsetRef& ref, const std::string& lemma, TMeaningsOf& m) {
-  const TLinkedSynset& self = Synset(ref).Synset;
+  const TSynsetEntry& self = Synset(ref);
   std::string readable = Lower(lemma);
   std::replace(readable.begin(), readable.end(), '_', ' ');
   for (const TPointer& p : self.Pointers) {
     // A pointer between words counts only from this word.
-    if (p.SourceWord > 0 && Lower(self.Words[static_cast<std::size_t>(p.SourceWord - 1)]) != readable) continue;
+    if (p.SourceWord > 0 && self.Lowered[static_cast<std::size_t>(p.SourceWord - 1)] != readable) continue;
     if (p.Kind == TPointerKind::SimilarTo || p.Kind == TPointerKind::AlsoSee) {
       const TRelation::TKind kind = p.Kind == TPointerKind::SimilarTo ? TRelation::SimilarTo : TRelation::AlsoSee;
       m.Visit(Synset(p.Target), {kind, 1, false}, true);
@@ -389,7 +390,7 @@ void TRanking::GatherNeighbours(const TSynsetRef& ref, const std::string& lemma,
     if (p.Kind != TPointerKind::DerivationallyRelated) continue;
     const TSynsetEntry& target = Synset(p.Target);
     const TRelation derived{TRelation::Derived, 1, false};
-    if (p.TargetWord <= 0 || static_cast<std::size_t>(p.TargetWord) > target.Synset.Words.size()) {
+    if (p.TargetWord <= 0 || static_cast<std::size_t>(p.TargetWord) > target.Lowered.size()) {
       m.Visit(target, derived, true);
       continue;
     }
@@ -475,16 +476,15 @@ const TRanking::TDictdGloss& TRanking::DictdGloss(TDictdDatabase& db, const std:
   });
 }
 
-const std::vector<std::string>& TRanking::ThesaurusLinks(const std::string& word) {
+const std::vector<std::string_view>& TRanking::ThesaurusLinks(const std::string& word) {
   return thesaurusLinks_.Get(word, [&] {
     TThesaurus& thesaurus = *sources_->Thesaurus();
-    const std::lock_guard lock(sourcesMutex_);
-    std::vector<std::string> links = thesaurus.Synonyms(word);
+    std::vector<std::string_view> links = thesaurus.SynonymViews(word);
     for (std::string form : lexicon_.BaseForms(word)) {
       std::replace(form.begin(), form.end(), '_', ' ');
       if (form == word) continue;
-      for (std::string& link : thesaurus.Synonyms(form))
-        if (std::find(links.begin(), links.end(), link) == links.end()) links.push_back(std::move(link));
+      for (const std::string_view link : thesaurus.SynonymViews(form))
+        if (std::find(links.begin(), links.end(), link) == links.end()) links.push_back(link);
     }
     return links;
   });
@@ -506,9 +506,9 @@ void TRanking::GatherSources(const std::string& word, const TRankOptions& option
         if (!isSelf(*form)) m.AddExtra(m.ExtraForms, *form, {db->Name(), true});
     }
   if ((options.Signals & kSignalThesaurus) && sources_->Thesaurus()) {
-    const std::vector<std::string>& links = ThesaurusLinks(word);
+    const std::vector<std::string_view>& links = ThesaurusLinks(word);
     m.Known = m.Known || !links.empty();
-    for (const std::string& link : links) {
+    for (const std::string_view link : links) {
       if (isSelf(link)) continue;
       m.AddExtra(link.find(' ') == std::string::npos ? m.ExtraForms : m.ExtraPhrases, link, {kSourceThesaurus, false});
     }
@@ -1134,12 +1134,14 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
   const bool reversal = options.Signals & kSignalReversalWords;
   std::vector<TRankedWord> ranked(words.size());
   TThreadCrew crew(ThreadsFor(options, words.size()));
-  // Many threads ask the lexicon and the dictd databases at once only once
-  // they are read whole.
+  // Many threads ask the meaning sources at once only once they are read
+  // whole.
   if (crew.Size() > 1) {
     lexicon_.LoadAll();
-    if (sources_)
+    if (sources_) {
       for (const std::unique_ptr<TDictdDatabase>& db : sources_->Dictionaries()) db->LoadAll();
+      if (sources_->Thesaurus()) sources_->Thesaurus()->LoadAll();
+    }
   }
   TReached reached;
   GatherEach(words, options, crew, ranked, reached);

@@ -276,7 +276,7 @@ class TRanking {
   // each once, read once; Has says whether it has any entry of its own.
   const TDictdGloss& DictdGloss(TDictdDatabase& db, const std::string& word);
   // The words the thesaurus links to word or to one of its base forms.
-  const std::vector<std::string>& ThesaurusLinks(const std::string& word);
+  const std::vector<std::string_view>& ThesaurusLinks(const std::string& word);
   // Each word's score: its meanings gathered again, set against the
   // passage's items (ScoreClueWords) and ends (ScoreClueEnds).
   void ScoreEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
@@ -309,18 +309,17 @@ class TRanking {
   void PutClueWordsLast(const std::vector<std::string_view>& clueWords, std::vector<TRankedWord>& ranked,
                         const TRankOptions& options);
 
-  // The threads of Rank share the lexicon and the dictd databases, which
-  // change nothing but behind locks of their own once they are loaded whole
-  // (TLexicon::LoadAll, TDictdDatabase::LoadAll), and the tables below, each
-  // of which makes an entry once and never changes or moves it. The
-  // thesaurus keeps a cache of its own: each use of it holds sourcesMutex_.
+  // The threads of Rank share the meaning sources, which change nothing but
+  // behind locks of their own once they are loaded whole (the LoadAll of
+  // each), and the tables below, each of which makes an entry once and never
+  // changes or moves it.
   TLexicon& lexicon_;
   std::string rarityFile_;
   std::string rarityCacheDir_;
   TMeaningSources* sources_;
-  std::mutex sourcesMutex_;
   std::unique_ptr<TSharedTable<std::string, TDictdGloss, TStringViewHash>> dictdGlosses_;
-  TSharedTable<std::string, std::vector<std::string>, TStringViewHash> thesaurusLinks_;
+  // Views of the thesaurus's names.
+  TSharedTable<std::string, std::vector<std::string_view>, TStringViewHash> thesaurusLinks_;
   TSharedTable<std::string, std::vector<std::string>, TStringViewHash> bases_;
   TSharedTable<std::string, int, TStringViewHash> senseCounts_;
   std::unique_ptr<TSynsetCache> synsets_;
