@@ -158,10 +158,12 @@ struct TLexicon::TPart {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> Lines;
   bool ExceptionsLoaded = false;
   std::unordered_map<std::string, std::vector<std::string>> Exceptions;
-  // The data file, read a line at a time under DataMutex: many threads may
-  // ask for synsets at once.
+  // The data file, read a line at a time. Many threads may ask for synsets
+  // at once: each takes a handle of its own from Data (under DataMutex), or
+  // opens one more when none is free, and gives it back once read.
   std::mutex DataMutex;
-  FilePtr Data;
+  bool DataOpened = false;
+  std::vector<FilePtr> Data;
   std::uintmax_t DataSize = 0;
   // Before the index is read into memory: the file, searched by halves on
   // disk, and the line last found there.
@@ -457,15 +459,32 @@ TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
   auto damaged = [&] { return ELexiconDamaged(Damaged(part.DataPath, "byte", offset)); };
   std::string line;
   char chunk[4096];
+  FilePtr file;
+  std::uintmax_t size = 0;
   {
     const std::lock_guard lock(part.DataMutex);
-    if (!part.Data) part.Data = OpenRegular(part.DataPath, part.DataSize);
-    if (offset >= part.DataSize) throw damaged();
-    if (std::fseek(part.Data.get(), static_cast<long>(offset), SEEK_SET) != 0) throw damaged();
+    if (!part.DataOpened) {
+      part.Data.push_back(OpenRegular(part.DataPath, part.DataSize));
+      part.DataOpened = true;
+    }
+    size = part.DataSize;
+    if (!part.Data.empty()) {
+      file = std::move(part.Data.back());
+      part.Data.pop_back();
+    }
+  }
+  if (!file) {
+    std::uintmax_t opened = 0;
+    file = OpenRegular(part.DataPath, opened);
+    size = std::min(size, opened);
+  }
+  {
+    if (offset >= size) throw damaged();
+    if (std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0) throw damaged();
     for (;;) {
-      const std::size_t want = std::min<std::uintmax_t>(sizeof chunk, part.DataSize - offset - line.size());
+      const std::size_t want = std::min<std::uintmax_t>(sizeof chunk, size - offset - line.size());
       if (want == 0) throw damaged();  // no line end before the file's end
-      const std::size_t got = std::fread(chunk, 1, want, part.Data.get());
+      const std::size_t got = std::fread(chunk, 1, want, file.get());
       if (got == 0) throw damaged();
       const void* end = std::memchr(chunk, '\n', got);
       if (end) {
@@ -475,6 +494,8 @@ TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
       line.append(chunk, got);
       if (line.size() > kMaxDataLine) throw damaged();
     }
+    const std::lock_guard lock(part.DataMutex);
+    part.Data.push_back(std::move(file));
   }
   // synset_offset lex_filenum ss_type w_cnt word lex_id [word lex_id...]
   // p_cnt [ptr...] [frames...] | gloss

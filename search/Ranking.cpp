@@ -585,6 +585,8 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
     Gather(r.Word, options, m);
     r.Known = m.Known;
     r.InWordNet = m.InWordNet;
+    // The word's base forms, for RankedForms, found here on the crew.
+    if (options.Signals & kSignalClueWordItself) Bases(Lower(r.Word));
     if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
     each[t].Add(m, clue);
   });
