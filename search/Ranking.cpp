@@ -517,14 +517,14 @@ void TRanking::GatherSources(const std::string& word, const TRankOptions& option
 
 // The forms and the names of two words that some word's meanings hold;
 // views of the synsets' names and of the table of base forms, which stay
-// put.
+// put. The threads of GatherEach add to one of each.
 struct TRanking::TReached {
-  std::unordered_set<std::string_view> Forms, Phrases, PhraseHeads;
+  TSharedSet<std::string_view> Forms, Phrases, PhraseHeads;
 
   void Add(const TMeaningsOf& m, bool clue) {
     if (!m.Known) return;
-    for (const auto& [form, slot] : m.Forms) Forms.insert(form);
-    for (const auto& [form, extras] : m.ExtraForms) Forms.insert(form);
+    for (const auto& [form, slot] : m.Forms) Forms.Insert(form);
+    for (const auto& [form, extras] : m.ExtraForms) Forms.Insert(form);
     if (!clue) return;
     for (const auto& [phrase, relation] : m.Phrases) AddPhrase(phrase);
     for (const auto& [phrase, extras] : m.ExtraPhrases) AddPhrase(phrase);
@@ -533,13 +533,8 @@ struct TRanking::TReached {
     // Two words only: the passage's phrases are of two.
     const std::size_t space = phrase.find(' ');
     if (phrase.find(' ', space + 1) != std::string::npos) return;
-    Phrases.insert(phrase);
-    PhraseHeads.insert(phrase.substr(0, space));
-  }
-  void Merge(const TReached& other) {
-    Forms.insert(other.Forms.begin(), other.Forms.end());
-    Phrases.insert(other.Phrases.begin(), other.Phrases.end());
-    PhraseHeads.insert(other.PhraseHeads.begin(), other.PhraseHeads.end());
+    Phrases.Insert(phrase);
+    PhraseHeads.Insert(phrase.substr(0, space));
   }
 };
 
@@ -570,13 +565,12 @@ void ForEachOnCrew(TThreadCrew& crew, std::size_t count, F&& work) {
 void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
                           std::vector<TRankedWord>& ranked, TReached& reached) {
   const bool clue = options.Signals & kSignalClueWords;
-  std::vector<TReached> each(crew.Size());
   // In the words' alphabetical order: a dictd database's entries stand in
   // that order, so that each chunk of its text is inflated once or so.
   std::vector<std::size_t> order(words.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return words[a] < words[b]; });
-  ForEachOnCrew(crew, words.size(), [&](std::size_t i, unsigned t) {
+  ForEachOnCrew(crew, words.size(), [&](std::size_t i, unsigned) {
     const std::size_t place = order[i];
     TRankedWord& r = ranked[place];
     r.Word = words[place];
@@ -588,9 +582,8 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
     // The word's base forms, for RankedForms, found here on the crew.
     if (options.Signals & kSignalClueWordItself) Bases(Lower(r.Word));
     if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
-    each[t].Add(m, clue);
+    reached.Add(m, clue);
   });
-  for (const TReached& e : each) reached.Merge(e);
 }
 
 namespace {
@@ -697,7 +690,8 @@ struct TRanking::TPassageItems {
       words_.emplace_back();
       words_.back().Text = token;
     });
-    ForEachOnCrew(crew, words_.size(), [&](std::size_t i, unsigned) { Prepare(words_[i], ranked); });
+    pools_.resize(crew.Size());
+    ForEachOnCrew(crew, words_.size(), [&](std::size_t i, unsigned t) { Prepare(words_[i], ranked, t); });
     for (const TWord& w : words_)
       if (w.MayBeClueWord) MayBeClueWords.push_back(w.Text);
     ForEachToken(text, [&](const std::string&, std::size_t first, std::size_t end) {
@@ -718,36 +712,47 @@ struct TRanking::TPassageItems {
  private:
   static constexpr std::size_t kNone = std::string::npos;
 
-  // A word of the passage, and what it stands for.
+  static constexpr std::uint32_t kNoItem = ~std::uint32_t{0};
+
+  // A word of the passage, and what it stands for; a long passage has
+  // hundreds of thousands.
   struct TWord {
     std::string_view Text;
-    // Its possible base forms that some meaning holds (views of those), and
-    // whether one of them is a framing or stop word.
-    std::vector<std::string_view> Forms;
-    bool Framed = false;
+    // Its possible base forms that some meaning holds, when none of them is
+    // a framing or stop word: Count views of those from Begin in the pool of
+    // the thread that prepared it.
+    std::uint32_t Begin = 0, Pool = 0;
+    std::uint16_t Count = 0;
     // The first word of a phrase that some meaning holds.
-    bool IsHead = false;
-    bool MayBeClueWord = false;
-    // Its item once met, or kNone when it scores for no word.
-    std::size_t Item = kNone;
-    bool Met = false;
+    bool IsHead : 1 = false;
+    bool MayBeClueWord : 1 = false;
+    bool Met : 1 = false;
+    // Its item once met, or kNoItem when it scores for no word.
+    std::uint32_t Item = kNoItem;
   };
 
-  void Prepare(TWord& w, const TFormSet* ranked) const {
+  void Prepare(TWord& w, const TFormSet* ranked, unsigned t) {
     const std::string_view token = w.Text;
-    w.IsHead = !phraseHeads_.empty() && phraseHeads_.count(token) != 0;
+    w.IsHead = phraseHeads_.Find(token) != nullptr;
     const bool item = token.size() >= 2 && !IsFramingOrStopWord(token, reversal_);
     // The token's possible base forms that some meaning holds: every form
     // of which it is an inflection. Most words of a long passage have none.
+    std::vector<std::string_view>& pool = pools_[t];
+    const std::size_t begin = pool.size();
+    bool framed = false;
     ranking_.lexicon_.ForEachPossibleBaseForm(token, [&](std::string_view form) {
       if (ranked && !w.MayBeClueWord && ranked->count(form) != 0) w.MayBeClueWord = true;
       if (!item) return;
-      const auto held = everyForm_.find(form);
-      if (held == everyForm_.end()) return;
-      w.Framed = w.Framed || IsFramingOrStopWord(form, reversal_);
-      if (std::find(w.Forms.begin(), w.Forms.end(), *held) == w.Forms.end()) w.Forms.push_back(*held);
+      const std::string_view* held = everyForm_.Find(form);
+      if (!held) return;
+      framed = framed || IsFramingOrStopWord(form, reversal_);
+      if (std::find(pool.begin() + static_cast<std::ptrdiff_t>(begin), pool.end(), *held) == pool.end())
+        pool.push_back(*held);
     });
-    if (w.Framed) w.Forms.clear();
+    if (framed) pool.resize(begin);
+    w.Begin = static_cast<std::uint32_t>(begin);
+    w.Count = static_cast<std::uint16_t>(pool.size() - begin);
+    w.Pool = t;
   }
 
   // The phrases of the previous token and this one that a meaning holds.
@@ -756,8 +761,8 @@ struct TRanking::TPassageItems {
       phrase_.assign(previous_);
       phrase_ += ' ';
       phrase_.append(form);
-      const auto held = everyPhrase_.find(phrase_);
-      if (held == everyPhrase_.end()) return;
+      const std::string_view* held = everyPhrase_.Find(phrase_);
+      if (!held) return;
       std::string whole(previous_);
       whole += ' ';
       whole.append(token);
@@ -779,30 +784,34 @@ struct TRanking::TPassageItems {
   // The word as an item, when some meaning holds one of its forms.
   void AddWord(TWord& w, std::size_t first, std::size_t end) {
     if (w.Met) {
-      if (w.Item != kNone) {
+      if (w.Item != kNoItem) {
         Items[w.Item].Last = first;
         Items[w.Item].LastEnd = end;
       }
       return;
     }
     w.Met = true;
-    if (w.Forms.empty()) return;
-    w.Item = Items.size();
+    if (w.Count == 0) return;
+    w.Item = static_cast<std::uint32_t>(Items.size());
     Items.push_back({std::string(w.Text), first, end, first, end});
-    for (const std::string_view form : w.Forms) ByForm[form].emplace_back(w.Item, ranking_.Rarity(std::string(form)));
+    const std::vector<std::string_view>& pool = pools_[w.Pool];
+    for (std::size_t i = w.Begin; i < w.Begin + w.Count; ++i)
+      ByForm[pool[i]].emplace_back(w.Item, ranking_.Rarity(std::string(pool[i])));
   }
 
   TRanking& ranking_;
   const bool clue_, reversal_;
   // The names of two words that some word's meanings hold, and their first
   // words.
-  const std::unordered_set<std::string_view>& phraseHeads_;
-  const std::unordered_set<std::string_view>& everyPhrase_;
-  const std::unordered_set<std::string_view>& everyForm_;
+  const TSharedSet<std::string_view>& phraseHeads_;
+  const TSharedSet<std::string_view>& everyPhrase_;
+  const TSharedSet<std::string_view>& everyForm_;
   // The words of the text read, each once, in the order first met, and
   // where each stands among them.
   std::vector<TWord> words_;
   std::unordered_map<std::string_view, std::size_t> wordOf_;
+  // Each thread's forms of the words it prepared.
+  std::vector<std::vector<std::string_view>> pools_;
   std::unordered_map<std::string, std::size_t> phraseOf_;
   std::string phrase_;
   std::string_view previous_;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 // A hash of strings that can be asked with a view.
@@ -45,6 +46,33 @@ class TSharedTable {
   struct TShard {
     std::mutex Mutex;
     std::unordered_map<Key, Value, Hash, std::equal_to<>> Map;
+  };
+  std::array<TShard, kShards> shards_;
+};
+
+// A set that many threads add to at once, its keys spread over shards as
+// TSharedTable's are; asked (Find) only once no thread adds.
+template <typename Key, typename Hash = std::hash<Key>>
+class TSharedSet {
+ public:
+  void Insert(const Key& key) {
+    TShard& shard = shards_[Hash{}(key) % kShards];
+    const std::lock_guard lock(shard.Mutex);
+    shard.Set.insert(key);
+  }
+  // The key held that equals key, or nullptr.
+  template <typename K>
+  const Key* Find(const K& key) const {
+    const TShard& shard = shards_[Hash{}(key) % kShards];
+    const auto it = shard.Set.find(key);
+    return it == shard.Set.end() ? nullptr : &*it;
+  }
+
+ private:
+  static constexpr std::size_t kShards = 64;
+  struct TShard {
+    std::mutex Mutex;
+    std::unordered_set<Key, Hash, std::equal_to<>> Set;
   };
   std::array<TShard, kShards> shards_;
 };
