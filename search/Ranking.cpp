@@ -228,7 +228,15 @@ std::string RelationInWords(const TRelation& r, std::string_view passageWord) {
 // the words of its gloss (and of its names of more than one word), worked
 // out once however many valid words reach it; the gloss itself is not kept.
 struct TRanking::TSynsetEntry {
-  std::vector<TPointer> Pointers;
+  // The synset's pointers in 8 bytes each: tens of thousands of synsets are
+  // kept, some with hundreds of pointers.
+  struct TLink {
+    std::uint32_t Offset = 0;
+    std::uint8_t Pos = 0, Kind = 0, SourceWord = 0, TargetWord = 0;
+    TSynsetRef Target() const { return {static_cast<TPartOfSpeech>(Pos), Offset}; }
+    bool Is(TPointerKind kind) const { return Kind == static_cast<std::uint8_t>(kind); }
+  };
+  std::vector<TLink> Pointers;
   // The names lower-cased, in the synset's order; then views of them: the
   // names of one word, and of more (words apart by one space).
   std::vector<std::string> Lowered;
@@ -246,12 +254,17 @@ const TRanking::TSynsetEntry& TRanking::Synset(const TSynsetRef& ref) {
   return synsets_->Synsets.Get(KeyOf(ref), [&] {
     TSynsetEntry e;
     TLinkedSynset synset = lexicon_.ReadLinked(ref);
-    e.Pointers = std::move(synset.Pointers);
+    e.Pointers.reserve(synset.Pointers.size());
+    // A pointer's word places are two hex digits each, and the kinds few.
+    for (const TPointer& p : synset.Pointers)
+      e.Pointers.push_back({p.Target.Offset, static_cast<std::uint8_t>(p.Target.Pos), static_cast<std::uint8_t>(p.Kind),
+                            static_cast<std::uint8_t>(p.SourceWord), static_cast<std::uint8_t>(p.TargetWord)});
     auto addForms = [&](std::string_view text) {
       ForEachToken(text, [&](const std::string& token, std::size_t, std::size_t) {
         for (const std::string& base : Bases(token)) e.GlossForms.push_back(&base);
       });
     };
+    e.Lowered.reserve(synset.Words.size());
     for (const std::string& name : synset.Words) e.Lowered.push_back(Lower(name));
     for (const std::string& lower : e.Lowered) {
       if (lower.find(' ') == std::string::npos) {
@@ -269,6 +282,10 @@ const TRanking::TSynsetEntry& TRanking::Synset(const TSynsetRef& ref) {
     const auto same = [](const std::string* a, const std::string* b) { return *a == *b; };
     std::sort(e.GlossForms.begin(), e.GlossForms.end(), less);
     e.GlossForms.erase(std::unique(e.GlossForms.begin(), e.GlossForms.end(), same), e.GlossForms.end());
+    // Kept as long as the ranking: no room to spare.
+    e.GlossForms.shrink_to_fit();
+    e.Names.shrink_to_fit();
+    e.Phrases.shrink_to_fit();
     return e;
   });
 }
@@ -365,9 +382,9 @@ std::vector<TSynsetRef> TRanking::Step(const std::vector<TSynsetRef>& from, TPoi
   std::vector<TSynsetRef> next;
   for (const TSynsetRef& ref : from) {
     // The cache's entries stay put as it grows.
-    for (const TPointer& p : Synset(ref).Pointers) {
-      if (p.Kind != kind || next.size() >= max || !seen.insert(KeyOf(p.Target)).second) continue;
-      next.push_back(p.Target);
+    for (const TSynsetEntry::TLink& p : Synset(ref).Pointers) {
+      if (!p.Is(kind) || next.size() >= max || !seen.insert(KeyOf(p.Target())).second) continue;
+      next.push_back(p.Target());
     }
   }
   return next;
@@ -379,16 +396,16 @@ void TRanking::GatherNeighbours(const TSynsetRef& ref, const std::string& lemma,
   const TSynsetEntry& self = Synset(ref);
   std::string readable = Lower(lemma);
   std::replace(readable.begin(), readable.end(), '_', ' ');
-  for (const TPointer& p : self.Pointers) {
+  for (const TSynsetEntry::TLink& p : self.Pointers) {
     // A pointer between words counts only from this word.
     if (p.SourceWord > 0 && self.Lowered[static_cast<std::size_t>(p.SourceWord - 1)] != readable) continue;
-    if (p.Kind == TPointerKind::SimilarTo || p.Kind == TPointerKind::AlsoSee) {
-      const TRelation::TKind kind = p.Kind == TPointerKind::SimilarTo ? TRelation::SimilarTo : TRelation::AlsoSee;
-      m.Visit(Synset(p.Target), {kind, 1, false}, true);
+    if (p.Is(TPointerKind::SimilarTo) || p.Is(TPointerKind::AlsoSee)) {
+      const TRelation::TKind kind = p.Is(TPointerKind::SimilarTo) ? TRelation::SimilarTo : TRelation::AlsoSee;
+      m.Visit(Synset(p.Target()), {kind, 1, false}, true);
       continue;
     }
-    if (p.Kind != TPointerKind::DerivationallyRelated) continue;
-    const TSynsetEntry& target = Synset(p.Target);
+    if (!p.Is(TPointerKind::DerivationallyRelated)) continue;
+    const TSynsetEntry& target = Synset(p.Target());
     const TRelation derived{TRelation::Derived, 1, false};
     if (p.TargetWord <= 0 || static_cast<std::size_t>(p.TargetWord) > target.Lowered.size()) {
       m.Visit(target, derived, true);
@@ -472,6 +489,7 @@ const TRanking::TDictdGloss& TRanking::DictdGloss(TDictdDatabase& db, const std:
     const auto same = [](const std::string* a, const std::string* b) { return *a == *b; };
     std::sort(gloss.Forms.begin(), gloss.Forms.end(), less);
     gloss.Forms.erase(std::unique(gloss.Forms.begin(), gloss.Forms.end(), same), gloss.Forms.end());
+    gloss.Forms.shrink_to_fit();
     return gloss;
   });
 }
@@ -685,10 +703,7 @@ struct TRanking::TPassageItems {
   // made in the passage's order.
   void Read(std::string_view text, TThreadCrew& crew, const TFormSet* ranked) {
     ForEachToken(text, [&](const std::string&, std::size_t first, std::size_t end) {
-      const std::string_view token = text.substr(first, end - first);
-      if (!wordOf_.try_emplace(token, words_.size()).second) return;
-      words_.emplace_back();
-      words_.back().Text = token;
+      WordOf(text.substr(first, end - first), true);
     });
     pools_.resize(crew.Size());
     ForEachOnCrew(crew, words_.size(), [&](std::size_t i, unsigned t) { Prepare(words_[i], ranked, t); });
@@ -696,7 +711,7 @@ struct TRanking::TPassageItems {
       if (w.MayBeClueWord) MayBeClueWords.push_back(w.Text);
     ForEachToken(text, [&](const std::string&, std::size_t first, std::size_t end) {
       const std::string_view token = text.substr(first, end - first);
-      TWord& word = words_[wordOf_.find(token)->second];
+      TWord& word = words_[WordOf(token, false)];
       // A phrase: two tokens apart by spaces or a hyphen alone.
       bool together = previousEnd_ != kNone && first > previousEnd_;
       for (std::size_t k = previousEnd_; together && k < first; ++k) together = text[k] == ' ' || text[k] == '-';
@@ -712,7 +727,7 @@ struct TRanking::TPassageItems {
  private:
   static constexpr std::size_t kNone = std::string::npos;
 
-  static constexpr std::uint32_t kNoItem = ~std::uint32_t{0};
+  static constexpr std::uint32_t kNoItem = ~std::uint32_t{0}, kNoWord = ~std::uint32_t{0};
 
   // A word of the passage, and what it stands for; a long passage has
   // hundreds of thousands.
@@ -730,6 +745,32 @@ struct TRanking::TPassageItems {
     // Its item once met, or kNoItem when it scores for no word.
     std::uint32_t Item = kNoItem;
   };
+
+  // Where token stands among words_; when it is not there, with add, it is
+  // added. The slots of an open table, a word's place in each (kNoWord for
+  // none), at most half of them full: a long passage has hundreds of
+  // thousands of words, and a node of a hash map for each costs more than
+  // the word.
+  std::size_t WordOf(std::string_view token, bool add) {
+    if (!add && slots_.empty()) return kNone;
+    if (add && 2 * (words_.size() + 1) > slots_.size()) {
+      std::vector<std::uint32_t> slots(std::max<std::size_t>(64, 2 * slots_.size()), kNoWord);
+      for (std::size_t i = 0; i < words_.size(); ++i) {
+        std::size_t at = std::hash<std::string_view>{}(words_[i].Text) & (slots.size() - 1);
+        while (slots[at] != kNoWord) at = (at + 1) & (slots.size() - 1);
+        slots[at] = static_cast<std::uint32_t>(i);
+      }
+      slots_ = std::move(slots);
+    }
+    std::size_t at = std::hash<std::string_view>{}(token) & (slots_.size() - 1);
+    for (; slots_[at] != kNoWord; at = (at + 1) & (slots_.size() - 1))
+      if (words_[slots_[at]].Text == token) return slots_[at];
+    if (!add) return kNone;
+    slots_[at] = static_cast<std::uint32_t>(words_.size());
+    words_.emplace_back();
+    words_.back().Text = token;
+    return words_.size() - 1;
+  }
 
   void Prepare(TWord& w, const TFormSet* ranked, unsigned t) {
     const std::string_view token = w.Text;
@@ -806,10 +847,10 @@ struct TRanking::TPassageItems {
   const TSharedSet<std::string_view>& phraseHeads_;
   const TSharedSet<std::string_view>& everyPhrase_;
   const TSharedSet<std::string_view>& everyForm_;
-  // The words of the text read, each once, in the order first met, and
-  // where each stands among them.
+  // The words of the text read, each once, in the order first met, and the
+  // table of where each stands among them (WordOf).
   std::vector<TWord> words_;
-  std::unordered_map<std::string_view, std::size_t> wordOf_;
+  std::vector<std::uint32_t> slots_;
   // Each thread's forms of the words it prepared.
   std::vector<std::vector<std::string_view>> pools_;
   std::unordered_map<std::string, std::size_t> phraseOf_;
