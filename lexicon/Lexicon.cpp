@@ -215,12 +215,14 @@ void TLexicon::LoadIndex(TPart& part) {
   std::string_view previous;
   std::size_t start = 0, number = 0;
   const std::string_view all(text);
+  // The first NUL, looked for once: the line that holds it is damaged.
+  const std::size_t nul = all.find('\0');
   while (start < all.size()) {
     ++number;
     std::size_t end = all.find('\n', start);
     if (end == std::string_view::npos) end = all.size();
     const std::string_view line = all.substr(start, end - start);
-    if (line.find('\0') != std::string_view::npos) throw ELexiconDamaged(Damaged(part.IndexPath, "line", number));
+    if (nul >= start && nul < end) throw ELexiconDamaged(Damaged(part.IndexPath, "line", number));
     // The licence at the top: lines that begin with a space.
     if (!line.empty() && line[0] != ' ') {
       const std::size_t space = line.find(' ');

@@ -987,12 +987,37 @@ struct TRanking::TEndWord {
 
 std::vector<TRanking::TEndWord> TRanking::ClueEnds(std::string_view lowered, bool reversal) {
   constexpr std::size_t kEach = 3;
-  std::vector<TEndWord> first, last;
-  ForEachToken(lowered, [&](const std::string& token, std::size_t from, std::size_t end) {
-    std::vector<TEndWord>& into = first.size() < kEach ? first : last;
-    if (&into == &last && last.size() == kEach) last.erase(last.begin());
-    into.push_back({token, from, end, 0, {}});
-  });
+  // The first three words, then the last three of those after them, of the
+  // part of the passage at offset.
+  auto endsOf = [&](std::string_view part, std::size_t offset, std::vector<TEndWord>& first,
+                    std::vector<TEndWord>& last) {
+    ForEachToken(part, [&](const std::string& token, std::size_t from, std::size_t end) {
+      std::vector<TEndWord>& into = first.size() < kEach ? first : last;
+      if (&into == &last && last.size() == kEach) last.erase(last.begin());
+      into.push_back({token, offset + from, offset + end, 0, {}});
+    });
+  };
+  // A long passage's ends are read from its head and its tail alone: a part
+  // that begins and ends beside a byte that is no letter holds the words
+  // that the whole holds there.
+  constexpr std::size_t kPart = 4096;
+  std::size_t headEnd = std::min(lowered.size(), kPart), tailStart = lowered.size() - headEnd;
+  while (headEnd < lowered.size() && IsAsciiLetter(lowered[headEnd])) ++headEnd;
+  while (tailStart > 0 && IsAsciiLetter(lowered[tailStart - 1])) --tailStart;
+  std::vector<TEndWord> first, last, tailFirst, tailLast;
+  endsOf(lowered.substr(0, headEnd), 0, first, last);
+  if (first.size() == kEach && tailStart >= first.back().End)
+    endsOf(lowered.substr(tailStart), tailStart, tailFirst, tailLast);
+  if (tailFirst.size() == kEach) {
+    // Every word of the tail comes after the first three.
+    tailFirst.insert(tailFirst.end(), std::make_move_iterator(tailLast.begin()),
+                     std::make_move_iterator(tailLast.end()));
+    last.assign(std::make_move_iterator(tailFirst.end() - kEach), std::make_move_iterator(tailFirst.end()));
+  } else {
+    first.clear();
+    last.clear();
+    endsOf(lowered, 0, first, last);
+  }
   first.insert(first.end(), std::make_move_iterator(last.begin()), std::make_move_iterator(last.end()));
   std::vector<TEndWord> ends;
   for (TEndWord& w : first) {
