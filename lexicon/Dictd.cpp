@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -88,8 +89,12 @@ struct TDictdDatabase::TData {
   // where each chunk's compressed bytes begin (one more for the end).
   std::size_t ChunkLength = 0;
   std::vector<std::uint64_t> ChunkStarts;
-  // The file and Kept are used under Mutex: many threads may read at once.
+  // The file, Kept and Inflating are used under Mutex: many threads may
+  // read at once. Inflating: the chunks that threads are inflating, each
+  // told by Inflated once it is done.
   std::mutex Mutex;
+  std::vector<std::size_t> Inflating;
+  std::condition_variable Inflated;
   // The chunks last inflated, the newest first.
   std::list<std::pair<std::size_t, std::shared_ptr<const std::string>>> Kept;
 };
@@ -415,14 +420,34 @@ std::shared_ptr<const std::string> TDictdDatabase::Chunk(std::size_t chunk) {
   const std::size_t packed = static_cast<std::size_t>(data.ChunkStarts[chunk + 1] - start);
   std::string in;
   {
-    const std::lock_guard lock(data.Mutex);
-    for (auto it = data.Kept.begin(); it != data.Kept.end(); ++it)
-      if (it->first == chunk) {
-        data.Kept.splice(data.Kept.begin(), data.Kept, it);
-        return data.Kept.front().second;
-      }
+    std::unique_lock lock(data.Mutex);
+    // A chunk that another thread is inflating is waited for, not inflated
+    // twice: threads that look up words near one another in the alphabet
+    // come to the same chunk at once.
+    for (;;) {
+      for (auto it = data.Kept.begin(); it != data.Kept.end(); ++it)
+        if (it->first == chunk) {
+          data.Kept.splice(data.Kept.begin(), data.Kept, it);
+          return data.Kept.front().second;
+        }
+      if (std::find(data.Inflating.begin(), data.Inflating.end(), chunk) == data.Inflating.end()) break;
+      data.Inflated.wait(lock);
+    }
     in = ReadExactly(data.File.get(), dataPath_, start, packed);
+    data.Inflating.push_back(chunk);
   }
+  // However this ends, the chunk is no longer being inflated.
+  struct TDone {
+    TData& Data;
+    std::size_t Chunk;
+    ~TDone() {
+      {
+        const std::lock_guard lock(Data.Mutex);
+        std::erase(Data.Inflating, Chunk);
+      }
+      Data.Inflated.notify_all();
+    }
+  } done{data, chunk};
   const bool last = chunk + 1 == data.ChunkStarts.size() - 1;
   const std::size_t want =
       last ? static_cast<std::size_t>(data.TextSize - std::uint64_t{data.ChunkLength} * chunk) : data.ChunkLength;
