@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <list>
+#include <mutex>
 #include <utility>
 
 #include "lexicon/OpenFile.h"
@@ -18,8 +20,9 @@ namespace {
 constexpr std::uintmax_t kMaxIndexFile = std::uintmax_t{1} << 30;
 // Base-64 digits of a number: 8 give 48 bits, more than any file.
 constexpr std::size_t kMaxDigits = 8;
-// Chunks kept after they are inflated.
-constexpr std::size_t kKeptChunks = 4;
+// Chunks kept after they are inflated: enough for a few threads that look
+// up words near one another in the alphabet.
+constexpr std::size_t kKeptChunks = 16;
 
 using FilePtr = TFilePtr;
 
@@ -86,15 +89,14 @@ struct TDictdDatabase::TData {
   // where each chunk's compressed bytes begin (one more for the end).
   std::size_t ChunkLength = 0;
   std::vector<std::uint64_t> ChunkStarts;
+  // The file, Kept and Inflating are used under Mutex: many threads may
+  // read at once. Inflating: the chunks that threads are inflating, each
+  // told by Inflated once it is done.
+  std::mutex Mutex;
+  std::vector<std::size_t> Inflating;
+  std::condition_variable Inflated;
   // The chunks last inflated, the newest first.
-  std::list<std::pair<std::size_t, std::string>> Kept;
-  // One stream for every chunk, reset between them.
-  z_stream Stream{};
-  bool StreamReady = false;
-
-  ~TData() {
-    if (StreamReady) inflateEnd(&Stream);
-  }
+  std::list<std::pair<std::size_t, std::shared_ptr<const std::string>>> Kept;
 };
 
 struct TDictdDatabase::TIndexFile {
@@ -151,6 +153,11 @@ std::string TDictdDatabase::Fold(std::string_view headword) {
     out.push_back(!caseSensitive_ && u >= 'A' && u <= 'Z' ? static_cast<char>(u - 'A' + 'a') : c);
   }
   return out;
+}
+
+void TDictdDatabase::LoadAll() {
+  LoadIndex();
+  OpenData();
 }
 
 void TDictdDatabase::OpenIndex() {
@@ -407,36 +414,58 @@ void TDictdDatabase::OpenData() {
   data_ = std::move(data);
 }
 
-const std::string& TDictdDatabase::Chunk(std::size_t chunk) {
+std::shared_ptr<const std::string> TDictdDatabase::Chunk(std::size_t chunk) {
   TData& data = *data_;
-  for (auto it = data.Kept.begin(); it != data.Kept.end(); ++it)
-    if (it->first == chunk) {
-      data.Kept.splice(data.Kept.begin(), data.Kept, it);
-      return data.Kept.front().second;
-    }
   const std::uint64_t start = data.ChunkStarts[chunk];
   const std::size_t packed = static_cast<std::size_t>(data.ChunkStarts[chunk + 1] - start);
-  const std::string in = ReadExactly(data.File.get(), dataPath_, start, packed);
+  std::string in;
+  {
+    std::unique_lock lock(data.Mutex);
+    // A chunk that another thread is inflating is waited for, not inflated
+    // twice: threads that look up words near one another in the alphabet
+    // come to the same chunk at once.
+    for (;;) {
+      for (auto it = data.Kept.begin(); it != data.Kept.end(); ++it)
+        if (it->first == chunk) {
+          data.Kept.splice(data.Kept.begin(), data.Kept, it);
+          return data.Kept.front().second;
+        }
+      if (std::find(data.Inflating.begin(), data.Inflating.end(), chunk) == data.Inflating.end()) break;
+      data.Inflated.wait(lock);
+    }
+    in = ReadExactly(data.File.get(), dataPath_, start, packed);
+    data.Inflating.push_back(chunk);
+  }
+  // However this ends, the chunk is no longer being inflated.
+  struct TDone {
+    TData& Data;
+    std::size_t Chunk;
+    ~TDone() {
+      {
+        const std::lock_guard lock(Data.Mutex);
+        std::erase(Data.Inflating, Chunk);
+      }
+      Data.Inflated.notify_all();
+    }
+  } done{data, chunk};
   const bool last = chunk + 1 == data.ChunkStarts.size() - 1;
   const std::size_t want =
       last ? static_cast<std::size_t>(data.TextSize - std::uint64_t{data.ChunkLength} * chunk) : data.ChunkLength;
-  std::string out(want, '\0');
-  z_stream& z = data.Stream;
-  if (!data.StreamReady) {
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw EDictionaryError("Out of memory inflating " + dataPath_);
-    data.StreamReady = true;
-  } else if (inflateReset(&z) != Z_OK) {
-    throw EDictionaryError("Dictionary database " + dataPath_ + " cannot be inflated");
-  }
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  auto out = std::make_shared<std::string>(want, '\0');
+  // A stream of its own, so that threads inflate at once.
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw EDictionaryError("Out of memory inflating " + dataPath_);
+  z.next_in = reinterpret_cast<Bytef*>(in.data());
   z.avail_in = static_cast<uInt>(in.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
+  z.next_out = reinterpret_cast<Bytef*>(out->data());
+  z.avail_out = static_cast<uInt>(out->size());
   const int result = inflate(&z, Z_SYNC_FLUSH);
-  const std::size_t got = out.size() - z.avail_out;
+  const std::size_t got = out->size() - z.avail_out;
+  inflateEnd(&z);
   // Each chunk unpacks to its length exactly, from its own bytes alone.
   if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) || got != want)
     throw EDictionaryDamaged(Damaged(dataPath_, start));
+  const std::lock_guard lock(data.Mutex);
   data.Kept.emplace_front(chunk, std::move(out));
   if (data.Kept.size() > kKeptChunks) data.Kept.pop_back();
   return data.Kept.front().second;
@@ -448,17 +477,20 @@ std::string TDictdDatabase::Read(std::uint64_t offset, std::uint64_t length) {
   if (length > kMaxDefinition || offset > data.TextSize || length > data.TextSize - offset)
     throw EDictionaryDamaged(Damaged(dataPath_, data.FileSize));
   if (length == 0) return {};
-  if (!data.Zipped) return ReadExactly(data.File.get(), dataPath_, offset, static_cast<std::size_t>(length));
+  if (!data.Zipped) {
+    const std::lock_guard lock(data.Mutex);
+    return ReadExactly(data.File.get(), dataPath_, offset, static_cast<std::size_t>(length));
+  }
   std::string text;
   text.reserve(static_cast<std::size_t>(length));
   const std::uint64_t end = offset + length;
   for (std::uint64_t at = offset; at < end;) {
     const std::size_t chunk = static_cast<std::size_t>(at / data.ChunkLength);
     const std::uint64_t chunkStart = std::uint64_t{data.ChunkLength} * chunk;
-    const std::string& bytes = Chunk(chunk);
+    const std::shared_ptr<const std::string> bytes = Chunk(chunk);
     const std::size_t from = static_cast<std::size_t>(at - chunkStart);
-    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() - from, end - at));
-    text.append(bytes, from, take);
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(bytes->size() - from, end - at));
+    text.append(*bytes, from, take);
     at += take;
   }
   return text;

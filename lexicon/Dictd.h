@@ -77,6 +77,12 @@ class TDictdDatabase {
   const std::string& IndexPath() const { return indexPath_; }
   const std::string& DataPath() const { return dataPath_; }
 
+  // Reads the index into memory and opens the text now. After it, Fold,
+  // Lookup, Knows and Read change nothing but the inflated chunks kept
+  // (under a lock of their own), so that many threads may ask them at
+  // once; before it, only one thread at a time.
+  void LoadAll();
+
   // The headword as dictd compares it under this database's rules (read from
   // the top of its index).
   std::string Fold(std::string_view headword);
@@ -109,7 +115,7 @@ class TDictdDatabase {
   std::string DiskLine(std::uint64_t start, std::uint64_t& next);
   std::uint64_t DiskLineFrom(std::uint64_t at);
   // The text of one chunk of a dictzip file.
-  const std::string& Chunk(std::size_t chunk);
+  std::shared_ptr<const std::string> Chunk(std::size_t chunk);
 
   std::string indexPath_, dataPath_, name_;
   int diskSearches_;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -157,7 +158,12 @@ struct TLexicon::TPart {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> Lines;
   bool ExceptionsLoaded = false;
   std::unordered_map<std::string, std::vector<std::string>> Exceptions;
-  FilePtr Data;
+  // The data file, read a line at a time. Many threads may ask for synsets
+  // at once: each takes a handle of its own from Data (under DataMutex), or
+  // opens one more when none is free, and gives it back once read.
+  std::mutex DataMutex;
+  bool DataOpened = false;
+  std::vector<FilePtr> Data;
   std::uintmax_t DataSize = 0;
   // Before the index is read into memory: the file, searched by halves on
   // disk, and the line last found there.
@@ -209,12 +215,14 @@ void TLexicon::LoadIndex(TPart& part) {
   std::string_view previous;
   std::size_t start = 0, number = 0;
   const std::string_view all(text);
+  // The first NUL, looked for once: the line that holds it is damaged.
+  const std::size_t nul = all.find('\0');
   while (start < all.size()) {
     ++number;
     std::size_t end = all.find('\n', start);
     if (end == std::string_view::npos) end = all.size();
     const std::string_view line = all.substr(start, end - start);
-    if (line.find('\0') != std::string_view::npos) throw ELexiconDamaged(Damaged(part.IndexPath, "line", number));
+    if (nul >= start && nul < end) throw ELexiconDamaged(Damaged(part.IndexPath, "line", number));
     // The licence at the top: lines that begin with a space.
     if (!line.empty() && line[0] != ' ') {
       const std::size_t space = line.find(' ');
@@ -237,6 +245,15 @@ void TLexicon::LoadIndex(TPart& part) {
   part.IndexText = std::move(text);
   part.Lines = std::move(lines);
   part.IndexLoaded = true;
+}
+
+void TLexicon::LoadAll() {
+  for (int p = 0; p < 4; ++p) {
+    TPart& part = Part(static_cast<TPartOfSpeech>(p));
+    LoadIndex(part);
+    LoadExceptions(part);
+  }
+  LoadAllExceptions();
 }
 
 void TLexicon::ForEachLemma(const std::function<void(std::string_view lemma, TPartOfSpeech pos)>& f) {
@@ -441,24 +458,46 @@ TLexicon::TIndexEntry TLexicon::ParseIndexLine(TPart& part, std::string_view lin
 TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
                              std::vector<std::pair<TPartOfSpeech, std::uint32_t>>* hypernyms,
                              std::vector<TPointer>* linked) {
-  if (!part.Data) part.Data = OpenRegular(part.DataPath, part.DataSize);
   auto damaged = [&] { return ELexiconDamaged(Damaged(part.DataPath, "byte", offset)); };
-  if (offset >= part.DataSize) throw damaged();
-  if (std::fseek(part.Data.get(), static_cast<long>(offset), SEEK_SET) != 0) throw damaged();
   std::string line;
   char chunk[4096];
-  for (;;) {
-    const std::size_t want = std::min<std::uintmax_t>(sizeof chunk, part.DataSize - offset - line.size());
-    if (want == 0) throw damaged();  // no line end before the file's end
-    const std::size_t got = std::fread(chunk, 1, want, part.Data.get());
-    if (got == 0) throw damaged();
-    const void* end = std::memchr(chunk, '\n', got);
-    if (end) {
-      line.append(chunk, static_cast<const char*>(end) - chunk);
-      break;
+  FilePtr file;
+  std::uintmax_t size = 0;
+  {
+    const std::lock_guard lock(part.DataMutex);
+    if (!part.DataOpened) {
+      part.Data.push_back(OpenRegular(part.DataPath, part.DataSize));
+      part.DataOpened = true;
     }
-    line.append(chunk, got);
-    if (line.size() > kMaxDataLine) throw damaged();
+    size = part.DataSize;
+    if (!part.Data.empty()) {
+      file = std::move(part.Data.back());
+      part.Data.pop_back();
+    }
+  }
+  if (!file) {
+    std::uintmax_t opened = 0;
+    file = OpenRegular(part.DataPath, opened);
+    size = std::min(size, opened);
+  }
+  {
+    if (offset >= size) throw damaged();
+    if (std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0) throw damaged();
+    for (;;) {
+      const std::size_t want = std::min<std::uintmax_t>(sizeof chunk, size - offset - line.size());
+      if (want == 0) throw damaged();  // no line end before the file's end
+      const std::size_t got = std::fread(chunk, 1, want, file.get());
+      if (got == 0) throw damaged();
+      const void* end = std::memchr(chunk, '\n', got);
+      if (end) {
+        line.append(chunk, static_cast<const char*>(end) - chunk);
+        break;
+      }
+      line.append(chunk, got);
+      if (line.size() > kMaxDataLine) throw damaged();
+    }
+    const std::lock_guard lock(part.DataMutex);
+    part.Data.push_back(std::move(file));
   }
   // synset_offset lex_filenum ss_type w_cnt word lex_id [word lex_id...]
   // p_cnt [ptr...] [frames...] | gloss
@@ -580,18 +619,19 @@ void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::functio
   if (word.empty()) return;
   f(word);
   LoadAllExceptions();
+  std::string scratch;
   if (const std::size_t b = ExceptionBit(word); (exceptionSketch_[b / 64] >> (b % 64) & 1) != 0) {
-    scratch_.assign(word);
-    if (const auto it = allExceptions_.find(scratch_); it != allExceptions_.end())
+    scratch.assign(word);
+    if (const auto it = allExceptions_.find(scratch); it != allExceptions_.end())
       for (const std::string& base : it->second) f(base);
   }
   auto rules = [&](const auto& table, bool keepS) {
     for (const TRule& rule : table) {
       if (word.size() <= rule.Ending.size() || word.substr(word.size() - rule.Ending.size()) != rule.Ending) continue;
       if (keepS && rule.Ending == "s") continue;
-      scratch_.assign(word.substr(0, word.size() - rule.Ending.size()));
-      scratch_.append(rule.Replacement);
-      f(scratch_);
+      scratch.assign(word.substr(0, word.size() - rule.Ending.size()));
+      scratch.append(rule.Replacement);
+      f(scratch);
     }
   };
   rules(kNounRules, word.size() >= 2 && word.substr(word.size() - 2) == "ss");
@@ -608,8 +648,8 @@ void TLexicon::ForEachInflection(std::string_view form, const std::function<void
       for (const std::string& base : bases) inverseExceptions_[base].push_back(inflected);
     inverseExceptionsMade_ = true;
   }
-  scratch_.assign(form);
-  if (const auto it = inverseExceptions_.find(scratch_); it != inverseExceptions_.end())
+  std::string scratch(form);
+  if (const auto it = inverseExceptions_.find(scratch); it != inverseExceptions_.end())
     for (const std::string& word : it->second) f(word);
   // The detachment rules backwards: a word that ends in the rule's ending,
   // with at least one letter before it, gives the form.
@@ -618,9 +658,9 @@ void TLexicon::ForEachInflection(std::string_view form, const std::function<void
       if (form.size() < rule.Replacement.size() + 1 ||
           form.substr(form.size() - rule.Replacement.size()) != rule.Replacement)
         continue;
-      scratch_.assign(form.substr(0, form.size() - rule.Replacement.size()));
-      scratch_.append(rule.Ending);
-      f(scratch_);
+      scratch.assign(form.substr(0, form.size() - rule.Replacement.size()));
+      scratch.append(rule.Ending);
+      f(scratch);
     }
   };
   rules(kNounRules);

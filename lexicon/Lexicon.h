@@ -114,6 +114,14 @@ class TLexicon {
 
   const std::string& Dir() const { return dir_; }
 
+  // Reads every index file and exception list into memory now. After it,
+  // BaseForms, Knows, Lookup, TaggedSenseCount, SenseSynsets, SenseCount,
+  // ReadLinked and ForEachPossibleBaseForm read no more than the data files
+  // (under a lock of their own) and change nothing else, so that many
+  // threads may ask them at once; before it, and the other calls at any
+  // time, only one thread at a time.
+  void LoadAll();
+
   // The base forms of word in one part of speech, by the database's own
   // rules: the exception list first, then the word itself, then the
   // endings detached by the rules; only forms that the index holds, each
@@ -192,7 +200,6 @@ class TLexicon {
 
   std::string dir_;
   std::size_t diskSearchAbove_;
-  std::string scratch_;
   // Every part's exception list in one, for ForEachPossibleBaseForm.
   bool allExceptionsLoaded_ = false;
   std::unordered_map<std::string, std::vector<std::string>> allExceptions_;

@@ -145,17 +145,20 @@ const std::vector<std::uint16_t>& TThesaurus::MeaningsOf(std::string_view word) 
   Load();
   std::string lowered = Lowered(word);
   if (lowered == lastWord_ && !lastWord_.empty()) return lastMeanings_;
-  lastMeanings_.clear();
-  // Every word of that name (two records may differ only in case).
-  auto it = std::lower_bound(byName_.begin(), byName_.end(), std::string_view(lowered),
-                             [&](std::uint16_t w, std::string_view name) { return Name(w) < name; });
-  for (; it != byName_.end() && Name(*it) == lowered; ++it)
-    lastMeanings_.insert(lastMeanings_.end(), meaningsOfWord_.begin() + wordStarts_[*it],
-                         meaningsOfWord_.begin() + wordEnds_[*it]);
-  std::sort(lastMeanings_.begin(), lastMeanings_.end());
-  lastMeanings_.erase(std::unique(lastMeanings_.begin(), lastMeanings_.end()), lastMeanings_.end());
+  Meanings(lowered, lastMeanings_);
   lastWord_ = std::move(lowered);
   return lastMeanings_;
+}
+
+void TThesaurus::Meanings(std::string_view lowered, std::vector<std::uint16_t>& out) const {
+  out.clear();
+  // Every word of that name (two records may differ only in case).
+  auto it = std::lower_bound(byName_.begin(), byName_.end(), lowered,
+                             [&](std::uint16_t w, std::string_view name) { return Name(w) < name; });
+  for (; it != byName_.end() && Name(*it) == lowered; ++it)
+    out.insert(out.end(), meaningsOfWord_.begin() + wordStarts_[*it], meaningsOfWord_.begin() + wordEnds_[*it]);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 bool TThesaurus::Knows(std::string_view word) { return !MeaningsOf(word).empty(); }
@@ -176,13 +179,21 @@ bool TThesaurus::Linked(std::string_view a, std::string_view b) {
 }
 
 std::vector<std::string> TThesaurus::Synonyms(std::string_view word) {
+  const std::vector<std::string_view> views = SynonymViews(word);
+  return std::vector<std::string>(views.begin(), views.end());
+}
+
+std::vector<std::string_view> TThesaurus::SynonymViews(std::string_view word) {
+  Load();
   const std::string self = Lowered(word);
-  std::vector<std::string> out;
+  std::vector<std::uint16_t> meanings;
+  Meanings(self, meanings);
+  std::vector<std::string_view> out;
   std::unordered_set<std::string_view> seen{self};
-  for (const std::uint16_t meaning : std::vector<std::uint16_t>(MeaningsOf(self)))
+  for (const std::uint16_t meaning : meanings)
     for (std::uint32_t i = meaningStarts_[meaning]; i < meaningStarts_[meaning + 1]; ++i) {
       const std::string_view name = Name(members_[i]);
-      if (seen.insert(name).second) out.emplace_back(name);
+      if (seen.insert(name).second) out.push_back(name);
     }
   return out;
 }

@@ -44,9 +44,16 @@ class TThesaurus {
   // Whether a and b are both members of one meaning. A word is not linked
   // to itself.
   bool Linked(std::string_view a, std::string_view b);
+  // Reads both files now. After it, Synonyms and SynonymViews change
+  // nothing, so that many threads may ask them at once; before it, and the
+  // other calls at any time, only one thread at a time.
+  void LoadAll() { Load(); }
+
   // The words that share a meaning with word, lower-cased, each once, in
   // the order of the meanings and their members.
   std::vector<std::string> Synonyms(std::string_view word);
+  // The same as views of the thesaurus's own names, good while it lives.
+  std::vector<std::string_view> SynonymViews(std::string_view word);
   // The meanings (by number) that word is a member of, ascending; the list
   // stands until the next word is asked.
   const std::vector<std::uint16_t>& MeaningsOf(std::string_view word);
@@ -55,6 +62,8 @@ class TThesaurus {
   void Load();
   // The lower-cased name of word number n.
   std::string_view Name(std::uint32_t n) const;
+  // The meanings of a lower-cased word, ascending, each once, into out.
+  void Meanings(std::string_view lowered, std::vector<std::uint16_t>& out) const;
 
   std::string dir_;
   bool loaded_ = false;

@@ -133,14 +133,26 @@ void TRanking::ScoreReadings(std::string_view passage, std::vector<TRankedWord>&
   }
 }
 
-void TRanking::PutClueWordsLast(std::string_view passage, std::vector<TRankedWord>& ranked,
+TRanking::TFormSet TRanking::RankedForms(const std::vector<std::string>& words) {
+  // Every base form of a word is among its possible ones.
+  TFormSet forms;
+  for (const std::string& w : words) {
+    std::string word = AsciiLowerCase(w);
+    for (const std::string& base : Bases(word)) forms.insert(base);
+    forms.insert(std::move(word));
+  }
+  return forms;
+}
+
+void TRanking::PutClueWordsLast(const std::vector<std::string_view>& clueWords, std::vector<TRankedWord>& ranked,
                                 const TRankOptions& options) {
   if (!(options.Signals & kSignalClueWordItself)) return;
-  // The clue's words and their base forms.
+  // The clue's words that may be clue words of a ranked one, and their base
+  // forms; the base forms of the others are never looked up.
   std::unordered_set<std::string> own;
-  for (const std::string& token : Tokens(passage)) {
-    own.insert(token);
-    for (const std::string& base : Bases(token)) own.insert(base);
+  for (const std::string_view token : clueWords) {
+    own.emplace(token);
+    for (const std::string& base : Bases(std::string(token))) own.insert(base);
   }
   const auto isClueWord = [&](const TRankedWord& r) {
     const std::string word = AsciiLowerCase(r.Word);

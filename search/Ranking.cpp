@@ -79,12 +79,11 @@ std::vector<std::string> PassageContentWords(std::string_view passage, bool reve
 }
 
 const std::vector<std::string>& TRanking::Bases(const std::string& token) {
-  const std::lock_guard lock(mutex_);
-  const auto it = bases_.find(token);
-  if (it != bases_.end()) return it->second;
-  std::vector<std::string> forms = lexicon_.BaseForms(token);
-  if (forms.empty()) forms.push_back(token);
-  return bases_.emplace(token, std::move(forms)).first->second;
+  return bases_.Get(token, [&] {
+    std::vector<std::string> forms = lexicon_.BaseForms(token);
+    if (forms.empty()) forms.push_back(token);
+    return forms;
+  });
 }
 
 void TRanking::LoadRarities() {
@@ -227,10 +226,17 @@ std::string RelationInWords(const TRelation& r, std::string_view passageWord) {
 
 // The synsets read, each with its names lower-cased and the base forms of
 // the words of its gloss (and of its names of more than one word), worked
-// out once however many valid words reach it.
+// out once however many valid words reach it; the gloss itself is not kept.
 struct TRanking::TSynsetEntry {
-  TLinkedSynset Synset;
-  bool Prepared = false;
+  // The synset's pointers in 8 bytes each: tens of thousands of synsets are
+  // kept, some with hundreds of pointers.
+  struct TLink {
+    std::uint32_t Offset = 0;
+    std::uint8_t Pos = 0, Kind = 0, SourceWord = 0, TargetWord = 0;
+    TSynsetRef Target() const { return {static_cast<TPartOfSpeech>(Pos), Offset}; }
+    bool Is(TPointerKind kind) const { return Kind == static_cast<std::uint8_t>(kind); }
+  };
+  std::vector<TLink> Pointers;
   // The names lower-cased, in the synset's order; then views of them: the
   // names of one word, and of more (words apart by one space).
   std::vector<std::string> Lowered;
@@ -241,27 +247,25 @@ struct TRanking::TSynsetEntry {
 };
 
 struct TRanking::TSynsetCache {
-  // Entries stay put as the table grows.
-  std::unordered_map<std::uint64_t, TSynsetEntry> Synsets;
+  TSharedTable<std::uint64_t, TSynsetEntry> Synsets;
 };
 
 const TRanking::TSynsetEntry& TRanking::Synset(const TSynsetRef& ref) {
-  const std::lock_guard lock(mutex_);
-  const std::uint64_t key = KeyOf(ref);
-  auto it = synsets_->Synsets.find(key);
-  if (it == synsets_->Synsets.end()) {
-    TSynsetEntry entry;
-    entry.Synset = lexicon_.ReadLinked(ref);
-    it = synsets_->Synsets.emplace(key, std::move(entry)).first;
-  }
-  TSynsetEntry& e = it->second;
-  if (!e.Prepared) {
+  return synsets_->Synsets.Get(KeyOf(ref), [&] {
+    TSynsetEntry e;
+    TLinkedSynset synset = lexicon_.ReadLinked(ref);
+    e.Pointers.reserve(synset.Pointers.size());
+    // A pointer's word places are two hex digits each, and the kinds few.
+    for (const TPointer& p : synset.Pointers)
+      e.Pointers.push_back({p.Target.Offset, static_cast<std::uint8_t>(p.Target.Pos), static_cast<std::uint8_t>(p.Kind),
+                            static_cast<std::uint8_t>(p.SourceWord), static_cast<std::uint8_t>(p.TargetWord)});
     auto addForms = [&](std::string_view text) {
       ForEachToken(text, [&](const std::string& token, std::size_t, std::size_t) {
         for (const std::string& base : Bases(token)) e.GlossForms.push_back(&base);
       });
     };
-    for (const std::string& name : e.Synset.Words) e.Lowered.push_back(Lower(name));
+    e.Lowered.reserve(synset.Words.size());
+    for (const std::string& name : synset.Words) e.Lowered.push_back(Lower(name));
     for (const std::string& lower : e.Lowered) {
       if (lower.find(' ') == std::string::npos) {
         e.Names.push_back(lower);
@@ -270,7 +274,7 @@ const TRanking::TSynsetEntry& TRanking::Synset(const TSynsetRef& ref) {
         e.Phrases.push_back(lower);
       }
     }
-    addForms(e.Synset.Gloss);
+    addForms(synset.Gloss);
     // In the forms' own order, not their addresses', which change from run
     // to run: the order decides between relations of equal weight, and so
     // what a line of the ranking says.
@@ -278,9 +282,12 @@ const TRanking::TSynsetEntry& TRanking::Synset(const TSynsetRef& ref) {
     const auto same = [](const std::string* a, const std::string* b) { return *a == *b; };
     std::sort(e.GlossForms.begin(), e.GlossForms.end(), less);
     e.GlossForms.erase(std::unique(e.GlossForms.begin(), e.GlossForms.end(), same), e.GlossForms.end());
-    e.Prepared = true;
-  }
-  return e;
+    // Kept as long as the ranking: no room to spare.
+    e.GlossForms.shrink_to_fit();
+    e.Names.shrink_to_fit();
+    e.Phrases.shrink_to_fit();
+    return e;
+  });
 }
 
 // What one valid word's meanings hold: each form with the closest relation
@@ -347,17 +354,13 @@ TRanking::TRanking(TLexicon& lexicon, std::string rarityFile, std::string rarity
       rarityFile_(std::move(rarityFile)),
       rarityCacheDir_(std::move(rarityCacheDir)),
       sources_(sources),
+      dictdGlosses_(std::make_unique<TSharedTable<std::string, TDictdGloss, TStringViewHash>>()),
       synsets_(std::make_unique<TSynsetCache>()) {}
 
 TRanking::~TRanking() = default;
 
 int TRanking::SenseCount(const std::string& word) {
-  const std::lock_guard lock(mutex_);
-  const auto it = senseCounts_.find(word);
-  if (it != senseCounts_.end()) return it->second;
-  const int count = lexicon_.SenseCount(word);
-  senseCounts_.emplace(word, count);
-  return count;
+  return senseCounts_.Get(word, [&] { return lexicon_.SenseCount(word); });
 }
 
 // ---------------------------------------------------------------------------
@@ -379,9 +382,9 @@ std::vector<TSynsetRef> TRanking::Step(const std::vector<TSynsetRef>& from, TPoi
   std::vector<TSynsetRef> next;
   for (const TSynsetRef& ref : from) {
     // The cache's entries stay put as it grows.
-    for (const TPointer& p : Synset(ref).Synset.Pointers) {
-      if (p.Kind != kind || next.size() >= max || !seen.insert(KeyOf(p.Target)).second) continue;
-      next.push_back(p.Target);
+    for (const TSynsetEntry::TLink& p : Synset(ref).Pointers) {
+      if (!p.Is(kind) || next.size() >= max || !seen.insert(KeyOf(p.Target())).second) continue;
+      next.push_back(p.Target());
     }
   }
   return next;
@@ -390,21 +393,21 @@ std::vector<TSynsetRef> TRanking::Step(const std::vector<TSynsetRef>& from, TPoi
 // An adjective's similar and also-see neighbours and the forms derived from
 // the word or it from, through the pointers of one of its own synsets.
 void TRanking::GatherNeighbours(const TSynsetRef& ref, const std::string& lemma, TMeaningsOf& m) {
-  const TLinkedSynset& self = Synset(ref).Synset;
+  const TSynsetEntry& self = Synset(ref);
   std::string readable = Lower(lemma);
   std::replace(readable.begin(), readable.end(), '_', ' ');
-  for (const TPointer& p : self.Pointers) {
+  for (const TSynsetEntry::TLink& p : self.Pointers) {
     // A pointer between words counts only from this word.
-    if (p.SourceWord > 0 && Lower(self.Words[static_cast<std::size_t>(p.SourceWord - 1)]) != readable) continue;
-    if (p.Kind == TPointerKind::SimilarTo || p.Kind == TPointerKind::AlsoSee) {
-      const TRelation::TKind kind = p.Kind == TPointerKind::SimilarTo ? TRelation::SimilarTo : TRelation::AlsoSee;
-      m.Visit(Synset(p.Target), {kind, 1, false}, true);
+    if (p.SourceWord > 0 && self.Lowered[static_cast<std::size_t>(p.SourceWord - 1)] != readable) continue;
+    if (p.Is(TPointerKind::SimilarTo) || p.Is(TPointerKind::AlsoSee)) {
+      const TRelation::TKind kind = p.Is(TPointerKind::SimilarTo) ? TRelation::SimilarTo : TRelation::AlsoSee;
+      m.Visit(Synset(p.Target()), {kind, 1, false}, true);
       continue;
     }
-    if (p.Kind != TPointerKind::DerivationallyRelated) continue;
-    const TSynsetEntry& target = Synset(p.Target);
+    if (!p.Is(TPointerKind::DerivationallyRelated)) continue;
+    const TSynsetEntry& target = Synset(p.Target());
     const TRelation derived{TRelation::Derived, 1, false};
-    if (p.TargetWord <= 0 || static_cast<std::size_t>(p.TargetWord) > target.Synset.Words.size()) {
+    if (p.TargetWord <= 0 || static_cast<std::size_t>(p.TargetWord) > target.Lowered.size()) {
       m.Visit(target, derived, true);
       continue;
     }
@@ -421,11 +424,7 @@ void TRanking::GatherNeighbours(const TSynsetRef& ref, const std::string& lemma,
 void TRanking::Gather(const std::string& word, const TRankOptions& options, TMeaningsOf& m) {
   const bool further = options.Signals & kSignalFurtherOut;
   const bool clue = options.Signals & kSignalClueWords;
-  std::vector<std::pair<TSynsetRef, std::string>> own;
-  {
-    const std::lock_guard lock(mutex_);
-    own = lexicon_.SenseSynsets(word);
-  }
+  const std::vector<std::pair<TSynsetRef, std::string>> own = lexicon_.SenseSynsets(word);
   std::vector<TSynsetRef> frontier;
   std::unordered_set<std::uint64_t> seen;
   for (const auto& [ref, lemma] : own) {
@@ -473,45 +472,43 @@ struct TRanking::TDictdGloss {
 };
 
 const TRanking::TDictdGloss& TRanking::DictdGloss(TDictdDatabase& db, const std::string& word) {
-  const std::string key = db.Name() + '\n' + word;
-  const auto it = dictdGlosses_.find(key);
-  if (it != dictdGlosses_.end()) return *it->second;
-  auto gloss = std::make_unique<TDictdGloss>();
-  const std::vector<TDictdEntry> entries = TMeaningSources::OwnEntries(db, word, &lexicon_);
-  gloss->Has = !entries.empty();
-  std::size_t words = 0;
-  for (const TDictdEntry& entry : entries) {
-    if (words >= kDictdGlossWords) break;
-    const std::string text = ::DictdGloss(entry.Text, kDictdGlossWords - words);
-    ForEachToken(text, [&](const std::string& token, std::size_t, std::size_t) {
-      for (const std::string& base : Bases(token)) gloss->Forms.push_back(&base);
-    });
-    words += static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ')) + !text.empty();
-  }
-  const auto less = [](const std::string* a, const std::string* b) { return *a < *b; };
-  const auto same = [](const std::string* a, const std::string* b) { return *a == *b; };
-  std::sort(gloss->Forms.begin(), gloss->Forms.end(), less);
-  gloss->Forms.erase(std::unique(gloss->Forms.begin(), gloss->Forms.end(), same), gloss->Forms.end());
-  return *dictdGlosses_.emplace(key, std::move(gloss)).first->second;
+  return dictdGlosses_->Get(db.Name() + '\n' + word, [&] {
+    TDictdGloss gloss;
+    const std::vector<TDictdEntry> entries = TMeaningSources::OwnEntries(db, word, &lexicon_);
+    gloss.Has = !entries.empty();
+    std::size_t words = 0;
+    for (const TDictdEntry& entry : entries) {
+      if (words >= kDictdGlossWords) break;
+      const std::string text = ::DictdGloss(entry.Text, kDictdGlossWords - words);
+      ForEachToken(text, [&](const std::string& token, std::size_t, std::size_t) {
+        for (const std::string& base : Bases(token)) gloss.Forms.push_back(&base);
+      });
+      words += static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ')) + !text.empty();
+    }
+    const auto less = [](const std::string* a, const std::string* b) { return *a < *b; };
+    const auto same = [](const std::string* a, const std::string* b) { return *a == *b; };
+    std::sort(gloss.Forms.begin(), gloss.Forms.end(), less);
+    gloss.Forms.erase(std::unique(gloss.Forms.begin(), gloss.Forms.end(), same), gloss.Forms.end());
+    gloss.Forms.shrink_to_fit();
+    return gloss;
+  });
 }
 
-const std::vector<std::string>& TRanking::ThesaurusLinks(const std::string& word) {
-  const auto it = thesaurusLinks_.find(word);
-  if (it != thesaurusLinks_.end()) return it->second;
-  TThesaurus& thesaurus = *sources_->Thesaurus();
-  std::vector<std::string> links = thesaurus.Synonyms(word);
-  for (std::string form : lexicon_.BaseForms(word)) {
-    std::replace(form.begin(), form.end(), '_', ' ');
-    if (form == word) continue;
-    for (std::string& link : thesaurus.Synonyms(form))
-      if (std::find(links.begin(), links.end(), link) == links.end()) links.push_back(std::move(link));
-  }
-  return thesaurusLinks_.emplace(word, std::move(links)).first->second;
+const std::vector<std::string_view>& TRanking::ThesaurusLinks(const std::string& word) {
+  return thesaurusLinks_.Get(word, [&] {
+    TThesaurus& thesaurus = *sources_->Thesaurus();
+    std::vector<std::string_view> links = thesaurus.SynonymViews(word);
+    for (std::string form : lexicon_.BaseForms(word)) {
+      std::replace(form.begin(), form.end(), '_', ' ');
+      if (form == word) continue;
+      for (const std::string_view link : thesaurus.SynonymViews(form))
+        if (std::find(links.begin(), links.end(), link) == links.end()) links.push_back(link);
+    }
+    return links;
+  });
 }
 
 void TRanking::GatherSources(const std::string& word, const TRankOptions& options, TMeaningsOf& m) {
-  // The sources' readers and their tables are shared by the threads.
-  const std::lock_guard lock(mutex_);
   // The word and its base forms do not match themselves.
   std::vector<std::string> self = {word};
   for (std::string form : lexicon_.BaseForms(word)) {
@@ -527,9 +524,9 @@ void TRanking::GatherSources(const std::string& word, const TRankOptions& option
         if (!isSelf(*form)) m.AddExtra(m.ExtraForms, *form, {db->Name(), true});
     }
   if ((options.Signals & kSignalThesaurus) && sources_->Thesaurus()) {
-    const std::vector<std::string>& links = ThesaurusLinks(word);
+    const std::vector<std::string_view>& links = ThesaurusLinks(word);
     m.Known = m.Known || !links.empty();
-    for (const std::string& link : links) {
+    for (const std::string_view link : links) {
       if (isSelf(link)) continue;
       m.AddExtra(link.find(' ') == std::string::npos ? m.ExtraForms : m.ExtraPhrases, link, {kSourceThesaurus, false});
     }
@@ -538,14 +535,14 @@ void TRanking::GatherSources(const std::string& word, const TRankOptions& option
 
 // The forms and the names of two words that some word's meanings hold;
 // views of the synsets' names and of the table of base forms, which stay
-// put.
+// put. The threads of GatherEach add to one of each.
 struct TRanking::TReached {
-  std::unordered_set<std::string_view> Forms, Phrases, PhraseHeads;
+  TSharedSet<std::string_view> Forms, Phrases, PhraseHeads;
 
   void Add(const TMeaningsOf& m, bool clue) {
     if (!m.Known) return;
-    for (const auto& [form, slot] : m.Forms) Forms.insert(form);
-    for (const auto& [form, extras] : m.ExtraForms) Forms.insert(form);
+    for (const auto& [form, slot] : m.Forms) Forms.Insert(form);
+    for (const auto& [form, extras] : m.ExtraForms) Forms.Insert(form);
     if (!clue) return;
     for (const auto& [phrase, relation] : m.Phrases) AddPhrase(phrase);
     for (const auto& [phrase, extras] : m.ExtraPhrases) AddPhrase(phrase);
@@ -554,24 +551,18 @@ struct TRanking::TReached {
     // Two words only: the passage's phrases are of two.
     const std::size_t space = phrase.find(' ');
     if (phrase.find(' ', space + 1) != std::string::npos) return;
-    Phrases.insert(phrase);
-    PhraseHeads.insert(phrase.substr(0, space));
-  }
-  void Merge(const TReached& other) {
-    Forms.insert(other.Forms.begin(), other.Forms.end());
-    Phrases.insert(other.Phrases.begin(), other.Phrases.end());
-    PhraseHeads.insert(other.PhraseHeads.begin(), other.PhraseHeads.end());
+    Phrases.Insert(phrase);
+    PhraseHeads.Insert(phrase.substr(0, space));
   }
 };
 
 namespace {
 
-// Threads for so many words: one for every few dozen at most, and one
-// unless told: the lexicon, the sources and the caches are shared under
-// one lock, and more threads only wait for it.
+// Threads for so many words: one for every few dozen at most, and the
+// cores the process may use unless told.
 unsigned ThreadsFor(const TRankOptions& options, std::size_t words) {
   constexpr std::size_t kWordsEach = 32;
-  const std::size_t wanted = options.Threads ? options.Threads : 1;
+  const std::size_t wanted = options.Threads ? options.Threads : UsableCores();
   return static_cast<unsigned>(std::max<std::size_t>(1, std::min(wanted, words / kWordsEach)));
 }
 
@@ -592,13 +583,12 @@ void ForEachOnCrew(TThreadCrew& crew, std::size_t count, F&& work) {
 void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
                           std::vector<TRankedWord>& ranked, TReached& reached) {
   const bool clue = options.Signals & kSignalClueWords;
-  std::vector<TReached> each(crew.Size());
   // In the words' alphabetical order: a dictd database's entries stand in
   // that order, so that each chunk of its text is inflated once or so.
   std::vector<std::size_t> order(words.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return words[a] < words[b]; });
-  ForEachOnCrew(crew, words.size(), [&](std::size_t i, unsigned t) {
+  ForEachOnCrew(crew, words.size(), [&](std::size_t i, unsigned) {
     const std::size_t place = order[i];
     TRankedWord& r = ranked[place];
     r.Word = words[place];
@@ -607,22 +597,14 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
     Gather(r.Word, options, m);
     r.Known = m.Known;
     r.InWordNet = m.InWordNet;
-    if (r.InWordNet) {
-      const std::lock_guard lock(mutex_);
-      r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
-    }
-    each[t].Add(m, clue);
+    // The word's base forms, for RankedForms, found here on the crew.
+    if (options.Signals & kSignalClueWordItself) Bases(Lower(r.Word));
+    if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
+    reached.Add(m, clue);
   });
-  for (const TReached& e : each) reached.Merge(e);
 }
 
 namespace {
-
-// A hash of strings that can be asked with a view.
-struct TViewHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
 
 // A passage word, or two words that stand together and together name
 // something of the meanings.
@@ -630,8 +612,6 @@ struct TItem {
   std::string Text;
   // Its first and last occurrence: bytes [first, end) of the passage.
   std::size_t First = 0, FirstEnd = 0, Last = 0, LastEnd = 0;
-  // Its senses in the lexicon, when asked; -1 before.
-  int Senses = -1;
 };
 
 bool Overlaps(std::size_t low, std::size_t high, std::size_t first, std::size_t end) {
@@ -695,34 +675,43 @@ std::vector<TSpan> RunSpans(std::string_view passage, const std::vector<std::str
 
 // The passage's content words, and the phrases of two, each with those of
 // its forms that some word's meanings hold. Every form there is one the
-// index holds (or a word it lacks), so the inflections of those forms by
-// the detachment rules and the exception lists, made once, find exactly the
-// base forms that count for each word of the passage. A word framed by its
-// base form ("letters") is left out.
+// index holds (or a word it lacks), so a passage word's possible base forms
+// by the exception lists and the detachment rules, looked up once for each
+// word met, find exactly the base forms that count for it. A word framed by
+// its base form ("letters") is left out.
 struct TRanking::TPassageItems {
   std::vector<TItem> Items;
   // Each form that a meaning holds: the items that hold it, with their
   // rarity.
   std::unordered_map<std::string_view, std::vector<std::pair<std::size_t, double>>> ByForm;
 
+  // The passage's words, each once, that may be a clue word of a ranked
+  // word (PutClueWordsLast): one of their possible base forms is one of
+  // ranked (lower-cased words and their base forms), when given.
+  std::vector<std::string_view> MayBeClueWords;
+
   TPassageItems(TRanking& ranking, const TReached& reached, bool clue, bool reversal)
       : ranking_(ranking),
         clue_(clue),
         reversal_(reversal),
         phraseHeads_(reached.PhraseHeads),
-        everyPhrase_(reached.Phrases) {
-    formsOf_.reserve(reached.Forms.size() * 8);
-    for (const std::string_view form : reached.Forms)
-      ranking.lexicon_.ForEachInflection(form, [&](std::string_view word) {
-        std::vector<std::string_view>& held = formsOf_[std::string(word)];
-        if (std::find(held.begin(), held.end(), form) == held.end()) held.push_back(form);
-      });
-  }
+        everyPhrase_(reached.Phrases),
+        everyForm_(reached.Forms) {}
 
-  // Each word of text (the passage lower-cased), in order.
-  void Read(std::string_view text) {
+  // Each word of text (the passage lower-cased), in order: its words found
+  // once each, what each stands for worked out on the crew, then the items
+  // made in the passage's order.
+  void Read(std::string_view text, TThreadCrew& crew, const TFormSet* ranked) {
+    ForEachToken(text, [&](const std::string&, std::size_t first, std::size_t end) {
+      WordOf(text.substr(first, end - first), true);
+    });
+    pools_.resize(crew.Size());
+    ForEachOnCrew(crew, words_.size(), [&](std::size_t i, unsigned t) { Prepare(words_[i], ranked, t); });
+    for (const TWord& w : words_)
+      if (w.MayBeClueWord) MayBeClueWords.push_back(w.Text);
     ForEachToken(text, [&](const std::string&, std::size_t first, std::size_t end) {
       const std::string_view token = text.substr(first, end - first);
+      TWord& word = words_[WordOf(token, false)];
       // A phrase: two tokens apart by spaces or a hyphen alone.
       bool together = previousEnd_ != kNone && first > previousEnd_;
       for (std::size_t k = previousEnd_; together && k < first; ++k) together = text[k] == ' ' || text[k] == '-';
@@ -730,13 +719,82 @@ struct TRanking::TPassageItems {
       previous_ = token;
       previousFirst_ = first;
       previousEnd_ = end;
-      previousIsHead_ = !phraseHeads_.empty() && phraseHeads_.count(token) != 0;
-      AddWord(token, first, end);
+      previousIsHead_ = word.IsHead;
+      AddWord(word, first, end);
     });
   }
 
  private:
   static constexpr std::size_t kNone = std::string::npos;
+
+  static constexpr std::uint32_t kNoItem = ~std::uint32_t{0}, kNoWord = ~std::uint32_t{0};
+
+  // A word of the passage, and what it stands for; a long passage has
+  // hundreds of thousands.
+  struct TWord {
+    std::string_view Text;
+    // Its possible base forms that some meaning holds, when none of them is
+    // a framing or stop word: Count views of those from Begin in the pool of
+    // the thread that prepared it.
+    std::uint32_t Begin = 0, Pool = 0;
+    std::uint16_t Count = 0;
+    // The first word of a phrase that some meaning holds.
+    bool IsHead : 1 = false;
+    bool MayBeClueWord : 1 = false;
+    bool Met : 1 = false;
+    // Its item once met, or kNoItem when it scores for no word.
+    std::uint32_t Item = kNoItem;
+  };
+
+  // Where token stands among words_; when it is not there, with add, it is
+  // added. The slots of an open table, a word's place in each (kNoWord for
+  // none), at most half of them full: a long passage has hundreds of
+  // thousands of words, and a node of a hash map for each costs more than
+  // the word.
+  std::size_t WordOf(std::string_view token, bool add) {
+    if (!add && slots_.empty()) return kNone;
+    if (add && 2 * (words_.size() + 1) > slots_.size()) {
+      std::vector<std::uint32_t> slots(std::max<std::size_t>(64, 2 * slots_.size()), kNoWord);
+      for (std::size_t i = 0; i < words_.size(); ++i) {
+        std::size_t at = std::hash<std::string_view>{}(words_[i].Text) & (slots.size() - 1);
+        while (slots[at] != kNoWord) at = (at + 1) & (slots.size() - 1);
+        slots[at] = static_cast<std::uint32_t>(i);
+      }
+      slots_ = std::move(slots);
+    }
+    std::size_t at = std::hash<std::string_view>{}(token) & (slots_.size() - 1);
+    for (; slots_[at] != kNoWord; at = (at + 1) & (slots_.size() - 1))
+      if (words_[slots_[at]].Text == token) return slots_[at];
+    if (!add) return kNone;
+    slots_[at] = static_cast<std::uint32_t>(words_.size());
+    words_.emplace_back();
+    words_.back().Text = token;
+    return words_.size() - 1;
+  }
+
+  void Prepare(TWord& w, const TFormSet* ranked, unsigned t) {
+    const std::string_view token = w.Text;
+    w.IsHead = phraseHeads_.Find(token) != nullptr;
+    const bool item = token.size() >= 2 && !IsFramingOrStopWord(token, reversal_);
+    // The token's possible base forms that some meaning holds: every form
+    // of which it is an inflection. Most words of a long passage have none.
+    std::vector<std::string_view>& pool = pools_[t];
+    const std::size_t begin = pool.size();
+    bool framed = false;
+    ranking_.lexicon_.ForEachPossibleBaseForm(token, [&](std::string_view form) {
+      if (ranked && !w.MayBeClueWord && ranked->count(form) != 0) w.MayBeClueWord = true;
+      if (!item) return;
+      const std::string_view* held = everyForm_.Find(form);
+      if (!held) return;
+      framed = framed || IsFramingOrStopWord(form, reversal_);
+      if (std::find(pool.begin() + static_cast<std::ptrdiff_t>(begin), pool.end(), *held) == pool.end())
+        pool.push_back(*held);
+    });
+    if (framed) pool.resize(begin);
+    w.Begin = static_cast<std::uint32_t>(begin);
+    w.Count = static_cast<std::uint16_t>(pool.size() - begin);
+    w.Pool = t;
+  }
 
   // The phrases of the previous token and this one that a meaning holds.
   void AddPhrases(std::string_view token, std::size_t end) {
@@ -744,8 +802,8 @@ struct TRanking::TPassageItems {
       phrase_.assign(previous_);
       phrase_ += ' ';
       phrase_.append(form);
-      const auto held = everyPhrase_.find(phrase_);
-      if (held == everyPhrase_.end()) return;
+      const std::string_view* held = everyPhrase_.Find(phrase_);
+      if (!held) return;
       std::string whole(previous_);
       whole += ' ';
       whole.append(token);
@@ -764,43 +822,38 @@ struct TRanking::TPassageItems {
     });
   }
 
-  // The token as an item, when some meaning holds one of its forms.
-  void AddWord(std::string_view token, std::size_t first, std::size_t end) {
-    // Most words of a long passage have no form that any meaning holds.
-    const auto inflected = formsOf_.find(token);
-    if (inflected == formsOf_.end()) return;
-    const auto [at, isNew] = itemOf_.emplace(token, kNone);
-    if (!isNew) {
-      if (at->second != kNone) {
-        Items[at->second].Last = first;
-        Items[at->second].LastEnd = end;
+  // The word as an item, when some meaning holds one of its forms.
+  void AddWord(TWord& w, std::size_t first, std::size_t end) {
+    if (w.Met) {
+      if (w.Item != kNoItem) {
+        Items[w.Item].Last = first;
+        Items[w.Item].LastEnd = end;
       }
       return;
     }
-    if (token.size() < 2 || IsFramingOrStopWord(token, reversal_)) return;
-    forms_.clear();
-    for (const std::string_view form : inflected->second) {
-      if (IsFramingOrStopWord(form, reversal_)) return;
-      if (std::find(forms_.begin(), forms_.end(), form) == forms_.end()) forms_.push_back(form);
-    }
-    at->second = Items.size();
-    Items.push_back({std::string(token), first, end, first, end});
-    for (const std::string_view form : forms_)
-      ByForm[form].emplace_back(at->second, ranking_.Rarity(std::string(form)));
+    w.Met = true;
+    if (w.Count == 0) return;
+    w.Item = static_cast<std::uint32_t>(Items.size());
+    Items.push_back({std::string(w.Text), first, end, first, end});
+    const std::vector<std::string_view>& pool = pools_[w.Pool];
+    for (std::size_t i = w.Begin; i < w.Begin + w.Count; ++i)
+      ByForm[pool[i]].emplace_back(w.Item, ranking_.Rarity(std::string(pool[i])));
   }
 
   TRanking& ranking_;
   const bool clue_, reversal_;
   // The names of two words that some word's meanings hold, and their first
   // words.
-  const std::unordered_set<std::string_view>& phraseHeads_;
-  const std::unordered_set<std::string_view>& everyPhrase_;
-  std::unordered_map<std::string, std::vector<std::string_view>, TViewHash, std::equal_to<>> formsOf_;
-  // Each token met: its item, or kNone when it scores for no word. Views
-  // of the text read.
-  std::unordered_map<std::string_view, std::size_t> itemOf_;
+  const TSharedSet<std::string_view>& phraseHeads_;
+  const TSharedSet<std::string_view>& everyPhrase_;
+  const TSharedSet<std::string_view>& everyForm_;
+  // The words of the text read, each once, in the order first met, and the
+  // table of where each stands among them (WordOf).
+  std::vector<TWord> words_;
+  std::vector<std::uint32_t> slots_;
+  // Each thread's forms of the words it prepared.
+  std::vector<std::vector<std::string_view>> pools_;
   std::unordered_map<std::string, std::size_t> phraseOf_;
-  std::vector<std::string_view> forms_;
   std::string phrase_;
   std::string_view previous_;
   std::size_t previousFirst_ = 0, previousEnd_ = kNone;
@@ -895,11 +948,7 @@ void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPass
     TRelation relation;
     if (name) {
       bool bonus = false;
-      if (clue && IsBonus(*name)) {
-        const std::lock_guard lock(mutex_);
-        if (it.Senses < 0) it.Senses = SenseCount(it.Text);
-        bonus = it.Senses <= kMaxBonusSenses;
-      }
+      if (clue && IsBonus(*name)) bonus = SenseCount(it.Text) <= kMaxBonusSenses;
       best = Weight(*name, bonus);
       relation = *name;
     }
@@ -938,12 +987,37 @@ struct TRanking::TEndWord {
 
 std::vector<TRanking::TEndWord> TRanking::ClueEnds(std::string_view lowered, bool reversal) {
   constexpr std::size_t kEach = 3;
-  std::vector<TEndWord> first, last;
-  ForEachToken(lowered, [&](const std::string& token, std::size_t from, std::size_t end) {
-    std::vector<TEndWord>& into = first.size() < kEach ? first : last;
-    if (&into == &last && last.size() == kEach) last.erase(last.begin());
-    into.push_back({token, from, end, 0, {}});
-  });
+  // The first three words, then the last three of those after them, of the
+  // part of the passage at offset.
+  auto endsOf = [&](std::string_view part, std::size_t offset, std::vector<TEndWord>& first,
+                    std::vector<TEndWord>& last) {
+    ForEachToken(part, [&](const std::string& token, std::size_t from, std::size_t end) {
+      std::vector<TEndWord>& into = first.size() < kEach ? first : last;
+      if (&into == &last && last.size() == kEach) last.erase(last.begin());
+      into.push_back({token, offset + from, offset + end, 0, {}});
+    });
+  };
+  // A long passage's ends are read from its head and its tail alone: a part
+  // that begins and ends beside a byte that is no letter holds the words
+  // that the whole holds there.
+  constexpr std::size_t kPart = 4096;
+  std::size_t headEnd = std::min(lowered.size(), kPart), tailStart = lowered.size() - headEnd;
+  while (headEnd < lowered.size() && IsAsciiLetter(lowered[headEnd])) ++headEnd;
+  while (tailStart > 0 && IsAsciiLetter(lowered[tailStart - 1])) --tailStart;
+  std::vector<TEndWord> first, last, tailFirst, tailLast;
+  endsOf(lowered.substr(0, headEnd), 0, first, last);
+  if (first.size() == kEach && tailStart >= first.back().End)
+    endsOf(lowered.substr(tailStart), tailStart, tailFirst, tailLast);
+  if (tailFirst.size() == kEach) {
+    // Every word of the tail comes after the first three.
+    tailFirst.insert(tailFirst.end(), std::make_move_iterator(tailLast.begin()),
+                     std::make_move_iterator(tailLast.end()));
+    last.assign(std::make_move_iterator(tailFirst.end() - kEach), std::make_move_iterator(tailFirst.end()));
+  } else {
+    first.clear();
+    last.clear();
+    endsOf(lowered, 0, first, last);
+  }
   first.insert(first.end(), std::make_move_iterator(last.begin()), std::make_move_iterator(last.end()));
   std::vector<TEndWord> ends;
   for (TEndWord& w : first) {
@@ -1137,6 +1211,15 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
   const bool reversal = options.Signals & kSignalReversalWords;
   std::vector<TRankedWord> ranked(words.size());
   TThreadCrew crew(ThreadsFor(options, words.size()));
+  // Many threads ask the meaning sources at once only once they are read
+  // whole.
+  if (crew.Size() > 1) {
+    lexicon_.LoadAll();
+    if (sources_) {
+      for (const std::unique_ptr<TDictdDatabase>& db : sources_->Dictionaries()) db->LoadAll();
+      if (sources_->Thesaurus()) sources_->Thesaurus()->LoadAll();
+    }
+  }
   TReached reached;
   GatherEach(words, options, crew, ranked, reached);
   // The case of a letter matters to none of the steps below.
@@ -1157,7 +1240,9 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
       spans[place] = {*low, *high};
     }
   TPassageItems items(*this, reached, clue, reversal);
-  items.Read(lowered);
+  TFormSet rankedForms;
+  if (options.Signals & kSignalClueWordItself) rankedForms = RankedForms(words);
+  items.Read(lowered, crew, options.Signals & kSignalClueWordItself ? &rankedForms : nullptr);
   std::vector<TEndWord> ends;
   if (options.Signals & kSignalClueEnds) ends = ClueEnds(lowered, reversal);
   ScoreEach(words, options, crew, items, ends, spans, ranked);
@@ -1169,6 +1254,6 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
   if (options.Signals & kSignalShapePrior) AddShapePrior(ranked, options.Signals & kSignalUnknownPenalty);
   ScoreReadings(lowered, ranked, options);
   Order(ranked, spans, options);
-  PutClueWordsLast(lowered, ranked, options);
+  PutClueWordsLast(items.MayBeClueWords, ranked, options);
   return ranked;
 }

@@ -16,6 +16,7 @@
 #include "search/Candidates.h"
 #include "search/RarityTable.h"
 #include "search/Readings.h"
+#include "toolkit/SharedTable.h"
 #include "toolkit/StringList.h"
 
 class TLexicon;
@@ -166,8 +167,8 @@ struct TRankOptions {
   unsigned Signals = kAllSignals;
   // What the cleaning that cut the runs took out of the passage.
   TSeparators Separators = TSeparators::Usual;
-  // Threads that gather and score the words' meanings; 0: one (they share
-  // the lexicon under one lock). The order is the same on any number.
+  // Threads that gather and score the words' meanings; 0: the cores the
+  // process may use (UsableCores). The order is the same on any number.
   unsigned Threads = 0;
   // The reasons kept of each word (its Matched and Why): the best so many,
   // as BestReasons picks them, the rest only counted; 0: every one. A long
@@ -275,7 +276,7 @@ class TRanking {
   // each once, read once; Has says whether it has any entry of its own.
   const TDictdGloss& DictdGloss(TDictdDatabase& db, const std::string& word);
   // The words the thesaurus links to word or to one of its base forms.
-  const std::vector<std::string>& ThesaurusLinks(const std::string& word);
+  const std::vector<std::string_view>& ThesaurusLinks(const std::string& word);
   // Each word's score: its meanings gathered again, set against the
   // passage's items (ScoreClueWords) and ends (ScoreClueEnds).
   void ScoreEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
@@ -297,21 +298,30 @@ class TRanking {
   // The readings' signals (kSignalReadings), added to the scores
   // (RankReadings.cpp).
   void ScoreReadings(std::string_view passage, std::vector<TRankedWord>& ranked, const TRankOptions& options);
-  // The clue's own words after every other word (kSignalClueWordItself).
-  void PutClueWordsLast(std::string_view passage, std::vector<TRankedWord>& ranked, const TRankOptions& options);
+  // The ranked words, lower-cased, and their base forms: a passage word
+  // makes a ranked word a clue word only when one of its possible base
+  // forms is one of these.
+  using TFormSet = std::unordered_set<std::string, TStringViewHash, std::equal_to<>>;
+  TFormSet RankedForms(const std::vector<std::string>& words);
+  // The clue's own words after every other word (kSignalClueWordItself);
+  // clueWords: the passage's words, each once, that may be one
+  // (TPassageItems::MayBeClueWords).
+  void PutClueWordsLast(const std::vector<std::string_view>& clueWords, std::vector<TRankedWord>& ranked,
+                        const TRankOptions& options);
 
-  // The lexicon and the caches below are shared by the threads of Rank:
-  // each use holds this. A synset's entry, once prepared, stays put and
-  // unchanged, and is read without it.
-  std::recursive_mutex mutex_;
+  // The threads of Rank share the meaning sources, which change nothing but
+  // behind locks of their own once they are loaded whole (the LoadAll of
+  // each), and the tables below, each of which makes an entry once and never
+  // changes or moves it.
   TLexicon& lexicon_;
   std::string rarityFile_;
   std::string rarityCacheDir_;
   TMeaningSources* sources_;
-  std::unordered_map<std::string, std::unique_ptr<TDictdGloss>> dictdGlosses_;
-  std::unordered_map<std::string, std::vector<std::string>> thesaurusLinks_;
-  std::unordered_map<std::string, std::vector<std::string>> bases_;
-  std::unordered_map<std::string, int> senseCounts_;
+  std::unique_ptr<TSharedTable<std::string, TDictdGloss, TStringViewHash>> dictdGlosses_;
+  // Views of the thesaurus's names.
+  TSharedTable<std::string, std::vector<std::string_view>, TStringViewHash> thesaurusLinks_;
+  TSharedTable<std::string, std::vector<std::string>, TStringViewHash> bases_;
+  TSharedTable<std::string, int, TStringViewHash> senseCounts_;
   std::unique_ptr<TSynsetCache> synsets_;
   bool rarityLoaded_ = false;
   TRarityTable rarity_;

@@ -284,6 +284,21 @@ TEST(Ranking, AWordAtTheCluesEndThatSharesAKindGivesPartOfItsRarity) {
   EXPECT_THAT(Why(ranking.Rank("an idea, then nothing but storks", {"heron"})[0]),
               ElementsAre("storks: shared kind 2"));
   EXPECT_EQ(ranking.Rank("an idea, then stork and nothing, not a thing", {"heron"})[0].Score, 0);
+  // A long passage's ends: its first words, one of them across the first
+  // few thousand bytes' edge; its last, one of them across the last few
+  // thousand bytes' edge; none from its middle; and the first ones still
+  // when no word stands near its end.
+  std::string filler;
+  for (int i = 0; i < 1500; ++i) filler += "nothing ";
+  EXPECT_THAT(Why(ranking.Rank(std::string(4085, '.') + "an idea stork " + filler + "the end", {"heron"})[0]),
+              ElementsAre("stork: shared kind 2"));
+  EXPECT_THAT(Why(ranking.Rank("an idea, then " + filler + "but storks", {"heron"})[0]),
+              ElementsAre("storks: shared kind 2"));
+  EXPECT_THAT(Why(ranking.Rank("an idea, then " + filler + "but storks be so" + std::string(4086, '.'), {"heron"})[0]),
+              ElementsAre("storks: shared kind 2"));
+  EXPECT_EQ(ranking.Rank("an idea, then " + filler + "stork " + filler + "and nothing more", {"heron"})[0].Score, 0);
+  EXPECT_THAT(Why(ranking.Rank("Stork, an idea" + std::string(9000, '.'), {"heron"})[0]),
+              ElementsAre("stork: shared kind 2"));
   // The word that holds the run gives nothing ("yxKROTS": a run at 2 of
   // the cleaned, reversed passage).
   EXPECT_EQ(ranking.Rank("stork xy", {"heron"}, {2})[0].Score, 0);
