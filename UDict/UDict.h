@@ -51,6 +51,7 @@ class EDicFileTooLarge : public std::runtime_error {
 class TDicForm;
 class TLookupIndex;
 class TRunProbe;
+struct TLetterIndex;
 
 class TDic {
  public:
@@ -157,6 +158,8 @@ class TDic {
   // file exists but could not be read); the next LoadLargeDic asks again.
   std::string unloadableLargeDic_;
   const TLookupIndex* CurrentLookupIndex();
+  // Puts a letter index in place, with its counts, as BuildLetterIndex would.
+  void SetLetterIndex(const TLetterIndex& index);
   bool FindWordImpl(std::string word, bool& mark40, bool& mark20, bool& mark10, bool walkOnly);
 };
 
