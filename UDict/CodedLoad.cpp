@@ -29,10 +29,12 @@
 // unknown part, so no more than 17 checks a piece wait for the join.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "UDict/EntryFormat.h"
 #include "UDict/LetterIndex.h"
@@ -148,24 +150,61 @@ void CountPiece(const char* data, std::size_t size, std::size_t& headers, std::s
 }
 
 // Where the piece's entries go: the list's room from its first byte and its
-// first entry; or nowhere, for a check alone.
+// first entry, Size bytes; or nowhere, for a check alone.
 struct TPlace {
   char* Bytes = nullptr;
   uint32_t* Ends = nullptr;
   std::size_t FirstByte = 0;
+  std::size_t Size = 0;
 };
+
+// The top bit of each byte of w that is no letter a to z. (The bytes below
+// 128 are raised by what takes 'a' to 128 and, apart, what takes the byte
+// after 'z' there; no sum carries into the next byte.)
+constexpr uint64_t NonLetters(uint64_t w) {
+  constexpr uint64_t kHigh = 0x8080808080808080, kLow = 0x7F7F7F7F7F7F7F7F, kOnes = 0x0101010101010101;
+  const uint64_t low = w & kLow;
+  const uint64_t fromA = low + kOnes * (0x80 - 'a');
+  const uint64_t pastZ = low + kOnes * (0x80 - 'z' - 1);
+  return (~fromA | pastZ | w) & kHigh;
+}
+
+// Eight bytes from p, the first where a letter of a text read from p would
+// be, so that the lanes of NonLetters follow the text.
+uint64_t Load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+void Store8(char* p, uint64_t w) { std::memcpy(p, &w, 8); }
+
+// The letters before the first lane that NonLetters marks, of eight.
+std::size_t LettersBefore(uint64_t nonLetters) {
+  if (nonLetters == 0) return 8;
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(nonLetters) / 8;
+  else return std::countl_zero(nonLetters) / 8;
+}
 
 // Checks the piece's lines, counting its entries and their bytes, copying
 // them to place (when it has room) and taking what the letter index needs.
 // above is the word above the piece, or null when it is not known yet.
 // Stops at the first damaged line.
+//
+// The letters of an entry are found eight bytes at a time where eight are
+// left in the piece, and copied the same way where eight fit in what is left
+// of the place, since most entries hold a few letters only; the word above
+// is kept in room with eight bytes to spare, for the same copy.
 template <bool kCopy>
 void CheckPiece(const char* window, const std::string* above, TPiece& piece, TPlace place) {
   const char* p = window + piece.Begin;
   const char* const end = window + piece.End;
   char* out = place.Bytes;
+  char* const outEnd = place.Bytes + place.Size;
   uint32_t* ends = place.Ends;
-  std::string word = above ? *above : std::string();
+  std::vector<char> word;
+  if (above) word.assign(above->begin(), above->end());
+  std::size_t wordSize = word.size();
+  word.resize(wordSize + kMaxPrefix + 8);
   std::size_t unknown = 0;
   bool wordKnown = above != nullptr;
   int64_t line = 0;
@@ -183,38 +222,49 @@ void CheckPiece(const char* window, const std::string* above, TPiece& piece, TPl
       skipBreak();
       continue;
     }
-    // The letters after the header, copied as they are read; a line that
-    // goes on past them is damaged (as is one whose header is no header),
-    // and what was copied of it is never used.
+    // The letters after the header; a line that goes on past them is
+    // damaged, as is one whose header is no header.
     const char* const letters = p + 1;
     const char* q = letters;
-    if constexpr (kCopy) {
-      *out = static_cast<char>(header);
-      char* o = out + 1;
-      while (q < end && IsLetter(*q)) *o++ = *q++;
-    } else {
-      while (q < end && IsLetter(*q)) ++q;
+    uint64_t first8 = 0;
+    bool fast = end - letters >= 8;
+    if (fast) {
+      first8 = Load8(letters);
+      q += LettersBefore(NonLetters(first8));
+      if (q == letters + 8) {
+        while (end - q >= 8 && NonLetters(Load8(q)) == 0) q += 8;
+        if (end - q >= 8) q += LettersBefore(NonLetters(Load8(q)));
+        fast = false;
+      }
     }
+    while (q < end && IsLetter(*q)) ++q;
     const std::size_t length = static_cast<std::size_t>(q - letters);
     const std::size_t prefix = EntryPrefix(header);
     if (!IsEntryHeader(header) || (prefix == 0 && length == 0) || (q < end && *q != '\r' && *q != '\n')) break;
     const std::string_view suffix(letters, length);
     if (!wordKnown) {
       piece.Waiting.push_back({line, count, true, prefix, 0, std::string(suffix), {}});
-      word.assign(prefix, '\0');
+      std::fill_n(word.begin(), prefix, '\0');
       unknown = prefix;
       wordKnown = true;
     } else {
-      if (prefix > word.size()) break;
+      if (prefix > wordSize) break;
       if (prefix < unknown) {
-        piece.Waiting.push_back({line, count, false, prefix, unknown, std::string(suffix), word.substr(unknown)});
+        piece.Waiting.push_back({line, count, false, prefix, unknown, std::string(suffix),
+                                 std::string(word.data() + unknown, wordSize - unknown)});
         unknown = prefix;
-      } else if (SortsBefore(suffix, word, prefix)) {
+      } else if (const std::string_view above(word.data(), wordSize);
+                 length > 0 && prefix < wordSize && letters[0] != above[prefix]
+                     ? static_cast<unsigned char>(letters[0]) < static_cast<unsigned char>(above[prefix])
+                     : SortsBefore(suffix, above, prefix)) {
         break;
       }
-      word.resize(prefix);
     }
-    word.append(suffix);
+    // The word: its prefix kept, the suffix put after it.
+    if (word.size() < prefix + length + 8) word.resize(2 * (prefix + length + 8));
+    if (fast) Store8(word.data() + prefix, first8);
+    else std::memcpy(word.data() + prefix, letters, length);
+    wordSize = prefix + length;
     if (prefix == 0 && static_cast<unsigned char>(*letters) != begun) {
       begun = static_cast<unsigned char>(*letters);
       index.Begins.emplace_back(count, static_cast<unsigned char>(begun));
@@ -222,10 +272,13 @@ void CheckPiece(const char* window, const std::string* above, TPiece& piece, TPl
     index.Mark40 += (header & kMark40Bit) != 0;
     index.Mark20 += (header & kMark20Bit) != 0;
     index.Mark10 += (header & kMark10Bit) != 0;
-    index.Longest = std::max(index.Longest, static_cast<int64_t>(prefix + length));
+    index.Longest = std::max(index.Longest, static_cast<int64_t>(wordSize));
     ++count;
     bytes += 1 + length;
     if constexpr (kCopy) {
+      *out = static_cast<char>(header);
+      if (fast && outEnd - out >= 9) Store8(out + 1, first8);
+      else std::memcpy(out + 1, letters, length);
       out += 1 + length;
       *ends++ = static_cast<uint32_t>(place.FirstByte + bytes);
     }
@@ -237,7 +290,7 @@ void CheckPiece(const char* window, const std::string* above, TPiece& piece, TPl
   piece.Bytes = bytes;
   piece.Lines = line;
   piece.LastUnknown = unknown;
-  piece.Last = std::move(word);
+  piece.Last.assign(word.data(), wordSize);
 }
 
 // The end of the window's lines that are surely whole: after its last line
@@ -311,7 +364,8 @@ class TJoin {
 
   // Where a piece that has room copies its entries.
   TPlace PlaceOf(const TPiece& piece) {
-    return {listBytes_.data() + piece.FirstByte, ends_.data() + piece.FirstEntry, piece.FirstByte};
+    return {listBytes_.data() + piece.FirstByte, ends_.data() + piece.FirstEntry, piece.FirstByte,
+            piece.CountedBytes()};
   }
 
   // Makes each piece's waiting checks, in order, and throws at the first
