@@ -49,12 +49,14 @@ namespace {
 
 #ifdef TARNWISE_FUZZ_SMALL_READS
 // Many small pieces, all checked on the calling thread, so that the fuzz
-// build's short inputs cross the joins.
+// build's short inputs cross the joins; reads in parts of a few bytes.
 constexpr std::size_t kPieceMin = 5;
 constexpr unsigned kMaxThreads = 1;
+constexpr std::size_t kReadPartMin = 3;
 #else
 constexpr std::size_t kPieceMin = 1 << 16;
 constexpr unsigned kMaxThreads = 32;
+constexpr std::size_t kReadPartMin = 1 << 17;
 #endif
 constexpr std::size_t kWindowMax = std::size_t{16} << 20;
 
@@ -310,6 +312,34 @@ std::size_t WholeLinesEnd(const char* window, std::size_t size, std::size_t carr
   return k;
 }
 
+// Fills [buffer, buffer + size) from the file's byte offset on, in parts
+// read side by side on the crew, so that the copies, and the first touches
+// of the buffer's pages, are shared out. got is what one read would give:
+// the parts up to the first that falls short, at the end of the file; the
+// error is the first of theirs.
+int ReadSideBySide(TFileReader& file, char* buffer, std::size_t size, std::size_t offset, std::size_t& got,
+                   TThreadCrew& crew) {
+  std::size_t part = (size + 4 * crew.Size() - 1) / (4 * crew.Size());
+  part = part >= 4096 ? (std::max(part, kReadPartMin) + 4095) / 4096 * 4096 : std::max(part, kReadPartMin);
+  const std::size_t parts = std::max<std::size_t>((size + part - 1) / part, 1);
+  struct TPartRead {
+    std::size_t Got = 0;
+    int Error = 0;
+  };
+  std::vector<TPartRead> reads(parts);
+  crew.ForEach(parts, [&](std::size_t i) {
+    const std::size_t from = i * part;
+    reads[i].Error = file.ReadAt(buffer + from, std::min(size - from, part), offset + from, reads[i].Got);
+  });
+  got = 0;
+  for (const TPartRead& read : reads) {
+    if (read.Error != 0) return read.Error;
+    got += read.Got;
+    if (read.Got < part) break;
+  }
+  return 0;
+}
+
 // The threads a load may use.
 unsigned Threads() { return std::min(UsableCores(), kMaxThreads); }
 
@@ -513,7 +543,8 @@ TStringList LoadCodedEntries(const std::string& name, TFileReader& file, std::ve
       std::memmove(room.data(), window + whole, carried);
     }
     window = room.data();
-    if (file.Read(room.data() + carried, nextRead, got) != 0) throw EStreamError("Stream read error");
+    if (ReadSideBySide(file, room.data() + carried, nextRead, read, got, crew) != 0)
+      throw EStreamError("Stream read error");
     read += got;
     have = carried + got;
     ended = got < nextRead;
