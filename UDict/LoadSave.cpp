@@ -93,6 +93,7 @@ void TDic::LoadDicFile(const std::string& fileName) {
   Entries = std::move(loaded);
   if (coded) SetLetterIndex(index);
   else BuildLetterIndex();
+  checkedEntries_ = coded ? Entries.Version() : 0;
   Loaded = true;
   Modified = false;
   DicFileName = name;
