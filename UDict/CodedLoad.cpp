@@ -343,10 +343,13 @@ int ReadSideBySide(TFileReader& file, char* buffer, std::size_t size, std::size_
 // The threads a load may use.
 unsigned Threads() { return std::min(UsableCores(), kMaxThreads); }
 
-// Cuts [0, size) of the window into pieces that end at line feeds.
+// Cuts [0, size) of the window into pieces that end at line feeds: up to
+// four a thread, so that a thread held up by others on the machine holds up
+// only a small part of the window.
 std::vector<TPiece> CutIntoPieces(const char* window, std::size_t size) {
   const std::size_t testing = piecesForTesting.load(std::memory_order_relaxed);
-  const std::size_t count = testing > 0 ? size / testing + 1 : std::clamp<std::size_t>(size / kPieceMin, 1, Threads());
+  const std::size_t count =
+      testing > 0 ? size / testing + 1 : std::clamp<std::size_t>(size / kPieceMin, 1, 4 * Threads());
   std::vector<TPiece> pieces;
   std::size_t begin = 0;
   for (std::size_t p = 1; p < count && begin < size; ++p) {
