@@ -255,10 +255,10 @@ void CheckPiece(const char* window, const std::string* above, TPiece& piece, TPl
         piece.Waiting.push_back({line, count, false, prefix, unknown, std::string(suffix),
                                  std::string(word.data() + unknown, wordSize - unknown)});
         unknown = prefix;
-      } else if (const std::string_view above(word.data(), wordSize);
-                 length > 0 && prefix < wordSize && letters[0] != above[prefix]
-                     ? static_cast<unsigned char>(letters[0]) < static_cast<unsigned char>(above[prefix])
-                     : SortsBefore(suffix, above, prefix)) {
+      } else if (const std::string_view wordAbove(word.data(), wordSize);
+                 length > 0 && prefix < wordSize && letters[0] != wordAbove[prefix]
+                     ? static_cast<unsigned char>(letters[0]) < static_cast<unsigned char>(wordAbove[prefix])
+                     : SortsBefore(suffix, wordAbove, prefix)) {
         break;
       }
     }
