@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "UDict/EntryFormat.h"
+#include "UDict/LetterIndex.h"
 #include "UDict/LoadSupport.h"
 #include "UDict/UDict.h"
 #include "toolkit/AtomicFile.h"
@@ -82,12 +83,17 @@ void TDic::LoadDicFile(const std::string& fileName) {
     throw EInOutError("I/O error " + std::to_string(error));
   const TDicFormat format = FormatOf(std::string_view(buffer.data(), got));
   TBusyCursor busy;
-  TStringList loaded = format == TDicFormat::Coded
-                           ? LoadCodedEntries(name, file, buffer, got)
-                           : LoadPlainEntries(name, file, buffer, got, format == TDicFormat::PlainIfTextFirst);
+  // The coded load gathers the letter index as it checks the entries; the
+  // plain one makes its entries in an order of its own, indexed after.
+  const bool coded = format == TDicFormat::Coded;
+  TLetterIndex index;
+  TStringList loaded = coded ? LoadCodedEntries(name, file, buffer, got, index)
+                             : LoadPlainEntries(name, file, buffer, got, format == TDicFormat::PlainIfTextFirst);
   file.Close();
   Entries = std::move(loaded);
-  BuildLetterIndex();
+  if (coded) SetLetterIndex(index);
+  else BuildLetterIndex();
+  checkedEntries_ = coded ? Entries.Version() : 0;
   Loaded = true;
   Modified = false;
   DicFileName = name;

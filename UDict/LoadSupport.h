@@ -10,6 +10,7 @@
 #include "toolkit/StringList.h"
 
 class TFileReader;
+struct TLetterIndex;
 
 #ifdef TARNWISE_FUZZ_SMALL_READS
 // The fuzz build reads dictionary files in small pieces, so that its short
@@ -25,10 +26,12 @@ inline constexpr std::size_t kReadChunk = 1 << 16;
 [[noreturn]] void TooManyEntries(const std::string& name);
 
 // The entries of a coded file, checked line by line, from the open file
-// whose first got bytes the caller has read into buffer already. Throws
+// whose first got bytes the caller has read into buffer already; index gets
+// their letter index, as TDic::BuildLetterIndex would make it. Throws
 // EDicFileDamaged at the first line that is no entry or sorts before the one
 // above, EDicFileTooLarge, or EStreamError when a read fails.
-TStringList LoadCodedEntries(const std::string& name, TFileReader& file, std::vector<char>& buffer, std::size_t got);
+TStringList LoadCodedEntries(const std::string& name, TFileReader& file, std::vector<char>& buffer, std::size_t got,
+                             TLetterIndex& index);
 
 // The entries of the plain file that file reads, after the first got bytes
 // that buffer holds (the format test's piece, of the file's usual read size).

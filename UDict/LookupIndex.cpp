@@ -192,6 +192,10 @@ bool TLookupIndex::FollowsInOrder(std::string_view entry, std::string_view previ
   return CheckFollows(entry, previous, first, nullptr);
 }
 
+bool TLookupIndex::FollowsInOrder(std::string_view entry, std::string_view previous, char first, char* out) {
+  return CheckFollows(entry, previous, first, out);
+}
+
 void TLookupIndex::FinishRun(LengthRun& run) {
   if (run.Directory.empty()) return;
   std::size_t next = 0;

@@ -67,6 +67,10 @@ class TLookupIndex {
   // byte, keeps to the letter and does not sort before previous. A group is
   // covered when every entry of it follows the one before so.
   static bool FollowsInOrder(std::string_view entry, std::string_view previous, char first);
+  // The same test, writing the entry's bytes after its header at out as it
+  // reads them; out may be where previous has its bytes after the entry's
+  // prefix count, so that a word is decoded in place.
+  static bool FollowsInOrder(std::string_view entry, std::string_view previous, char first, char* out);
   // Calls take with every word of the covered groups whose length is
   // length (1 to 255), group by group in list order.
   void ForEachWord(std::size_t length, const std::function<void(std::string_view)>& take) const;

@@ -9,44 +9,34 @@
 #include <algorithm>
 
 #include "UDict/EntryFormat.h"
+#include "UDict/LetterIndex.h"
 #include "UDict/UDict.h"
 
 namespace {
 
-constexpr int kFirstSlot = 'a';      // slot 0
-constexpr int kLastSlot = 'a' + 26;  // "{", the slot after z
+constexpr int kFirstSlot = 'a';  // slot 0
 
 }  // namespace
 
 void TDic::BuildLetterIndex() {
-  LetterIndex.fill(-1);
-  int previous = kFirstSlot - 1;
-  int current = kFirstSlot;
-  MaxWordLen = 0;
-  Mark40Count = Mark20Count = Mark10Count = 0;
   // A string list holds at most 2^31 - 1 items: the count fits the field.
-  EntryCount = static_cast<int32_t>(Entries.Count());
-  const auto setSlots = [this](int from, int to, int32_t value) {
-    for (int c = std::max(from, kFirstSlot); c <= std::min(to, kLastSlot); ++c) LetterIndex[c - kFirstSlot] = value;
-  };
-  for (int32_t i = 0; i < EntryCount; ++i) {
+  const auto count = static_cast<int32_t>(Entries.Count());
+  TLetterIndexBuilder builder;
+  for (int32_t i = 0; i < count; ++i) {
     const std::string_view entry = Entries[i];
     if (entry.empty()) continue;  // no header: nothing to count or index
-    const auto header = static_cast<unsigned char>(entry[0]);
-    const TEntryMarks marks = EntryMarks(header);
-    if (marks.Mark40) ++Mark40Count;
-    if (marks.Mark20) ++Mark20Count;
-    if (marks.Mark10) ++Mark10Count;
-    const auto prefix = static_cast<int>(EntryPrefix(header));
-    const int64_t length = prefix + static_cast<int64_t>(entry.size()) - 1;
-    if (length > MaxWordLen) MaxWordLen = static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX));
-    if (prefix == 0 && entry.size() > 1) current = static_cast<unsigned char>(entry[1]);
-    if (current != previous) {
-      setSlots(previous + 1, current, i);
-      previous = current;
-    }
+    builder.Take(i, static_cast<unsigned char>(entry[0]), entry.size() - 1, entry.size() > 1 ? entry[1] : '\0');
   }
-  setSlots(current + 1, kLastSlot, EntryCount);
+  SetLetterIndex(builder.Finish(count));
+}
+
+void TDic::SetLetterIndex(const TLetterIndex& index) {
+  LetterIndex = index.Slots;
+  EntryCount = index.EntryCount;
+  MaxWordLen = index.MaxWordLen;
+  Mark40Count = index.Mark40Count;
+  Mark20Count = index.Mark20Count;
+  Mark10Count = index.Mark10Count;
   IndexStale = false;
 }
 

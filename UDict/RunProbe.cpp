@@ -127,31 +127,97 @@ void TRunProbe::DecodeWords(const TDic& dic, std::vector<std::vector<uint64_t>>&
     if (begin < 0 || end < begin || end > count) return;
     const char first = static_cast<char>('a' + letter);
     std::vector<std::vector<uint64_t>> found(numbers.size());
-    std::string word;
+    // The word, decoded in place in room that grows as the words do; the
+    // numbers of its first letters, number[k] that of the first k, for k up
+    // to good: its first good bytes are letters. An entry takes its prefix
+    // from the word before, so only what follows it is read.
+    std::vector<char> word(64);
+    std::size_t length = 0, good = 0;
+    std::array<uint64_t, kNumberedMaxLength + 1> number{};
     for (int32_t i = begin; i < end; ++i) {
       const std::string_view entry = dic.Entries[i];
+      const std::size_t prefix = entry.empty() ? 0 : EntryPrefix(static_cast<unsigned char>(entry[0]));
+      if (prefix + entry.size() > word.size()) word.resize(2 * (prefix + entry.size()));
       // Not covered: lookups of this letter take the walk.
-      if (!TLookupIndex::FollowsInOrder(entry, word, first)) return;
-      DecodeEntryInPlace(word, entry);
-      if (word.size() < minLength_ || word.size() > maxLength) continue;
-      uint64_t number = 0;
-      bool letters = true;
-      for (const char c : word) {
-        const auto l = static_cast<unsigned>(static_cast<unsigned char>(c) - 'a');
-        letters = letters && l < 26;
-        number = number << 5 | ((l + 1) & 31);
-      }
-      if (letters) found[word.size() - minLength_].push_back(number);
+      if (!TLookupIndex::FollowsInOrder(entry, std::string_view(word.data(), length), first, word.data() + prefix))
+        return;
+      length = prefix + entry.size() - 1;
+      good = std::min(good, prefix);
+      for (const std::size_t numbered = std::min({length, maxLength, kNumberedMaxLength});
+           good < numbered && IsLetter(word[good]); ++good)
+        number[good + 1] = number[good] << 5 | (static_cast<unsigned>(word[good] - 'a') + 1);
+      if (length >= minLength_ && length <= maxLength && good == length)
+        found[length - minLength_].push_back(number[length]);
     }
     covered[letter] = true;
     byLetter[letter] = std::move(found);
   };
   constexpr int32_t kParallelFrom = 50000;
   TThreadCrew crew(count < kParallelFrom ? 1u : std::min(UsableCores(), 26u));
-  crew.ForEach(26, [&](std::size_t letter) { decode(static_cast<int>(letter)); });
+  // The largest groups first, so that the last to end is a small one.
+  std::array<int, 26> order;
+  const auto size = [&](int letter) {
+    const int32_t end = letter < 25 ? dic.LetterIndex[letter + 1] : count;
+    return static_cast<int64_t>(end) - dic.LetterIndex[letter];
+  };
+  for (int letter = 0; letter < 26; ++letter) order[letter] = letter;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return size(a) > size(b); });
+  crew.ForEach(26, [&](std::size_t k) { decode(order[k]); });
   for (const auto& found : byLetter)
     for (std::size_t n = 0; n < found.size(); ++n)
       numbers[n].insert(numbers[n].end(), found[n].begin(), found[n].end());
+}
+
+void TRunProbe::DecodeCheckedWords(const TDic& dic, std::vector<std::vector<uint64_t>>& numbers) {
+  const int32_t count = dic.Entries.Count();
+  const std::size_t maxLength = minLength_ + tables_.size() - 1;
+  // A stretch begins at an entry that takes at most one byte from the word
+  // above: the word's first letter, that of its letter group.
+  const auto takesLittle = [&](int32_t i) { return EntryPrefix(static_cast<unsigned char>(dic.Entries[i][0])) <= 1; };
+  constexpr int32_t kStretch = 16384;
+  std::vector<int32_t> starts{0};
+  for (int32_t i = kStretch; i < count; i += kStretch) {
+    int32_t at = std::max(i, starts.back() + 1);
+    while (at < count && !takesLittle(at)) ++at;
+    if (at >= count) break;
+    starts.push_back(at);
+  }
+  starts.push_back(count);
+  std::vector<std::vector<std::vector<uint64_t>>> found(starts.size() - 1);
+  const auto decode = [&](std::size_t stretch) {
+    std::vector<std::vector<uint64_t>>& out = found[stretch];
+    out.resize(numbers.size());
+    // The word's first letters, up to the longest length asked for (what
+    // follows never counts), with room for sixteen more: an entry's letters
+    // are copied sixteen at a time, enough for any length asked for, while
+    // sixteen entries or more follow it, since the entries' bytes stand one
+    // after another in the list.
+    std::array<char, kNumberedMaxLength + 16> word{};
+    const int32_t begin = starts[stretch], end = starts[stretch + 1];
+    if (begin < count) {
+      int letter = 0;
+      while (letter < 25 && dic.LetterIndex[letter + 1] <= begin) ++letter;
+      word[0] = static_cast<char>('a' + letter);
+    }
+    for (int32_t i = begin; i < end; ++i) {
+      const std::string_view entry = dic.Entries[i];
+      const std::size_t prefix = EntryPrefix(static_cast<unsigned char>(entry[0]));
+      const std::size_t length = prefix + entry.size() - 1;
+      if (prefix < maxLength) {
+        if (i + 16 < count) std::memcpy(word.data() + prefix, entry.data() + 1, 16);
+        else std::memcpy(word.data() + prefix, entry.data() + 1, std::min(entry.size() - 1, maxLength - prefix));
+      }
+      if (length < minLength_ || length > maxLength) continue;
+      uint64_t number = 0;
+      for (std::size_t k = 0; k < length; ++k) number = number << 5 | (static_cast<unsigned>(word[k] - 'a') + 1);
+      out[length - minLength_].push_back(number);
+    }
+  };
+  TThreadCrew crew(count < 50000 ? 1u : UsableCores());
+  crew.ForEach(found.size(), decode);
+  for (const auto& stretch : found)
+    for (std::size_t n = 0; n < stretch.size(); ++n)
+      numbers[n].insert(numbers[n].end(), stretch[n].begin(), stretch[n].end());
 }
 
 TRunProbe::TRunProbe(TDic& dic, std::size_t minLength, std::size_t maxLength)
@@ -177,7 +243,10 @@ TRunProbe::TRunProbe(TDic& dic, std::size_t minLength, std::size_t maxLength)
   std::vector<std::vector<uint64_t>> numbers(tables_.size());
   std::array<bool, 26> covered{};
   const bool direct = !skipWordCheck_ && maxLength <= kNumberedMaxLength;
-  if (direct) {
+  if (direct && dic.checkedEntries_ != 0 && dic.checkedEntries_ == dic.Entries.Version()) {
+    DecodeCheckedWords(dic, numbers);
+    covered.fill(true);
+  } else if (direct) {
     DecodeWords(dic, numbers, covered);
   } else {
     index_ = dic.CurrentLookupIndex();

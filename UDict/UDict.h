@@ -51,6 +51,7 @@ class EDicFileTooLarge : public std::runtime_error {
 class TDicForm;
 class TLookupIndex;
 class TRunProbe;
+struct TLetterIndex;
 
 class TDic {
  public:
@@ -157,6 +158,13 @@ class TDic {
   // file exists but could not be read); the next LoadLargeDic asks again.
   std::string unloadableLargeDic_;
   const TLookupIndex* CurrentLookupIndex();
+  // Puts a letter index in place, with its counts, as BuildLetterIndex would.
+  void SetLetterIndex(const TLetterIndex& index);
+  // The version of Entries that a coded load made and checked, 0 for none:
+  // its words are of the letters a to z, each entry takes no more than the
+  // word above has and none sorts before it, so the lookup structures cover
+  // every letter group of its letter index.
+  uint64_t checkedEntries_ = 0;
   bool FindWordImpl(std::string word, bool& mark40, bool& mark20, bool& mark10, bool walkOnly);
 };
 
@@ -211,6 +219,9 @@ class TRunProbe {
   // The words of the probe's lengths in letter groups that the lookup
   // structures would cover, as numbers, and which groups those are.
   void DecodeWords(const TDic& dic, std::vector<std::vector<uint64_t>>& numbers, std::array<bool, 26>& covered);
+  // The same for entries a coded load checked, which the lookup structures
+  // cover whole: in stretches of about equal size side by side.
+  void DecodeCheckedWords(const TDic& dic, std::vector<std::vector<uint64_t>>& numbers);
 
   std::size_t minLength_;
   std::vector<TTable> tables_;  // by length from minLength_

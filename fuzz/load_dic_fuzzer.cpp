@@ -110,6 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(dic.Loaded && !dic.Modified && dic.DicFileName == path);
   FUZZ_CHECK(!highFirst || textFirst);
   CheckIndex(dic);
+  {
+    // The index and counts the load left are those the entries give.
+    const auto index = dic.LetterIndex;
+    const int32_t counts[] = {dic.EntryCount, dic.MaxWordLen, dic.Mark40Count, dic.Mark20Count, dic.Mark10Count};
+    dic.BuildLetterIndex();
+    const int32_t rebuilt[] = {dic.EntryCount, dic.MaxWordLen, dic.Mark40Count, dic.Mark20Count, dic.Mark10Count};
+    FUZZ_CHECK(dic.LetterIndex == index && std::equal(counts, counts + 5, rebuilt));
+  }
   if (!codedForm) {
     // This build cuts a plain file into rounds and pieces for threads: the
     // one pass gives the same entries.

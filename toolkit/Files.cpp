@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -20,7 +21,7 @@ int LastError() { return errno != 0 ? errno : EIO; }
 int SystemOpen(const char* path, int flags) { return ::open(path, flags); }
 void* SystemMap(std::size_t size, int fd) { return ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0); }
 
-constexpr TFileReadCalls kSystemCalls = {SystemOpen, ::fstat, ::read, SystemMap, ::close};
+constexpr TFileReadCalls kSystemCalls = {SystemOpen, ::fstat, ::read, ::pread, SystemMap, ::close};
 const TFileReadCalls* sys = &kSystemCalls;
 
 // The mappings that the SIGBUS handler knows, by the addresses of their
@@ -164,6 +165,15 @@ int TFileReader::Read(char* buffer, std::size_t size, std::size_t& got) {
   got = 0;
   if (fd_ < 0) return EBADF;
   return MoveAll(size, got, [&](std::size_t done) { return sys->Read(fd_, buffer + done, size - done); });
+}
+
+int TFileReader::ReadAt(char* buffer, std::size_t size, std::size_t offset, std::size_t& got) {
+  got = 0;
+  if (fd_ < 0) return EBADF;
+  if (offset > static_cast<std::size_t>(std::numeric_limits<off_t>::max()) - size) return EOVERFLOW;
+  return MoveAll(size, got, [&](std::size_t done) {
+    return sys->ReadAt(fd_, buffer + done, size - done, static_cast<off_t>(offset + done));
+  });
 }
 
 int TFileReader::ReadAll(std::string& out) {

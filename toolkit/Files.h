@@ -23,7 +23,8 @@ struct TFileReadCalls {
   int (*Open)(const char* path, int flags);
   int (*Fstat)(int fd, struct stat* status);
   ssize_t (*Read)(int fd, void* buffer, std::size_t size);
-  void* (*Map)(std::size_t size, int fd);  // read-only, private, whole
+  ssize_t (*ReadAt)(int fd, void* buffer, std::size_t size, off_t offset);  // pread
+  void* (*Map)(std::size_t size, int fd);                                   // read-only, private, whole
   int (*Close)(int fd);
 };
 
@@ -65,6 +66,10 @@ class TFileReader {
   // Fills buffer as far as the file goes; got is less than size only at the
   // end of the file.
   int Read(char* buffer, std::size_t size, std::size_t& got);
+  // Fills buffer as Read does, from the file's byte offset on, without
+  // moving the place that Read reads from next: calls for different parts of
+  // a regular file may run on several threads at once.
+  int ReadAt(char* buffer, std::size_t size, std::size_t offset, std::size_t& got);
   // Appends the rest of the file to out. A regular file's bytes arrive in
   // one piece, in room of the file's size, without copying as the string
   // grows.

@@ -39,12 +39,6 @@ void TStringList::Add(std::string_view item) {
   Touch();
 }
 
-std::string_view TStringList::operator[](std::int64_t index) const {
-  const std::size_t i = static_cast<std::size_t>(index);
-  const uint32_t begin = i == 0 ? 0 : ends_[i - 1];
-  return std::string_view(bytes_.data() + begin, ends_[i] - begin);
-}
-
 void TStringList::Clear() {
   bytes_.clear();
   ends_.clear();

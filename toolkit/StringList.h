@@ -43,7 +43,11 @@ class TStringList {
   void Add(std::string_view item);
   std::int64_t Count() const { return static_cast<std::int64_t>(ends_.size()); }
   // The item at a position from 0; valid until the list next changes.
-  std::string_view operator[](std::int64_t index) const;
+  std::string_view operator[](std::int64_t index) const {
+    const auto i = static_cast<std::size_t>(index);
+    const uint32_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_.data() + begin, ends_[i] - begin);
+  }
   void Clear();
   // Ascending byte-wise order (unsigned bytes, a text before its
   // continuations); removes nothing.

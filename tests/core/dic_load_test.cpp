@@ -234,8 +234,9 @@ TEST_F(DamageTest, EveryCutAndEveryBitFlipIsRefusedOrLoadsLetterWordsInOrder) {
 
 // A coded file cut into pieces as small as a byte, each checked on a thread
 // before the word above it is known, loads as the file read line by line
-// does: the same entries, or a refusal at the same line. Every line of a file
-// of long and short shared parts is damaged in turn in three ways (swapped
+// does: the same entries, or a refusal at the same line, and the letter
+// index and counts that the entries give. Every line of a file of long and
+// short shared parts, some marked, is damaged in turn in three ways (swapped
 // with the line above, its count of shared bytes raised by one, its first
 // letter brought down to a), with each kind of line break.
 TEST_F(DamageTest, ACodedFileInPiecesLoadsAsItsLinesOneByOne) {
@@ -263,9 +264,9 @@ TEST_F(DamageTest, ACodedFileInPiecesLoadsAsItsLinesOneByOne) {
   for (const char* lineBreak : {"\r\n", "\n", "\r"}) {
     std::vector<std::string> lines;
     std::string above;
-    for (const std::string& word : words) {
-      lines.push_back(EncodeEntry(above, word, false, false, false));
-      above = word;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      lines.push_back(EncodeEntry(above, words[i], i % 3 == 1, i % 4 == 2, i % 5 == 3));
+      above = words[i];
     }
     const auto join = [&](const std::vector<std::string>& ls) {
       std::string file;
@@ -302,6 +303,9 @@ TEST_F(DamageTest, ACodedFileInPiecesLoadsAsItsLinesOneByOne) {
           if (!entry.empty()) entries.push_back(entry);
         EXPECT_THAT(Items(dic.Entries), ElementsAreArray(entries))
             << pieceBytes << " " << testing::PrintToString(bytes);
+        const std::string loaded = IndexText(dic);
+        dic.BuildLetterIndex();
+        EXPECT_EQ(loaded, IndexText(dic)) << pieceBytes << " " << testing::PrintToString(bytes);
       }
     }
   }

@@ -140,8 +140,7 @@ TEST(DicModel, AFullWordListLoadsSavesAndReloads) {
     TDic again(false, dir.Path(""));
     again.LoadDicFile(dir.Path(name));
     EXPECT_EQ(again.Entries.Text(), dic.Entries.Text()) << name;
-    EXPECT_EQ(again.LetterIndex, dic.LetterIndex) << name;
-    EXPECT_EQ(again.MaxWordLen, dic.MaxWordLen) << name;
+    EXPECT_EQ(IndexText(again), IndexText(dic)) << name;
     EXPECT_TRUE(again.IsWord("anemone")) << name;
   }
 }

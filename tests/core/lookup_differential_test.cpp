@@ -9,6 +9,7 @@
 
 #include "UDict/UDict.h"
 #include "search/ValidWords.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -317,7 +318,8 @@ TEST(TRunProbe, AnswersAsIsWordDoes) {
 }
 
 // Every string of letters of the shortest lengths, and the words of a real
-// list of every length, with capitals.
+// list of every length, with capitals; of the list as made, and as a coded
+// load gives it back, whose probe reads the entries a stretch at a time.
 TEST(TRunProbe, AnswersEveryShortRunAndEveryWord) {
   TDic dic(false, "/nonexistent/");
   std::vector<std::string> words;
@@ -333,23 +335,34 @@ TEST(TRunProbe, AnswersEveryShortRunAndEveryWord) {
   }
   dic.BuildLetterIndex();
   TDic reference = dic;
-  const TRunProbe probe(dic, 1, 12);
-  std::string run;
-  for (std::size_t n = 1; n <= 3; ++n) {
-    run.assign(n, 'a');
-    for (;;) {
-      ASSERT_EQ(probe.Contains(run.data(), n), reference.IsWord(run)) << run;
-      std::size_t i = n;
-      while (i > 0 && run[i - 1] == 'z') run[--i] = 'a';
-      if (i == 0) break;
-      ++run[i - 1];
+  const TempDir dir;
+  dic.SaveDicFile(dir.Path("words.dic"));
+  TDic loaded(false, dir.Path(""));
+  loaded.LoadDicFile(dir.Path("words.dic"));
+  for (TDic* asked : {&dic, &loaded}) {
+    for (const auto& [minLength, maxLength] : {std::pair<std::size_t, std::size_t>{1, 12}, {7, 7}, {9, 12}}) {
+      SCOPED_TRACE((asked == &dic ? "made, " : "loaded, ") + std::to_string(minLength) + "-" +
+                   std::to_string(maxLength));
+      const TRunProbe probe(*asked, minLength, maxLength);
+      std::string run;
+      for (std::size_t n = std::max<std::size_t>(minLength, 1); n <= 3 && n <= maxLength; ++n) {
+        run.assign(n, 'a');
+        for (;;) {
+          ASSERT_EQ(probe.Contains(run.data(), n), reference.IsWord(run)) << run;
+          std::size_t i = n;
+          while (i > 0 && run[i - 1] == 'z') run[--i] = 'a';
+          if (i == 0) break;
+          ++run[i - 1];
+        }
+      }
+      for (std::string word : words) {
+        if (word.size() < minLength || word.size() > maxLength) continue;
+        ASSERT_TRUE(probe.Contains(word.data(), word.size())) << word;
+        word[0] = static_cast<char>(word[0] - 32);
+        ASSERT_TRUE(probe.Contains(word.data(), word.size())) << word;
+        word.back() = word.back() == 'z' ? '{' : static_cast<char>(word.back() + 1);
+        ASSERT_EQ(probe.Contains(word.data(), word.size()), reference.IsWord(word)) << word;
+      }
     }
-  }
-  for (std::string word : words) {
-    ASSERT_TRUE(probe.Contains(word.data(), word.size())) << word;
-    word[0] = static_cast<char>(word[0] - 32);
-    ASSERT_TRUE(probe.Contains(word.data(), word.size())) << word;
-    word.back() = word.back() == 'z' ? '{' : static_cast<char>(word.back() + 1);
-    ASSERT_EQ(probe.Contains(word.data(), word.size()), reference.IsWord(word)) << word;
   }
 }

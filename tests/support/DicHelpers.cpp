@@ -17,6 +17,14 @@ std::vector<std::string> DecodedWords(const TStringList& entries) {
   return words;
 }
 
+std::string IndexText(const TDic& dic) {
+  std::string text = "entries " + std::to_string(dic.EntryCount) + " longest " + std::to_string(dic.MaxWordLen) +
+                     " marks " + std::to_string(dic.Mark40Count) + " " + std::to_string(dic.Mark20Count) + " " +
+                     std::to_string(dic.Mark10Count) + " index";
+  for (const int32_t slot : dic.LetterIndex) text += " " + std::to_string(slot);
+  return text;
+}
+
 TStringList CodedEntries(const std::vector<std::string>& words) {
   TStringList entries;
   std::string prev;

@@ -27,5 +27,7 @@ std::vector<std::string> Items(const TStringList& list);
 std::vector<std::string> DecodedWords(const TStringList& entries);
 // The entries of the words front-coded in the order given, all marks clear.
 TStringList CodedEntries(const std::vector<std::string>& words);
+// The letter index and the counts beside it, as one line to compare.
+std::string IndexText(const TDic& dic);
 // Every word a walk over the range delivers.
 std::vector<std::string> Walk(TDic& dic, unsigned char first, uint8_t minLen, unsigned char last, uint8_t maxLen);

@@ -61,6 +61,34 @@ ssize_t FaultyRead(int fd, void* buffer, std::size_t size) {
   return got;
 }
 
+// A read at an offset fails, falls short or is interrupted as a read from
+// the file's place does, the failing byte counted from the file's start.
+ssize_t FaultyReadAt(int fd, void* buffer, std::size_t size, off_t offset) {
+  std::unique_lock lock(state.Lock);
+  const auto file = state.Open.find(fd);
+  if (file == state.Open.end() || size == 0) {
+    lock.unlock();
+    return state.System->ReadAt(fd, buffer, size, offset);
+  }
+  const TReadFaults& faults = state.Faults;
+  if (faults.Interrupt && !std::exchange(state.Interrupted[fd], true)) {
+    errno = EINTR;
+    return -1;
+  }
+  state.Interrupted[fd] = false;
+  const auto at = static_cast<std::size_t>(offset);
+  if (faults.FailAt != TReadFaults::kNever) {
+    if (at >= faults.FailAt) {
+      errno = faults.Error;
+      return -1;
+    }
+    size = std::min(size, faults.FailAt - at);
+  }
+  if (faults.MostPerRead > 0) size = std::min(size, faults.MostPerRead);
+  lock.unlock();
+  return state.System->ReadAt(fd, buffer, size, offset);
+}
+
 void* FaultyMap(std::size_t size, int fd) {
   void* bytes = state.System->Map(size, fd);
   std::string path;
@@ -83,7 +111,7 @@ int FaultyClose(int fd) {
 
 int FaultyFstat(int fd, struct stat* status) { return state.System->Fstat(fd, status); }
 
-constexpr TFileReadCalls kFaultyCalls = {FaultyOpen, FaultyFstat, FaultyRead, FaultyMap, FaultyClose};
+constexpr TFileReadCalls kFaultyCalls = {FaultyOpen, FaultyFstat, FaultyRead, FaultyReadAt, FaultyMap, FaultyClose};
 
 }  // namespace
 

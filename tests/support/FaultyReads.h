@@ -14,8 +14,8 @@ struct TReadFaults {
   // Only the reads of this file (empty: of every file opened while the
   // faults are in place).
   std::string Path;
-  // The read that would deliver this byte (from 0) fails with Error; the
-  // bytes before it arrive.
+  // The read that would deliver this byte (from 0), from the file's place or
+  // at an offset, fails with Error; the bytes before it arrive.
   std::size_t FailAt = kNever;
   int Error = EIO;
   // A read gives at most this many bytes (0: as many as asked).
