@@ -44,6 +44,11 @@ TJson PlaceJson(std::string_view place) {
   return object;
 }
 
+TJson PlaceJson(const TFoundRun& run) {
+  if (!run.Letters.empty() || run.From.Line == 0) return PlaceJson(run.Letters);
+  return {{"from", {run.From.Line, run.From.Column}}, {"to", {run.To.Line, run.To.Column}}};
+}
+
 void PutJsonLine(TOutput& out, const TJson& object) {
   out.Put(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)).Put('\n');
 }

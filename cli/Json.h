@@ -22,6 +22,8 @@ TJson RunJson(const TFoundRun& run);
 // single letters), the same with "letters": [[L, C], ...] after them; null
 // when it has none.
 TJson PlaceJson(std::string_view place);
+// The same of a run's place (see PlaceText).
+TJson PlaceJson(const TFoundRun& run);
 
 // The object on one line.
 void PutJsonLine(TOutput& out, const TJson& object);

@@ -582,9 +582,8 @@ class TPieceRunner {
         r.Word.assign(run, length);
         r.Start = facts_.CleanAfter[task.Piece] + j;
         if (where) {
-          AppendPosition(r.Place, Locate(origin_[j + length - 1]));
-          r.Place += '-';
-          AppendPosition(r.Place, Locate(origin_[j]));
+          r.From = Locate(origin_[j + length - 1]);
+          r.To = Locate(origin_[j]);
         }
         continue;
       }

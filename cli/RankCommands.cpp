@@ -6,10 +6,14 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "cli/CommandLineInterface.h"
 #include "cli/Json.h"
@@ -157,13 +161,116 @@ std::string JsonRelation(const TMatch& m) {
   return m.Relation.InGloss ? "gloss" : "link";
 }
 
+// The first run of each distinct word that the search hands over, in the
+// order they come: the words and where their runs begin, for the ranking,
+// and what a line shows of each run. A word is found again through an open
+// table of indices, four bytes a slot, and a run's place is kept as its
+// numbers: a long passage hands over tens of thousands of words.
+class TFirstRuns {
+ public:
+  explicit TFirstRuns(bool keepReads) : keepReads_(keepReads) {}
+
+  // Keeps run when its word is new.
+  void Add(TFoundRun&& run) {
+    if (2 * (words_.size() + 1) > slots_.size()) Grow();
+    std::size_t slot = Slot(run.Word);
+    for (; slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1))
+      if (words_[slots_[slot] - 1] == run.Word) return;
+    words_.push_back(std::move(run.Word));
+    slots_[slot] = static_cast<std::uint32_t>(words_.size());
+    starts_.push_back(run.Start);
+    rest_.push_back({run.From, run.To, run.Forward, run.Reading});
+    if (!run.Letters.empty()) letters_.emplace(words_.size() - 1, std::move(run.Letters));
+    if (keepReads_) Reads.push_back({run.Reading, std::move(run.Places)});
+  }
+
+  const std::vector<std::string>& Words() const { return words_; }
+  const std::vector<std::size_t>& Starts() const { return starts_; }
+
+  // The place-th word's run, as it was handed over (its letters' offsets
+  // apart).
+  TFoundRun Run(std::size_t place) const {
+    TFoundRun run;
+    run.Word = words_[place];
+    run.Length = run.Word.size();
+    run.Start = starts_[place];
+    run.From = rest_[place].From;
+    run.To = rest_[place].To;
+    run.Forward = rest_[place].Forward;
+    run.Reading = rest_[place].Reading;
+    if (const auto letters = letters_.find(place); letters != letters_.end()) run.Letters = letters->second;
+    return run;
+  }
+
+  // With keepReads: how each word was read, in the words' order.
+  std::vector<TWordRead> Reads;
+
+ private:
+  std::size_t Slot(std::string_view word) const { return std::hash<std::string_view>()(word) & (slots_.size() - 1); }
+
+  void Grow() {
+    slots_.assign(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+      std::size_t slot = Slot(words_[i]);
+      while (slots_[slot] != 0) slot = (slot + 1) & (slots_.size() - 1);
+      slots_[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+  }
+
+  struct TRest {
+    TTextPosition From, To;
+    bool Forward = false;
+    TReadingKind Reading = TReadingKind::Hidden;
+  };
+  const bool keepReads_;
+  std::vector<std::string> words_;
+  std::vector<std::size_t> starts_;
+  std::vector<TRest> rest_;
+  // The places of the runs read letter by letter, by the word's index.
+  std::unordered_map<std::size_t, std::string> letters_;
+  // 0, or the index of a word plus one.
+  std::vector<std::uint32_t> slots_;
+};
+
+// The input as the ranking reads it: brought to 8-bit text and its ASCII
+// letters lowered, a stretch at a time, each stretch's pages of a mapped
+// file let go once read, so that the file's bytes and their copy are not
+// both held whole.
+std::string LoweredPassage(const TInput& input) {
+  constexpr std::size_t kStretch = 4 << 20;
+  const std::string_view bytes = input.Bytes();
+  std::string passage;
+  passage.reserve(bytes.size());
+  // What the decoder appended from at on, lowered.
+  const auto lower = [&](std::size_t at) {
+    for (char* c = passage.data() + at; c != passage.data() + passage.size(); ++c)
+      if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c + 32);
+  };
+  TTextFileDecoder decoder;
+  for (std::size_t from = 0; from < bytes.size(); from += kStretch) {
+    const std::size_t to = std::min(bytes.size(), from + kStretch), at = passage.size();
+    decoder.Feed(bytes.substr(from, to - from), passage);
+    input.Release(from, to);
+    lower(at);
+  }
+  const std::size_t at = passage.size();
+  decoder.Finish(passage);
+  lower(at);
+  return passage;
+}
+
 }  // namespace
 
 void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe, TLexicon* lexicon,
                     TMeaningSources* sources, const TLexiconOptions& lexiconOptions, TOutput& out) {
   const TLexiconOptions& lo = lexiconOptions;
+  // The ranking's passage. The readings' search, and that of text in
+  // UTF-16, convert the input whole and let it go before they search; for
+  // them it is made first. Otherwise after the search, from the input again.
   std::string passage;
-  if (lo.Rank) passage = TextFileToAnsi(input.Bytes());
+  const bool early = lo.Rank && (options.Readings != 0 || input.Bytes().starts_with("\xFF\xFE") ||
+                                 input.Bytes().starts_with("\xFE\xFF"));
+  if (early) passage = AsciiLowerCase(TextFileToAnsi(input.Bytes()));
   std::optional<TSenseChooser> chooser;
   if (lo.Define && lo.Rank) chooser.emplace(*lexicon);
 
@@ -202,7 +309,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
       } else if (lo.Known) {
         object["known"] = true;
       }
-      if (options.Where) object["where"] = PlaceJson(run.Place);
+      if (options.Where) object["where"] = PlaceJson(run);
       if (lo.Define) {
         const std::optional<std::string> text = gloss(run, ranked);
         object["gloss"] = text ? TJson(*text) : TJson(nullptr);
@@ -232,7 +339,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
         }
       }
     }
-    if (options.Where) out.Put('\t').Put(run.Place);
+    if (options.Where) out.Put('\t').Put(PlaceText(run));
     if (lo.Define) {
       out.Put('\t');
       if (const std::optional<std::string> text = gloss(run, ranked)) out.Put(*text);
@@ -243,8 +350,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
   // Without --rank each run goes out as it comes, on this thread, in the
   // search's order; with it, each word once: its first run. The lexicon is
   // asked here of the words the threads found, in their order.
-  std::vector<TFoundRun> runs;
-  std::unordered_set<std::string> seen;
+  TFirstRuns firsts(options.Readings != 0);
   // --known: each distinct word asked once, WordNet first, the other
   // sources when it does not know the word.
   std::unordered_map<std::string, bool> known;
@@ -259,43 +365,28 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
       put(run, nullptr);
       return;
     }
-    if (!seen.insert(run.Word).second) return;
-    runs.push_back(std::move(run));
+    firsts.Add(std::move(run));
   };
   options.FirstOfEachWord = lo.Rank;
-  RunSearch(std::move(input), options, probe, out);
+  RunSearch(input, options, probe, out);
   if (!lo.Rank) return;
-
-  std::vector<std::string> words;
-  std::vector<std::size_t> starts;
-  words.reserve(runs.size());
-  starts.reserve(runs.size());
-  for (const TFoundRun& run : runs) {
-    words.push_back(run.Word);
-    starts.push_back(run.Start);
-  }
+  if (!early) passage = LoweredPassage(input);
+  input.CheckUnchanged();
+  input.Close();
   TRanking ranking(*lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName),
                    RarityCacheDir(), sources);
   TRankOptions rankOptions = lo.RankOptions;
   rankOptions.Separators = options.Separators;
   rankOptions.Threads = options.Threads;
   // By the readings: how each word was read, for the readings' signals.
-  std::vector<TWordRead> reads;
-  if (options.Readings != 0) {
-    reads.reserve(runs.size());
-    for (const TFoundRun& run : runs) reads.push_back({run.Reading, run.Places});
-    rankOptions.Reads = &reads;
-  }
+  if (options.Readings != 0) rankOptions.Reads = &firsts.Reads;
   // The reasons that are shown; --define chooses the sense by every one.
   rankOptions.Reasons = lo.AllReasons || lo.Define ? 0 : kShownReasons;
-  // The passage is wanted no more but by the ranking, which reads it
-  // lower-cased.
-  AsciiLowerCaseInPlace(passage);
   rankOptions.LowerCased = true;
-  const std::vector<TRankedWord> ranked = ranking.Rank(passage, words, starts, rankOptions);
+  const std::vector<TRankedWord> ranked = ranking.Rank(passage, firsts.Words(), firsts.Starts(), rankOptions);
   // The header for a person reading at a terminal, never in a pipe.
   if (!lo.Json && ::isatty(STDOUT_FILENO)) out.Put(HeaderLine(options, lo));
-  for (const TRankedWord& r : ranked) put(runs[r.FirstPlace], &r);
+  for (const TRankedWord& r : ranked) put(firsts.Run(r.FirstPlace), &r);
 }
 
 namespace {

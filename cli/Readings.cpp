@@ -179,7 +179,15 @@ void RunReadings(TInput input, const TSearchOptions& options, const TRunProbe* p
             // cleaned, reversed passage, as the threaded search says.
             if (reading == TReadingKind::Hidden || reading == TReadingKind::Forward)
               found.Start = lines[at.Line].Letters.size() - at.Start - n;
-            if (map) found.Place = PlaceOf(*map, reading, found.Places);
+            if (map) {
+              if (reading == TReadingKind::Hidden || reading == TReadingKind::Forward) {
+                const auto [low, high] = std::minmax_element(found.Places.begin(), found.Places.end());
+                found.From = map->Locate(*low);
+                found.To = map->Locate(*high);
+              } else {
+                found.Letters = PlaceOf(*map, reading, found.Places);
+              }
+            }
             return;
           }
           text += prefix;

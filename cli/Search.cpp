@@ -44,7 +44,19 @@ bool IsAscii(std::string_view bytes, unsigned threads) {
 
 }  // namespace
 
-void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out) {
+std::string PlaceText(const TFoundRun& run) {
+  if (!run.Letters.empty() || run.From.Line == 0) return run.Letters;
+  std::string place = std::to_string(run.From.Line);
+  place += ':';
+  place += std::to_string(run.From.Column);
+  place += '-';
+  place += std::to_string(run.To.Line);
+  place += ':';
+  place += std::to_string(run.To.Column);
+  return place;
+}
+
+void RunSearch(TInput& input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out) {
   if (options.Readings != 0) {
     RunReadings(std::move(input), options, probe, out);
     return;

@@ -22,14 +22,21 @@ struct TFoundRun {
   std::string Word;
   // Where the run begins in the cleaned, reversed passage.
   std::size_t Start = 0;
-  // With Where: "L1:C1-L2:C2", or for a reading of single letters each
-  // letter's "L:C" (see RunReadings); else empty.
-  std::string Place;
+  // With Where: the first and last character in the input of the stretch
+  // the run was read from; else lines 0.
+  TTextPosition From, To;
+  // With Where, for a reading of single letters: each letter's "L:C" (see
+  // RunReadings); else empty.
+  std::string Letters;
   // The reading that found the run, and (only from RunReadings) the offset
   // in the 8-bit passage of each of its letters, in reading order.
   TReadingKind Reading = TReadingKind::Hidden;
   std::vector<std::size_t> Places;
 };
+
+// Where the run stands as a line gives it: "L1:C1-L2:C2", or the letters'
+// places; empty without Where.
+std::string PlaceText(const TFoundRun& run);
 
 struct TSearchOptions {
   int FirstLength = 7;
@@ -70,6 +77,11 @@ struct TSearchOptions {
 // filter, TValidWordFilter, asked of the same dictionary). The passage is held
 // once: ASCII, and UTF-8 that is not, are searched where they lie in the
 // input, and each thread converts and cleans only the piece it searches
-// (text in UTF-16, and the runs handed to options.Collect, are converted
-// whole first). With options.Readings set, RunReadings searches instead.
-void RunSearch(TInput input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out);
+// (text in UTF-16 is converted whole first). With options.Readings set,
+// RunReadings searches instead. Text in UTF-16, and the readings' passage,
+// are let go once converted; otherwise the input stays open, to be read
+// again.
+void RunSearch(TInput& input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out);
+inline void RunSearch(TInput&& input, const TSearchOptions& options, const TRunProbe* probe, TOutput& out) {
+  RunSearch(input, options, probe, out);
+}

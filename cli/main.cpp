@@ -289,7 +289,7 @@ void RunFind(const TCommands& c, TOutput& out) {
     lexiconOptions.Json = c.FindArgs.Json;
     if (asked) RunLexiconFind(std::move(passage), options, asked, lexicon.get(), sources.get(), lexiconOptions, out);
   } else if (asked) {
-    RunSearch(std::move(passage), options, asked, out);
+    RunSearch(passage, options, asked, out);
   }
 }
 
@@ -311,7 +311,7 @@ void RunCommand(const TCommands& c, TCommandLineInterface& ui) {
       json.Json = true;
       RunLexiconFind(std::move(passage), options, nullptr, nullptr, nullptr, json, out);
     } else {
-      RunSearch(std::move(passage), options, nullptr, out);
+      RunSearch(passage, options, nullptr, out);
     }
   } else if (c.Find->parsed()) {
     RunFind(c, out);

@@ -273,8 +273,11 @@ std::string Search(const std::string& input, TSearchOptions options, bool find, 
       if (options.LengthRange) collected += std::to_string(run.Length) + "\t";
       FUZZ_CHECK(run.Word.size() == run.Length);
       collected += AnsiToUtf8(run.Word);
-      FUZZ_CHECK(run.Place.empty() != options.Where);
-      if (options.Where) collected += "\t" + run.Place;
+      FUZZ_CHECK(PlaceText(run).empty() != options.Where);
+      if (options.Where) {
+        collected += '\t';
+        collected += PlaceText(run);
+      }
       collected += "\t@" + std::to_string(run.Start) + "\n";
     };
   }

@@ -151,8 +151,8 @@ std::string Search(const std::string& path, TSearchOptions options, bool find, b
   std::string collected;
   if (collect) {
     options.Collect = [&](TFoundRun&& run) {
-      collected += (run.Forward ? "f " : "r ") + std::to_string(run.Length) + " " + run.Word + " " + run.Place + " @" +
-                   std::to_string(run.Start) + "\n";
+      collected += (run.Forward ? "f " : "r ") + std::to_string(run.Length) + " " + run.Word + " " + PlaceText(run) +
+                   " @" + std::to_string(run.Start) + "\n";
     };
   }
   {

@@ -83,6 +83,35 @@ TEST_F(CliScale, FindRunsInBoundedMemory) {
   ExpectBounded(r, "find");
 }
 
+// find --rank holds the passage once: the search reads the mapped file where
+// it lies, and the ranking's lowered copy is made after it, the file's pages
+// let go as they are copied (the copy made before the search, beside the
+// mapped file, took 2.4 times the passage). Each word's line shows its
+// first run: the reverse ones in the last stanza, the forward one in the
+// first.
+TEST_F(CliScale, RankHoldsThePassageOnce) {
+  if (!std::filesystem::exists("/usr/share/wordnet/index.noun")) GTEST_SKIP() << "needs the installed lexicon";
+  const std::string out = dir.Path("ranked.txt");
+  const ProgramResult r = RunProgram({.Argv = {TARNWISE_CLI_PATH, "find", "--rank", "-n", "2-10", "--forward",
+                                               "--where", "-p", "-d", dir.Path("words.txt"), Passage()},
+                                      .StdoutPath = out,
+                                      .Env = {"WNSEARCHDIR=/usr/share/wordnet"}});
+  EXPECT_EQ(r.exitStatus, 0);
+  std::vector<std::string> shown;
+  std::ifstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t score = line.find('\t', line.find('\t', line.find('\t') + 1) + 1);
+    shown.push_back(line.substr(0, score) + line.substr(line.rfind('\t')));
+  }
+  const std::string last = std::to_string(stanzas_);
+  EXPECT_EQ(shown, (std::vector<std::string>{"reverse\t7\tanemone\t" + last + ":24-" + last + ":30",
+                                             "reverse\t4\tmone\t" + last + ":24-" + last + ":27",
+                                             "forward\t4\tenom\t1:24-1:27"}));
+  const double peak = static_cast<double>(r.maxRssKiB) * 1024;
+  EXPECT_LE(peak, 1.75 * kPassageBytes) << "peak " << peak / 1e6 << " MB";
+  std::printf("find --rank: peak memory %.0f MB for a passage of %.0f MB\n", peak / 1e6, kPassageBytes / 1e6);
+}
+
 // --where keeps a few bytes for each character that does not become one
 // byte: 100,000,000 bytes of ellipses, each three bytes in and three full
 // stops out, hold the input, the passage and their places.
@@ -228,6 +257,52 @@ TEST(CliScaleLexicon, DefineLooksUpEachWordOnce) {
   EXPECT_GT(runs, defined);
 }
 
+// Whether find --rank's tests can run: the default dictionary beside the
+// program and the installed lexicon.
+bool RankCanRun() {
+  const std::filesystem::path cli(TARNWISE_CLI_PATH);
+  return std::filesystem::exists(cli.parent_path() / "Full.Dic") &&
+         std::filesystem::exists("/usr/share/wordnet/index.noun");
+}
+
+// About bytes of the lexicon's nouns of a to z, drawn at random (the same on
+// every call), in lines of some seventy characters.
+std::string LexiconWords(std::size_t bytes) {
+  std::vector<std::string> lemmas;
+  std::ifstream in("/usr/share/wordnet/index.noun");
+  for (std::string line; std::getline(in, line);) {
+    const std::string lemma = line.substr(0, line.find(' '));
+    if (!line.empty() && line[0] != ' ' &&
+        std::all_of(lemma.begin(), lemma.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+      lemmas.push_back(lemma);
+  }
+  EXPECT_GT(lemmas.size(), 10'000u);
+  if (lemmas.empty()) return {};
+  std::string text;
+  std::uint64_t state = 7;
+  std::size_t line = 0;
+  while (text.size() < bytes) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const std::string& word = lemmas[(state >> 33) % lemmas.size()];
+    const char* gap = line + word.size() > 70 ? "\r\n" : " ";
+    line = *gap == ' ' ? line + word.size() + 1 : 0;
+    text += word;
+    text += gap;
+  }
+  return text;
+}
+
+// The peak memory of find --rank -n 2-10 --forward --where -p on the file
+// at passage, its lines written to output.
+double RankPeak(const std::string& passage, const std::string& output) {
+  const ProgramResult r =
+      RunProgram({.Argv = {TARNWISE_CLI_PATH, "find", "--rank", "-n", "2-10", "--forward", "--where", "-p", passage},
+                  .StdoutPath = output,
+                  .Env = {"WNSEARCHDIR=/usr/share/wordnet"}});
+  EXPECT_EQ(r.exitStatus, 0) << passage;
+  return static_cast<double>(r.maxRssKiB) * 1024;
+}
+
 // find --rank on a passage of a few MB of words drawn at random from the
 // lexicon: each valid word meets thousands of the passage's words that
 // score for it, but only the best three of them are shown, and only those
@@ -237,46 +312,12 @@ TEST(CliScaleLexicon, DefineLooksUpEachWordOnce) {
 // keeping every reason took some 30 KiB a word.
 TEST(CliScaleLexicon, RankKeepsOnlyTheReasonsItShows) {
   if (kSanitized) GTEST_SKIP() << "memory figures mean nothing under a sanitizer";
-  const std::filesystem::path cli(TARNWISE_CLI_PATH);
-  if (!std::filesystem::exists(cli.parent_path() / "Full.Dic") ||
-      !std::filesystem::exists("/usr/share/wordnet/index.noun"))
-    GTEST_SKIP() << "needs the default dictionary and the installed lexicon";
+  if (!RankCanRun()) GTEST_SKIP() << "needs the default dictionary and the installed lexicon";
   TempDir dir;
-  std::vector<std::string> lemmas;
-  {
-    std::ifstream in("/usr/share/wordnet/index.noun");
-    for (std::string line; std::getline(in, line);) {
-      const std::string lemma = line.substr(0, line.find(' '));
-      if (!line.empty() && line[0] != ' ' &&
-          std::all_of(lemma.begin(), lemma.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
-        lemmas.push_back(lemma);
-    }
-  }
-  ASSERT_GT(lemmas.size(), 10'000u);
-  constexpr std::size_t kBytes = 3'000'000;
-  {
-    std::ofstream out(dir.Path("passage.txt"), std::ios::binary);
-    std::uint64_t state = 7;
-    std::size_t written = 0, line = 0;
-    while (written < kBytes) {
-      state = state * 6364136223846793005u + 1442695040888963407u;
-      const std::string& word = lemmas[(state >> 33) % lemmas.size()];
-      const char* gap = line + word.size() > 70 ? "\r\n" : " ";
-      line = *gap == ' ' ? line + word.size() + 1 : 0;
-      out << word << gap;
-      written += word.size() + std::strlen(gap);
-    }
-  }
+  std::ofstream(dir.Path("passage.txt"), std::ios::binary) << LexiconWords(3'000'000);
   std::ofstream(dir.Path("clue.txt")) << "a flower with tentacles: enomena\n";
-  const auto peak = [&](const std::string& passage, const std::string& output) {
-    const ProgramResult r = RunProgram(
-        {.Argv = {TARNWISE_CLI_PATH, "find", "--rank", "-n", "2-10", "--forward", "--where", "-p", dir.Path(passage)},
-         .StdoutPath = dir.Path(output),
-         .Env = {"WNSEARCHDIR=/usr/share/wordnet"}});
-    EXPECT_EQ(r.exitStatus, 0) << passage;
-    return static_cast<double>(r.maxRssKiB) * 1024;
-  };
-  const double alone = peak("clue.txt", "clue-out.txt"), ranked = peak("passage.txt", "out.txt");
+  const double alone = RankPeak(dir.Path("clue.txt"), dir.Path("clue-out.txt"));
+  const double ranked = RankPeak(dir.Path("passage.txt"), dir.Path("out.txt"));
   const double words = static_cast<double>(LineCount(dir.Path("out.txt")));
   const double bytes = static_cast<double>(std::filesystem::file_size(dir.Path("passage.txt")));
   std::printf("find --rank on %.0f MB: %.0f valid words, peak %.0f MB, %.0f MB on a clue\n", bytes / 1e6, words,
@@ -292,6 +333,33 @@ TEST(CliScaleLexicon, RankKeepsOnlyTheReasonsItShows) {
     most = std::max<std::size_t>(most, static_cast<std::size_t>(std::count(why.begin(), why.end(), ',')) + 1);
   }
   EXPECT_EQ(most, 3u);
+}
+
+// find --rank keeps each distinct word's first run alone, and the passage
+// once: the same words six times over rank the same words, and the peak
+// grows by little more than the bytes added, however many runs they hold.
+// Keeping every run took hundreds of bytes a byte of passage; holding the
+// passage twice while ranking would take two.
+TEST(CliScaleLexicon, RankHoldsEachWordOnceHoweverOftenItComes) {
+  if (kSanitized) GTEST_SKIP() << "memory figures mean nothing under a sanitizer";
+  if (!RankCanRun()) GTEST_SKIP() << "needs the default dictionary and the installed lexicon";
+  TempDir dir;
+  const std::string words = LexiconWords(2'000'000);
+  std::ofstream(dir.Path("once.txt"), std::ios::binary) << words;
+  {
+    std::ofstream out(dir.Path("six.txt"), std::ios::binary);
+    for (int i = 0; i < 6; ++i) out << words;
+  }
+  const double once = RankPeak(dir.Path("once.txt"), dir.Path("once-out.txt"));
+  const double six = RankPeak(dir.Path("six.txt"), dir.Path("six-out.txt"));
+  const double added = 5.0 * static_cast<double>(words.size());
+  std::printf("find --rank on %.0f MB and six times that: peak %.0f MB and %.0f MB\n", words.size() / 1e6, once / 1e6,
+              six / 1e6);
+  // The runs across the joins of the copies are a few words more.
+  const std::size_t ranked = LineCount(dir.Path("once-out.txt"));
+  EXPECT_GT(ranked, 10'000u);
+  EXPECT_NEAR(static_cast<double>(LineCount(dir.Path("six-out.txt"))), static_cast<double>(ranked), 100.0);
+  EXPECT_LE(six - once, 1.5 * added) << "peak grew by " << (six - once) / added << " bytes a byte added";
 }
 
 // A rarity table beside the program far larger than any table is refused by
