@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
+#include <functional>
 
 #include "lexicon/Dictd.h"
 #include "lexicon/DictdText.h"
@@ -1204,6 +1206,29 @@ constexpr unsigned kSignalsOnRuns =
 
 }  // namespace
 
+// Each source is its own, so that they may be read at once; a failure is
+// the one that reading them in turn would have met first.
+void TRanking::LoadSources(TThreadCrew& crew) {
+  std::vector<std::function<void()>> loads;
+  for (int p = 0; p < 4; ++p) loads.push_back([this, p] { lexicon_.LoadPart(static_cast<TPartOfSpeech>(p)); });
+  if (sources_) {
+    for (const std::unique_ptr<TDictdDatabase>& db : sources_->Dictionaries())
+      loads.push_back([&db] { db->LoadAll(); });
+    if (TThesaurus* thesaurus = sources_->Thesaurus()) loads.push_back([thesaurus] { thesaurus->LoadAll(); });
+  }
+  std::vector<std::exception_ptr> failures(loads.size());
+  crew.ForEach(loads.size(), [&](std::size_t i) {
+    try {
+      loads[i]();
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  });
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+  lexicon_.LoadAll();
+}
+
 std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vector<std::string>& words,
                                         const std::vector<std::size_t>& starts, const TRankOptions& options) {
   LoadRarities();
@@ -1213,13 +1238,7 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
   TThreadCrew crew(ThreadsFor(options, words.size()));
   // Many threads ask the meaning sources at once only once they are read
   // whole.
-  if (crew.Size() > 1) {
-    lexicon_.LoadAll();
-    if (sources_) {
-      for (const std::unique_ptr<TDictdDatabase>& db : sources_->Dictionaries()) db->LoadAll();
-      if (sources_->Thesaurus()) sources_->Thesaurus()->LoadAll();
-    }
-  }
+  if (crew.Size() > 1) LoadSources(crew);
   TReached reached;
   GatherEach(words, options, crew, ranked, reached);
   // The case of a letter matters to none of the steps below.

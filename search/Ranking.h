@@ -253,6 +253,9 @@ class TRanking {
   const std::vector<std::string>& Bases(const std::string& token);
   int SenseCount(const std::string& word);
   void LoadRarities();
+  // Every meaning source read whole (the LoadAll of each), side by side on
+  // the crew: each part of the lexicon, each dictd database, the thesaurus.
+  void LoadSources(TThreadCrew& crew);
 
   // The stages of Rank, in their order.
   struct TReached;
