@@ -704,14 +704,12 @@ struct TRanking::TPassageItems {
   // once each, what each stands for worked out on the crew, then the items
   // made in the passage's order.
   void Read(std::string_view text, TThreadCrew& crew, const TFormSet* ranked) {
-    ForEachToken(text, [&](const std::string&, std::size_t first, std::size_t end) {
-      WordOf(text.substr(first, end - first), true);
-    });
+    ForEachTokenPlace(text, [&](std::size_t first, std::size_t end) { WordOf(text.substr(first, end - first), true); });
     pools_.resize(crew.Size());
     ForEachOnCrew(crew, words_.size(), [&](std::size_t i, unsigned t) { Prepare(words_[i], ranked, t); });
     for (const TWord& w : words_)
       if (w.MayBeClueWord) MayBeClueWords.push_back(w.Text);
-    ForEachToken(text, [&](const std::string&, std::size_t first, std::size_t end) {
+    ForEachTokenPlace(text, [&](std::size_t first, std::size_t end) {
       const std::string_view token = text.substr(first, end - first);
       TWord& word = words_[WordOf(token, false)];
       // A phrase: two tokens apart by spaces or a hyphen alone.
@@ -730,6 +728,7 @@ struct TRanking::TPassageItems {
   static constexpr std::size_t kNone = std::string::npos;
 
   static constexpr std::uint32_t kNoItem = ~std::uint32_t{0}, kNoWord = ~std::uint32_t{0};
+  static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0}, kHashHalf = ~std::uint64_t{kNoWord};
 
   // A word of the passage, and what it stands for; a long passage has
   // hundreds of thousands.
@@ -749,29 +748,47 @@ struct TRanking::TPassageItems {
   };
 
   // Where token stands among words_; when it is not there, with add, it is
-  // added. The slots of an open table, a word's place in each (kNoWord for
-  // none), at most half of them full: a long passage has hundreds of
-  // thousands of words, and a node of a hash map for each costs more than
-  // the word.
+  // added. The slots of an open table, each a word's hash in its high half
+  // and its place in the low (kNoSlot for none), at most half of them full:
+  // a long passage has hundreds of thousands of words, and a node of a hash
+  // map for each costs more than the word. The hash kept tells most other
+  // words apart without reading them.
   std::size_t WordOf(std::string_view token, bool add) {
     if (!add && slots_.empty()) return kNone;
-    if (add && 2 * (words_.size() + 1) > slots_.size()) {
-      std::vector<std::uint32_t> slots(std::max<std::size_t>(64, 2 * slots_.size()), kNoWord);
-      for (std::size_t i = 0; i < words_.size(); ++i) {
-        std::size_t at = std::hash<std::string_view>{}(words_[i].Text) & (slots.size() - 1);
-        while (slots[at] != kNoWord) at = (at + 1) & (slots.size() - 1);
-        slots[at] = static_cast<std::uint32_t>(i);
+    if (add && 2 * (words_.size() + 1) > slots_.size()) Grow();
+    const std::uint64_t hash = HashOf(token) & kHashHalf;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = static_cast<std::size_t>(hash >> 32) & mask;
+    for (; slots_[at] != kNoSlot; at = (at + 1) & mask)
+      if ((slots_[at] & kHashHalf) == hash) {
+        const std::uint32_t place = static_cast<std::uint32_t>(slots_[at]);
+        if (words_[place].Text == token) return place;
       }
-      slots_ = std::move(slots);
-    }
-    std::size_t at = std::hash<std::string_view>{}(token) & (slots_.size() - 1);
-    for (; slots_[at] != kNoWord; at = (at + 1) & (slots_.size() - 1))
-      if (words_[slots_[at]].Text == token) return slots_[at];
     if (!add) return kNone;
-    slots_[at] = static_cast<std::uint32_t>(words_.size());
+    slots_[at] = hash | words_.size();
     words_.emplace_back();
     words_.back().Text = token;
     return words_.size() - 1;
+  }
+
+  // A word's hash: FNV-1a over its bytes, its high half mixed for the slot.
+  static std::uint64_t HashOf(std::string_view token) {
+    std::uint64_t h = 0xcbf29ce484222325;
+    for (const char c : token) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+    return h ^ (h << 32) * 0x9e3779b97f4a7c15;
+  }
+
+  // The table twice as large, each word's slot found again from its hash.
+  void Grow() {
+    std::vector<std::uint64_t> slots(std::max<std::size_t>(1024, 2 * slots_.size()), kNoSlot);
+    const std::size_t mask = slots.size() - 1;
+    for (const std::uint64_t slot : slots_) {
+      if (slot == kNoSlot) continue;
+      std::size_t at = static_cast<std::size_t>(slot >> 32) & mask;
+      while (slots[at] != kNoSlot) at = (at + 1) & mask;
+      slots[at] = slot;
+    }
+    slots_ = std::move(slots);
   }
 
   void Prepare(TWord& w, const TFormSet* ranked, unsigned t) {
@@ -852,7 +869,7 @@ struct TRanking::TPassageItems {
   // The words of the text read, each once, in the order first met, and the
   // table of where each stands among them (WordOf).
   std::vector<TWord> words_;
-  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint64_t> slots_;
   // Each thread's forms of the words it prepared.
   std::vector<std::vector<std::string_view>> pools_;
   std::unordered_map<std::string, std::size_t> phraseOf_;

@@ -10,6 +10,7 @@
 
 #include "lexicon/Lexicon.h"
 #include "search/Reasons.h"
+#include "search/Tokens.h"
 #include "support/Expect.h"
 #include "support/LexiconFixture.h"
 #include "support/TempDir.h"
@@ -22,6 +23,32 @@ std::vector<std::string> Order(const std::vector<TRankedWord>& ranked) {
   std::vector<std::string> words;
   for (const TRankedWord& r : ranked) words.push_back(r.Word);
   return words;
+}
+
+// A word is a maximal run of ASCII letters: the bytes beside the letter
+// ranges ('@', '[', '`', '{') and every byte above ASCII part words.
+TEST(Ranking, TokensAreMaximalRunsOfAsciiLetters) {
+  const struct {
+    std::string text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"", {}},
+      {" ,. ", {}},
+      {"Word", {"word"}},
+      {"  Two words!", {"two", "words"}},
+      {"a@b[c`d{e", {"a", "b", "c", "d", "e"}},
+      {"caf\xe9 na\xefve \xc0Z\xff", {"caf", "na", "ve", "z"}},
+      {"it's re-read", {"it", "s", "re", "read"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words;
+    ForEachToken(c.text, [&](const std::string& token, std::size_t first, std::size_t end) {
+      EXPECT_EQ(end - first, token.size()) << c.text;
+      for (std::size_t i = first; i < end; ++i) EXPECT_EQ(token[i - first], c.text[i] | 0x20) << c.text;
+      words.push_back(token);
+    });
+    EXPECT_EQ(words, c.words) << c.text;
+  }
 }
 
 TEST(Ranking, ContentWordsLeaveOutStopAndFramingWords) {
