@@ -535,16 +535,54 @@ void TRanking::GatherSources(const std::string& word, const TRankOptions& option
   }
 }
 
+namespace {
+
+// A word's hash: FNV-1a over its bytes, its high half mixed with its low.
+std::uint64_t HashOf(std::string_view word) {
+  std::uint64_t h = 0xcbf29ce484222325;
+  for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+  return h ^ (h << 32) * 0x9e3779b97f4a7c15;
+}
+
+// Two bits a word in a table of 2^21, set by many threads at once: a word
+// whose bits are not both set was never added, so that most of a long
+// passage's words are told apart from the forms without a look-up of the
+// set itself.
+class TWordSketch {
+ public:
+  TWordSketch() : bits_(new std::atomic<std::uint64_t>[kWords]()) {}
+  void Add(std::string_view word) {
+    const std::uint64_t h = HashOf(word);
+    for (const std::size_t b : {h & kMask, (h >> 32) & kMask})
+      if ((bits_[b / 64].load(std::memory_order_relaxed) >> (b % 64) & 1) == 0)
+        bits_[b / 64].fetch_or(std::uint64_t{1} << (b % 64), std::memory_order_relaxed);
+  }
+  bool MayHold(std::string_view word) const {
+    const std::uint64_t h = HashOf(word);
+    for (const std::size_t b : {h & kMask, (h >> 32) & kMask})
+      if ((bits_[b / 64].load(std::memory_order_relaxed) >> (b % 64) & 1) == 0) return false;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBits = std::size_t{1} << 21, kMask = kBits - 1, kWords = kBits / 64;
+  std::unique_ptr<std::atomic<std::uint64_t>[]> bits_;
+};
+
+}  // namespace
+
 // The forms and the names of two words that some word's meanings hold;
 // views of the synsets' names and of the table of base forms, which stay
 // put. The threads of GatherEach add to one of each.
 struct TRanking::TReached {
   TSharedSet<std::string_view> Forms, Phrases, PhraseHeads;
+  // Every form and phrase head added, for a first test.
+  TWordSketch Sketch;
 
   void Add(const TMeaningsOf& m, bool clue) {
     if (!m.Known) return;
-    for (const auto& [form, slot] : m.Forms) Forms.Insert(form);
-    for (const auto& [form, extras] : m.ExtraForms) Forms.Insert(form);
+    for (const auto& [form, slot] : m.Forms) AddForm(form);
+    for (const auto& [form, extras] : m.ExtraForms) AddForm(form);
     if (!clue) return;
     for (const auto& [phrase, relation] : m.Phrases) AddPhrase(phrase);
     for (const auto& [phrase, extras] : m.ExtraPhrases) AddPhrase(phrase);
@@ -555,6 +593,11 @@ struct TRanking::TReached {
     if (phrase.find(' ', space + 1) != std::string::npos) return;
     Phrases.Insert(phrase);
     PhraseHeads.Insert(phrase.substr(0, space));
+    Sketch.Add(phrase.substr(0, space));
+  }
+  void AddForm(std::string_view form) {
+    Forms.Insert(form);
+    Sketch.Add(form);
   }
 };
 
@@ -569,12 +612,16 @@ unsigned ThreadsFor(const TRankOptions& options, std::size_t words) {
 }
 
 // Runs work(i, t) for every i below count on the crew, each thread (number
-// t) taking the next i as it comes free.
+// t) taking the next stretch of each i as it comes free: one i at a time
+// for the ranked words, whose work is long, and many at a time for a
+// passage's words, whose work is short, lest the threads queue at the
+// counter.
 template <typename F>
-void ForEachOnCrew(TThreadCrew& crew, std::size_t count, F&& work) {
+void ForEachOnCrew(TThreadCrew& crew, std::size_t count, F&& work, std::size_t each = 1) {
   std::atomic<std::size_t> next{0};
   crew.Run([&](unsigned t) {
-    for (std::size_t i; (i = next++) < count;) work(i, t);
+    for (std::size_t from; (from = next.fetch_add(each)) < count;)
+      for (std::size_t i = from; i < std::min(count, from + each); ++i) work(i, t);
   });
 }
 
@@ -696,6 +743,7 @@ struct TRanking::TPassageItems {
       : ranking_(ranking),
         clue_(clue),
         reversal_(reversal),
+        sketch_(reached.Sketch),
         phraseHeads_(reached.PhraseHeads),
         everyPhrase_(reached.Phrases),
         everyForm_(reached.Forms) {}
@@ -706,7 +754,11 @@ struct TRanking::TPassageItems {
   void Read(std::string_view text, TThreadCrew& crew, const TFormSet* ranked) {
     ForEachTokenPlace(text, [&](std::size_t first, std::size_t end) { WordOf(text.substr(first, end - first), true); });
     pools_.resize(crew.Size());
-    ForEachOnCrew(crew, words_.size(), [&](std::size_t i, unsigned t) { Prepare(words_[i], ranked, t); });
+    TWordSketch rankedSketch;
+    if (ranked)
+      for (const std::string& form : *ranked) rankedSketch.Add(form);
+    ForEachOnCrew(
+        crew, words_.size(), [&](std::size_t i, unsigned t) { Prepare(words_[i], ranked, rankedSketch, t); }, 256);
     for (const TWord& w : words_)
       if (w.MayBeClueWord) MayBeClueWords.push_back(w.Text);
     ForEachTokenPlace(text, [&](std::size_t first, std::size_t end) {
@@ -771,13 +823,6 @@ struct TRanking::TPassageItems {
     return words_.size() - 1;
   }
 
-  // A word's hash: FNV-1a over its bytes, its high half mixed for the slot.
-  static std::uint64_t HashOf(std::string_view token) {
-    std::uint64_t h = 0xcbf29ce484222325;
-    for (const char c : token) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3;
-    return h ^ (h << 32) * 0x9e3779b97f4a7c15;
-  }
-
   // The table twice as large, each word's slot found again from its hash.
   void Grow() {
     std::vector<std::uint64_t> slots(std::max<std::size_t>(1024, 2 * slots_.size()), kNoSlot);
@@ -791,18 +836,22 @@ struct TRanking::TPassageItems {
     slots_ = std::move(slots);
   }
 
-  void Prepare(TWord& w, const TFormSet* ranked, unsigned t) {
+  // Most forms tried are none of a meaning's, and fail the sketches; the
+  // token is asked whether it is a framing word only once a form passes.
+  void Prepare(TWord& w, const TFormSet* ranked, const TWordSketch& rankedSketch, unsigned t) {
     const std::string_view token = w.Text;
-    w.IsHead = phraseHeads_.Find(token) != nullptr;
-    const bool item = token.size() >= 2 && !IsFramingOrStopWord(token, reversal_);
+    w.IsHead = sketch_.MayHold(token) && phraseHeads_.Find(token) != nullptr;
+    enum { kNotAsked, kAnItem, kNotAnItem } item = kNotAsked;
     // The token's possible base forms that some meaning holds: every form
     // of which it is an inflection. Most words of a long passage have none.
     std::vector<std::string_view>& pool = pools_[t];
     const std::size_t begin = pool.size();
     bool framed = false;
     ranking_.lexicon_.ForEachPossibleBaseForm(token, [&](std::string_view form) {
-      if (ranked && !w.MayBeClueWord && ranked->count(form) != 0) w.MayBeClueWord = true;
-      if (!item) return;
+      if (ranked && !w.MayBeClueWord && rankedSketch.MayHold(form) && ranked->count(form) != 0) w.MayBeClueWord = true;
+      if (item == kNotAnItem || !sketch_.MayHold(form)) return;
+      if (item == kNotAsked) item = token.size() >= 2 && !IsFramingOrStopWord(token, reversal_) ? kAnItem : kNotAnItem;
+      if (item == kNotAnItem) return;
       const std::string_view* held = everyForm_.Find(form);
       if (!held) return;
       framed = framed || IsFramingOrStopWord(form, reversal_);
@@ -863,6 +912,7 @@ struct TRanking::TPassageItems {
   const bool clue_, reversal_;
   // The names of two words that some word's meanings hold, and their first
   // words.
+  const TWordSketch& sketch_;
   const TSharedSet<std::string_view>& phraseHeads_;
   const TSharedSet<std::string_view>& everyPhrase_;
   const TSharedSet<std::string_view>& everyForm_;
