@@ -752,7 +752,7 @@ struct TRanking::TPassageItems {
   // once each, what each stands for worked out on the crew, then the items
   // made in the passage's order.
   void Read(std::string_view text, TThreadCrew& crew, const TFormSet* ranked) {
-    ForEachTokenPlace(text, [&](std::size_t first, std::size_t end) { WordOf(text.substr(first, end - first), true); });
+    ForEachTokenPlace(text, [&](std::size_t first, std::size_t end) { AddWordOf(text.substr(first, end - first)); });
     pools_.resize(crew.Size());
     TWordSketch rankedSketch;
     if (ranked)
@@ -761,19 +761,21 @@ struct TRanking::TPassageItems {
         crew, words_.size(), [&](std::size_t i, unsigned t) { Prepare(words_[i], ranked, rankedSketch, t); }, 256);
     for (const TWord& w : words_)
       if (w.MayBeClueWord) MayBeClueWords.push_back(w.Text);
-    ForEachTokenPlace(text, [&](std::size_t first, std::size_t end) {
-      const std::string_view token = text.substr(first, end - first);
-      TWord& word = words_[WordOf(token, false)];
-      // A phrase: two tokens apart by spaces or a hyphen alone.
-      bool together = previousEnd_ != kNone && first > previousEnd_;
-      for (std::size_t k = previousEnd_; together && k < first; ++k) together = text[k] == ' ' || text[k] == '-';
-      if (clue_ && together && previousIsHead_) AddPhrases(token, end);
-      previous_ = token;
-      previousFirst_ = first;
-      previousEnd_ = end;
-      previousIsHead_ = word.IsHead;
-      AddWord(word, first, end);
-    });
+    // The tokens that make or meet an item, found piece by piece on the
+    // crew (which only reads the table), then taken in the passage's order.
+    const std::vector<std::vector<TMet>> met = FindMet(text, crew);
+    for (const std::vector<TMet>& piece : met)
+      for (const TMet& m : piece) {
+        // A phrase: two tokens apart by spaces or a hyphen alone.
+        bool together = m.PreviousEnd != kNone && m.First > m.PreviousEnd;
+        for (std::size_t k = m.PreviousEnd; together && k < m.First; ++k) together = text[k] == ' ' || text[k] == '-';
+        if (clue_ && together && m.PreviousIsHead) {
+          previous_ = text.substr(m.PreviousFirst, m.PreviousEnd - m.PreviousFirst);
+          previousFirst_ = m.PreviousFirst;
+          AddPhrases(text.substr(m.First, m.End - m.First), m.End);
+        }
+        AddWord(words_[m.Word], m.First, m.End);
+      }
   }
 
  private:
@@ -799,15 +801,73 @@ struct TRanking::TPassageItems {
     std::uint32_t Item = kNoItem;
   };
 
-  // Where token stands among words_; when it is not there, with add, it is
-  // added. The slots of an open table, each a word's hash in its high half
-  // and its place in the low (kNoSlot for none), at most half of them full:
-  // a long passage has hundreds of thousands of words, and a node of a hash
-  // map for each costs more than the word. The hash kept tells most other
-  // words apart without reading them.
-  std::size_t WordOf(std::string_view token, bool add) {
-    if (!add && slots_.empty()) return kNone;
-    if (add && 2 * (words_.size() + 1) > slots_.size()) Grow();
+  // A token that may make or meet an item: its word holds a form that some
+  // meaning holds, or the token before it (kNone for none) heads a phrase.
+  struct TMet {
+    std::uint32_t Word;
+    bool PreviousIsHead;
+    std::size_t First, End, PreviousFirst, PreviousEnd;
+  };
+
+  // The tokens of text that may make or meet an item, in the passage's
+  // order: a list for each piece of text, the pieces cut where no letter
+  // stands and read on the crew.
+  std::vector<std::vector<TMet>> FindMet(std::string_view text, TThreadCrew& crew) const {
+    constexpr std::size_t kPieceBytes = 64 * 1024;
+    const std::size_t pieces = std::max<std::size_t>(1, text.size() / kPieceBytes);
+    std::vector<std::size_t> cuts(pieces + 1, text.size());
+    cuts[0] = 0;
+    for (std::size_t c = 1; c < pieces; ++c) {
+      std::size_t at = std::max(cuts[c - 1], c * text.size() / pieces);
+      while (at < text.size() && IsAsciiLetter(text[at])) ++at;
+      cuts[c] = at;
+    }
+    std::vector<std::vector<TMet>> met(pieces);
+    ForEachOnCrew(crew, pieces, [&](std::size_t c, unsigned) {
+      // The token before the piece: back over what is no letter, then over
+      // the letters.
+      std::size_t previousFirst = cuts[c], previousEnd = kNone;
+      bool previousIsHead = false;
+      std::size_t back = cuts[c];
+      while (back > 0 && !IsAsciiLetter(text[back - 1])) --back;
+      if (back > 0) {
+        previousEnd = back;
+        while (back > 0 && IsAsciiLetter(text[back - 1])) --back;
+        previousFirst = back;
+        previousIsHead = words_[WordOf(text.substr(back, previousEnd - back))].IsHead;
+      }
+      ForEachTokenPlace(text.substr(cuts[c], cuts[c + 1] - cuts[c]), [&](std::size_t first, std::size_t end) {
+        first += cuts[c];
+        end += cuts[c];
+        const std::size_t word = WordOf(text.substr(first, end - first));
+        const TWord& w = words_[word];
+        if (w.Count != 0 || (clue_ && previousIsHead))
+          met[c].push_back({static_cast<std::uint32_t>(word), previousIsHead, first, end, previousFirst, previousEnd});
+        previousFirst = first;
+        previousEnd = end;
+        previousIsHead = w.IsHead;
+      });
+    });
+    return met;
+  }
+
+  // Where token stands among words_, which holds it.
+  std::size_t WordOf(std::string_view token) const {
+    const std::uint64_t hash = HashOf(token) & kHashHalf;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(hash >> 32) & mask;; at = (at + 1) & mask)
+      if ((slots_[at] & kHashHalf) == hash) {
+        const std::uint32_t place = static_cast<std::uint32_t>(slots_[at]);
+        if (words_[place].Text == token) return place;
+      }
+  }
+
+  // Where token stands among words_, where it is added when it is not there. The slots of an open table, each a word's
+  // hash in its high half and its place in the low (kNoSlot for none), at most half of them full: a long passage has
+  // hundreds of thousands of words, and a node of a hash map for each costs more than the word. The hash kept tells
+  // most other words apart without reading them.
+  std::size_t AddWordOf(std::string_view token) {
+    if (2 * (words_.size() + 1) > slots_.size()) Grow();
     const std::uint64_t hash = HashOf(token) & kHashHalf;
     const std::size_t mask = slots_.size() - 1;
     std::size_t at = static_cast<std::size_t>(hash >> 32) & mask;
@@ -816,7 +876,6 @@ struct TRanking::TPassageItems {
         const std::uint32_t place = static_cast<std::uint32_t>(slots_[at]);
         if (words_[place].Text == token) return place;
       }
-    if (!add) return kNone;
     slots_[at] = hash | words_.size();
     words_.emplace_back();
     words_.back().Text = token;
@@ -925,8 +984,7 @@ struct TRanking::TPassageItems {
   std::unordered_map<std::string, std::size_t> phraseOf_;
   std::string phrase_;
   std::string_view previous_;
-  std::size_t previousFirst_ = 0, previousEnd_ = kNone;
-  bool previousIsHead_ = false;
+  std::size_t previousFirst_ = 0;
 };
 
 namespace {

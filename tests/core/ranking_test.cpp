@@ -221,6 +221,25 @@ TEST(Ranking, RelationsFurtherOutAndFromTheCluesWords) {
   EXPECT_EQ(ranking.Rank("one who bakes", {"baker"}, {}, near)[0].Score, 0);
 }
 
+// A long passage is read in pieces: a phrase or a word met wherever the cut
+// between two pieces falls, before, inside or after it.
+TEST(Ranking, APhraseAcrossTheCutOfALongPassage) {
+  TempDir dir;
+  WriteLexicon(dir.Path(""), LinkedLexicon());
+  TLexicon lexicon(dir.Path(""));
+  TRanking ranking(lexicon);
+  const std::size_t size = 140000, middle = size / 2;
+  for (std::size_t at = middle - 14; at <= middle + 2; ++at) {
+    std::string passage(size, ' ');
+    passage.replace(at, 11, "wading bird");
+    EXPECT_THAT(Why(ranking.Rank(passage, {"heron"})[0]),
+                ElementsAre("wading: hypernym 1 gloss", "wading bird: hypernym 1", "bird: hypernym 2"))
+        << at;
+    passage.replace(at, 11, "egrets  see");
+    EXPECT_THAT(Why(ranking.Rank(passage, {"heron"})[0]), ElementsAre("egrets: hyponym 1")) << at;
+  }
+}
+
 TEST(Lexicon, PointersOfEveryKindTheRankingUses) {
   TempDir dir;
   WriteLexicon(dir.Path(""), LinkedLexicon());
