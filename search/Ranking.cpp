@@ -751,8 +751,15 @@ struct TRanking::TPassageItems {
   // Each word of text (the passage lower-cased), in order: its words found
   // once each, what each stands for worked out on the crew, then the items
   // made in the passage's order.
-  void Read(std::string_view text, TThreadCrew& crew, const TFormSet* ranked) {
+  // The words of text (the passage lower-cased), each once, in the order
+  // first met: the first step of Read, which needs no meaning.
+  void ReadWords(std::string_view text) {
     ForEachTokenPlace(text, [&](std::size_t first, std::size_t end) { AddWordOf(text.substr(first, end - first)); });
+    wordsRead_ = true;
+  }
+
+  void Read(std::string_view text, TThreadCrew& crew, const TFormSet* ranked) {
+    if (!wordsRead_) ReadWords(text);
     pools_.resize(crew.Size());
     TWordSketch rankedSketch;
     if (ranked)
@@ -979,6 +986,7 @@ struct TRanking::TPassageItems {
   // table of where each stands among them (WordOf).
   std::vector<TWord> words_;
   std::vector<std::uint64_t> slots_;
+  bool wordsRead_ = false;
   // Each thread's forms of the words it prepared.
   std::vector<std::vector<std::string_view>> pools_;
   std::unordered_map<std::string, std::size_t> phraseOf_;
@@ -1333,7 +1341,7 @@ constexpr unsigned kSignalsOnRuns =
 
 // Each source is its own, so that they may be read at once; a failure is
 // the one that reading them in turn would have met first.
-void TRanking::LoadSources(TThreadCrew& crew) {
+void TRanking::LoadSources(TThreadCrew& crew, const std::vector<std::function<void()>>& alongside) {
   std::vector<std::function<void()>> loads;
   for (int p = 0; p < 4; ++p) loads.push_back([this, p] { lexicon_.LoadPart(static_cast<TPartOfSpeech>(p)); });
   if (sources_) {
@@ -1341,6 +1349,7 @@ void TRanking::LoadSources(TThreadCrew& crew) {
       loads.push_back([&db] { db->LoadAll(); });
     if (TThesaurus* thesaurus = sources_->Thesaurus()) loads.push_back([thesaurus] { thesaurus->LoadAll(); });
   }
+  loads.insert(loads.end(), alongside.begin(), alongside.end());
   std::vector<std::exception_ptr> failures(loads.size());
   crew.ForEach(loads.size(), [&](std::size_t i) {
     try {
@@ -1361,17 +1370,22 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
   const bool reversal = options.Signals & kSignalReversalWords;
   std::vector<TRankedWord> ranked(words.size());
   TThreadCrew crew(ThreadsFor(options, words.size()));
-  // Many threads ask the meaning sources at once only once they are read
-  // whole.
-  if (crew.Size() > 1) LoadSources(crew);
-  TReached reached;
-  GatherEach(words, options, crew, ranked, reached);
   // The case of a letter matters to none of the steps below.
   std::string ownLowered;
   if (!options.LowerCased) ownLowered = Lower(passage);
   const std::string_view lowered = options.LowerCased ? passage : std::string_view(ownLowered);
+  TReached reached;
+  TPassageItems items(*this, reached, clue, reversal);
   std::vector<TSpan> spans(words.size(), {1, 0});
-  if (options.Signals & kSignalsOnRuns) spans = RunSpans(lowered, words, starts, options.Separators);
+  const auto findSpans = [&] {
+    if (options.Signals & kSignalsOnRuns) spans = RunSpans(lowered, words, starts, options.Separators);
+  };
+  // Many threads ask the meaning sources at once only once they are read
+  // whole; the passage's words and the runs' places, which ask none, are
+  // found meanwhile.
+  if (crew.Size() > 1) LoadSources(crew, {[&] { items.ReadWords(lowered); }, findSpans});
+  else findSpans();
+  GatherEach(words, options, crew, ranked, reached);
   // A word read by a reading spans the passage from its first letter to its
   // last (for alternate, first and last letters, the words between as well):
   // the words there do not vote for it.
@@ -1383,7 +1397,6 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
       const auto [low, high] = std::minmax_element(read.Places.begin(), read.Places.end());
       spans[place] = {*low, *high};
     }
-  TPassageItems items(*this, reached, clue, reversal);
   TFormSet rankedForms;
   if (options.Signals & kSignalClueWordItself) rankedForms = RankedForms(words);
   items.Read(lowered, crew, options.Signals & kSignalClueWordItself ? &rankedForms : nullptr);

@@ -254,8 +254,10 @@ class TRanking {
   int SenseCount(const std::string& word);
   void LoadRarities();
   // Every meaning source read whole (the LoadAll of each), side by side on
-  // the crew: each part of the lexicon, each dictd database, the thesaurus.
-  void LoadSources(TThreadCrew& crew);
+  // the crew: each part of the lexicon, each dictd database, the thesaurus;
+  // and the work of alongside, which asks no source, on the threads that
+  // the loads leave free.
+  void LoadSources(TThreadCrew& crew, const std::vector<std::function<void()>>& alongside);
 
   // The stages of Rank, in their order.
   struct TReached;
