@@ -248,12 +248,14 @@ void TLexicon::LoadIndex(TPart& part) {
 }
 
 void TLexicon::LoadAll() {
-  for (int p = 0; p < 4; ++p) {
-    TPart& part = Part(static_cast<TPartOfSpeech>(p));
-    LoadIndex(part);
-    LoadExceptions(part);
-  }
+  for (int p = 0; p < 4; ++p) LoadPart(static_cast<TPartOfSpeech>(p));
   LoadAllExceptions();
+}
+
+void TLexicon::LoadPart(TPartOfSpeech pos) {
+  TPart& part = Part(pos);
+  LoadIndex(part);
+  LoadExceptions(part);
 }
 
 void TLexicon::ForEachLemma(const std::function<void(std::string_view lemma, TPartOfSpeech pos)>& f) {

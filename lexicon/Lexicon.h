@@ -121,6 +121,11 @@ class TLexicon {
   // threads may ask them at once; before it, and the other calls at any
   // time, only one thread at a time.
   void LoadAll();
+  // Reads one part of speech's index file and exception list into memory
+  // now, as LoadAll does. The four parts may be read on four threads at
+  // once while nothing else asks the lexicon; LoadAll after them only joins
+  // the exception lists.
+  void LoadPart(TPartOfSpeech pos);
 
   // The base forms of word in one part of speech, by the database's own
   // rules: the exception list first, then the word itself, then the

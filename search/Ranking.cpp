@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
+#include <functional>
 
 #include "lexicon/Dictd.h"
 #include "lexicon/DictdText.h"
@@ -533,16 +535,54 @@ void TRanking::GatherSources(const std::string& word, const TRankOptions& option
   }
 }
 
+namespace {
+
+// A word's hash: FNV-1a over its bytes, its high half mixed with its low.
+std::uint64_t HashOf(std::string_view word) {
+  std::uint64_t h = 0xcbf29ce484222325;
+  for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+  return h ^ (h << 32) * 0x9e3779b97f4a7c15;
+}
+
+// Two bits a word in a table of 2^21, set by many threads at once: a word
+// whose bits are not both set was never added, so that most of a long
+// passage's words are told apart from the forms without a look-up of the
+// set itself.
+class TWordSketch {
+ public:
+  TWordSketch() : bits_(new std::atomic<std::uint64_t>[kWords]()) {}
+  void Add(std::string_view word) {
+    const std::uint64_t h = HashOf(word);
+    for (const std::size_t b : {h & kMask, (h >> 32) & kMask})
+      if ((bits_[b / 64].load(std::memory_order_relaxed) >> (b % 64) & 1) == 0)
+        bits_[b / 64].fetch_or(std::uint64_t{1} << (b % 64), std::memory_order_relaxed);
+  }
+  bool MayHold(std::string_view word) const {
+    const std::uint64_t h = HashOf(word);
+    for (const std::size_t b : {h & kMask, (h >> 32) & kMask})
+      if ((bits_[b / 64].load(std::memory_order_relaxed) >> (b % 64) & 1) == 0) return false;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBits = std::size_t{1} << 21, kMask = kBits - 1, kWords = kBits / 64;
+  std::unique_ptr<std::atomic<std::uint64_t>[]> bits_;
+};
+
+}  // namespace
+
 // The forms and the names of two words that some word's meanings hold;
 // views of the synsets' names and of the table of base forms, which stay
 // put. The threads of GatherEach add to one of each.
 struct TRanking::TReached {
   TSharedSet<std::string_view> Forms, Phrases, PhraseHeads;
+  // Every form and phrase head added, for a first test.
+  TWordSketch Sketch;
 
   void Add(const TMeaningsOf& m, bool clue) {
     if (!m.Known) return;
-    for (const auto& [form, slot] : m.Forms) Forms.Insert(form);
-    for (const auto& [form, extras] : m.ExtraForms) Forms.Insert(form);
+    for (const auto& [form, slot] : m.Forms) AddForm(form);
+    for (const auto& [form, extras] : m.ExtraForms) AddForm(form);
     if (!clue) return;
     for (const auto& [phrase, relation] : m.Phrases) AddPhrase(phrase);
     for (const auto& [phrase, extras] : m.ExtraPhrases) AddPhrase(phrase);
@@ -553,6 +593,11 @@ struct TRanking::TReached {
     if (phrase.find(' ', space + 1) != std::string::npos) return;
     Phrases.Insert(phrase);
     PhraseHeads.Insert(phrase.substr(0, space));
+    Sketch.Add(phrase.substr(0, space));
+  }
+  void AddForm(std::string_view form) {
+    Forms.Insert(form);
+    Sketch.Add(form);
   }
 };
 
@@ -567,12 +612,16 @@ unsigned ThreadsFor(const TRankOptions& options, std::size_t words) {
 }
 
 // Runs work(i, t) for every i below count on the crew, each thread (number
-// t) taking the next i as it comes free.
+// t) taking the next stretch of each i as it comes free: one i at a time
+// for the ranked words, whose work is long, and many at a time for a
+// passage's words, whose work is short, lest the threads queue at the
+// counter.
 template <typename F>
-void ForEachOnCrew(TThreadCrew& crew, std::size_t count, F&& work) {
+void ForEachOnCrew(TThreadCrew& crew, std::size_t count, F&& work, std::size_t each = 1) {
   std::atomic<std::size_t> next{0};
   crew.Run([&](unsigned t) {
-    for (std::size_t i; (i = next++) < count;) work(i, t);
+    for (std::size_t from; (from = next.fetch_add(each)) < count;)
+      for (std::size_t i = from; i < std::min(count, from + each); ++i) work(i, t);
   });
 }
 
@@ -694,6 +743,7 @@ struct TRanking::TPassageItems {
       : ranking_(ranking),
         clue_(clue),
         reversal_(reversal),
+        sketch_(reached.Sketch),
         phraseHeads_(reached.PhraseHeads),
         everyPhrase_(reached.Phrases),
         everyForm_(reached.Forms) {}
@@ -701,33 +751,45 @@ struct TRanking::TPassageItems {
   // Each word of text (the passage lower-cased), in order: its words found
   // once each, what each stands for worked out on the crew, then the items
   // made in the passage's order.
+  // The words of text (the passage lower-cased), each once, in the order
+  // first met: the first step of Read, which needs no meaning.
+  void ReadWords(std::string_view text) {
+    ForEachTokenPlace(text, [&](std::size_t first, std::size_t end) { AddWordOf(text.substr(first, end - first)); });
+    wordsRead_ = true;
+  }
+
   void Read(std::string_view text, TThreadCrew& crew, const TFormSet* ranked) {
-    ForEachToken(text, [&](const std::string&, std::size_t first, std::size_t end) {
-      WordOf(text.substr(first, end - first), true);
-    });
+    if (!wordsRead_) ReadWords(text);
     pools_.resize(crew.Size());
-    ForEachOnCrew(crew, words_.size(), [&](std::size_t i, unsigned t) { Prepare(words_[i], ranked, t); });
+    TWordSketch rankedSketch;
+    if (ranked)
+      for (const std::string& form : *ranked) rankedSketch.Add(form);
+    ForEachOnCrew(
+        crew, words_.size(), [&](std::size_t i, unsigned t) { Prepare(words_[i], ranked, rankedSketch, t); }, 256);
     for (const TWord& w : words_)
       if (w.MayBeClueWord) MayBeClueWords.push_back(w.Text);
-    ForEachToken(text, [&](const std::string&, std::size_t first, std::size_t end) {
-      const std::string_view token = text.substr(first, end - first);
-      TWord& word = words_[WordOf(token, false)];
-      // A phrase: two tokens apart by spaces or a hyphen alone.
-      bool together = previousEnd_ != kNone && first > previousEnd_;
-      for (std::size_t k = previousEnd_; together && k < first; ++k) together = text[k] == ' ' || text[k] == '-';
-      if (clue_ && together && previousIsHead_) AddPhrases(token, end);
-      previous_ = token;
-      previousFirst_ = first;
-      previousEnd_ = end;
-      previousIsHead_ = word.IsHead;
-      AddWord(word, first, end);
-    });
+    // The tokens that make or meet an item, found piece by piece on the
+    // crew (which only reads the table), then taken in the passage's order.
+    const std::vector<std::vector<TMet>> met = FindMet(text, crew);
+    for (const std::vector<TMet>& piece : met)
+      for (const TMet& m : piece) {
+        // A phrase: two tokens apart by spaces or a hyphen alone.
+        bool together = m.PreviousEnd != kNone && m.First > m.PreviousEnd;
+        for (std::size_t k = m.PreviousEnd; together && k < m.First; ++k) together = text[k] == ' ' || text[k] == '-';
+        if (clue_ && together && m.PreviousIsHead) {
+          previous_ = text.substr(m.PreviousFirst, m.PreviousEnd - m.PreviousFirst);
+          previousFirst_ = m.PreviousFirst;
+          AddPhrases(text.substr(m.First, m.End - m.First), m.End);
+        }
+        AddWord(words_[m.Word], m.First, m.End);
+      }
   }
 
  private:
   static constexpr std::size_t kNone = std::string::npos;
 
   static constexpr std::uint32_t kNoItem = ~std::uint32_t{0}, kNoWord = ~std::uint32_t{0};
+  static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0}, kHashHalf = ~std::uint64_t{kNoWord};
 
   // A word of the passage, and what it stands for; a long passage has
   // hundreds of thousands.
@@ -746,44 +808,116 @@ struct TRanking::TPassageItems {
     std::uint32_t Item = kNoItem;
   };
 
-  // Where token stands among words_; when it is not there, with add, it is
-  // added. The slots of an open table, a word's place in each (kNoWord for
-  // none), at most half of them full: a long passage has hundreds of
-  // thousands of words, and a node of a hash map for each costs more than
-  // the word.
-  std::size_t WordOf(std::string_view token, bool add) {
-    if (!add && slots_.empty()) return kNone;
-    if (add && 2 * (words_.size() + 1) > slots_.size()) {
-      std::vector<std::uint32_t> slots(std::max<std::size_t>(64, 2 * slots_.size()), kNoWord);
-      for (std::size_t i = 0; i < words_.size(); ++i) {
-        std::size_t at = std::hash<std::string_view>{}(words_[i].Text) & (slots.size() - 1);
-        while (slots[at] != kNoWord) at = (at + 1) & (slots.size() - 1);
-        slots[at] = static_cast<std::uint32_t>(i);
-      }
-      slots_ = std::move(slots);
+  // A token that may make or meet an item: its word holds a form that some
+  // meaning holds, or the token before it (kNone for none) heads a phrase.
+  struct TMet {
+    std::uint32_t Word;
+    bool PreviousIsHead;
+    std::size_t First, End, PreviousFirst, PreviousEnd;
+  };
+
+  // The tokens of text that may make or meet an item, in the passage's
+  // order: a list for each piece of text, the pieces cut where no letter
+  // stands and read on the crew.
+  std::vector<std::vector<TMet>> FindMet(std::string_view text, TThreadCrew& crew) const {
+    constexpr std::size_t kPieceBytes = 64 * 1024;
+    const std::size_t pieces = std::max<std::size_t>(1, text.size() / kPieceBytes);
+    std::vector<std::size_t> cuts(pieces + 1, text.size());
+    cuts[0] = 0;
+    for (std::size_t c = 1; c < pieces; ++c) {
+      std::size_t at = std::max(cuts[c - 1], c * text.size() / pieces);
+      while (at < text.size() && IsAsciiLetter(text[at])) ++at;
+      cuts[c] = at;
     }
-    std::size_t at = std::hash<std::string_view>{}(token) & (slots_.size() - 1);
-    for (; slots_[at] != kNoWord; at = (at + 1) & (slots_.size() - 1))
-      if (words_[slots_[at]].Text == token) return slots_[at];
-    if (!add) return kNone;
-    slots_[at] = static_cast<std::uint32_t>(words_.size());
+    std::vector<std::vector<TMet>> met(pieces);
+    ForEachOnCrew(crew, pieces, [&](std::size_t c, unsigned) {
+      // The token before the piece: back over what is no letter, then over
+      // the letters.
+      std::size_t previousFirst = cuts[c], previousEnd = kNone;
+      bool previousIsHead = false;
+      std::size_t back = cuts[c];
+      while (back > 0 && !IsAsciiLetter(text[back - 1])) --back;
+      if (back > 0) {
+        previousEnd = back;
+        while (back > 0 && IsAsciiLetter(text[back - 1])) --back;
+        previousFirst = back;
+        previousIsHead = words_[WordOf(text.substr(back, previousEnd - back))].IsHead;
+      }
+      ForEachTokenPlace(text.substr(cuts[c], cuts[c + 1] - cuts[c]), [&](std::size_t first, std::size_t end) {
+        first += cuts[c];
+        end += cuts[c];
+        const std::size_t word = WordOf(text.substr(first, end - first));
+        const TWord& w = words_[word];
+        if (w.Count != 0 || (clue_ && previousIsHead))
+          met[c].push_back({static_cast<std::uint32_t>(word), previousIsHead, first, end, previousFirst, previousEnd});
+        previousFirst = first;
+        previousEnd = end;
+        previousIsHead = w.IsHead;
+      });
+    });
+    return met;
+  }
+
+  // Where token stands among words_, which holds it.
+  std::size_t WordOf(std::string_view token) const {
+    const std::uint64_t hash = HashOf(token) & kHashHalf;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(hash >> 32) & mask;; at = (at + 1) & mask)
+      if ((slots_[at] & kHashHalf) == hash) {
+        const std::uint32_t place = static_cast<std::uint32_t>(slots_[at]);
+        if (words_[place].Text == token) return place;
+      }
+  }
+
+  // Where token stands among words_, where it is added when it is not there. The slots of an open table, each a word's
+  // hash in its high half and its place in the low (kNoSlot for none), at most half of them full: a long passage has
+  // hundreds of thousands of words, and a node of a hash map for each costs more than the word. The hash kept tells
+  // most other words apart without reading them.
+  std::size_t AddWordOf(std::string_view token) {
+    if (2 * (words_.size() + 1) > slots_.size()) Grow();
+    const std::uint64_t hash = HashOf(token) & kHashHalf;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = static_cast<std::size_t>(hash >> 32) & mask;
+    for (; slots_[at] != kNoSlot; at = (at + 1) & mask)
+      if ((slots_[at] & kHashHalf) == hash) {
+        const std::uint32_t place = static_cast<std::uint32_t>(slots_[at]);
+        if (words_[place].Text == token) return place;
+      }
+    slots_[at] = hash | words_.size();
     words_.emplace_back();
     words_.back().Text = token;
     return words_.size() - 1;
   }
 
-  void Prepare(TWord& w, const TFormSet* ranked, unsigned t) {
+  // The table twice as large, each word's slot found again from its hash.
+  void Grow() {
+    std::vector<std::uint64_t> slots(std::max<std::size_t>(1024, 2 * slots_.size()), kNoSlot);
+    const std::size_t mask = slots.size() - 1;
+    for (const std::uint64_t slot : slots_) {
+      if (slot == kNoSlot) continue;
+      std::size_t at = static_cast<std::size_t>(slot >> 32) & mask;
+      while (slots[at] != kNoSlot) at = (at + 1) & mask;
+      slots[at] = slot;
+    }
+    slots_ = std::move(slots);
+  }
+
+  // Most forms tried are none of a meaning's, and fail the sketches; the
+  // token is asked whether it is a framing word only once a form passes.
+  void Prepare(TWord& w, const TFormSet* ranked, const TWordSketch& rankedSketch, unsigned t) {
     const std::string_view token = w.Text;
-    w.IsHead = phraseHeads_.Find(token) != nullptr;
-    const bool item = token.size() >= 2 && !IsFramingOrStopWord(token, reversal_);
+    w.IsHead = sketch_.MayHold(token) && phraseHeads_.Find(token) != nullptr;
+    enum { kNotAsked, kAnItem, kNotAnItem } item = kNotAsked;
     // The token's possible base forms that some meaning holds: every form
     // of which it is an inflection. Most words of a long passage have none.
     std::vector<std::string_view>& pool = pools_[t];
     const std::size_t begin = pool.size();
     bool framed = false;
     ranking_.lexicon_.ForEachPossibleBaseForm(token, [&](std::string_view form) {
-      if (ranked && !w.MayBeClueWord && ranked->count(form) != 0) w.MayBeClueWord = true;
-      if (!item) return;
+      if (ranked && !w.MayBeClueWord && rankedSketch.MayHold(form) && ranked->count(form) != 0) w.MayBeClueWord = true;
+      if (item == kNotAnItem || !sketch_.MayHold(form)) return;
+      if (item == kNotAsked) item = token.size() >= 2 && !IsFramingOrStopWord(token, reversal_) ? kAnItem : kNotAnItem;
+      if (item == kNotAnItem) return;
       const std::string_view* held = everyForm_.Find(form);
       if (!held) return;
       framed = framed || IsFramingOrStopWord(form, reversal_);
@@ -844,20 +978,21 @@ struct TRanking::TPassageItems {
   const bool clue_, reversal_;
   // The names of two words that some word's meanings hold, and their first
   // words.
+  const TWordSketch& sketch_;
   const TSharedSet<std::string_view>& phraseHeads_;
   const TSharedSet<std::string_view>& everyPhrase_;
   const TSharedSet<std::string_view>& everyForm_;
   // The words of the text read, each once, in the order first met, and the
   // table of where each stands among them (WordOf).
   std::vector<TWord> words_;
-  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint64_t> slots_;
+  bool wordsRead_ = false;
   // Each thread's forms of the words it prepared.
   std::vector<std::vector<std::string_view>> pools_;
   std::unordered_map<std::string, std::size_t> phraseOf_;
   std::string phrase_;
   std::string_view previous_;
-  std::size_t previousFirst_ = 0, previousEnd_ = kNone;
-  bool previousIsHead_ = false;
+  std::size_t previousFirst_ = 0;
 };
 
 namespace {
@@ -1204,6 +1339,30 @@ constexpr unsigned kSignalsOnRuns =
 
 }  // namespace
 
+// Each source is its own, so that they may be read at once; a failure is
+// the one that reading them in turn would have met first.
+void TRanking::LoadSources(TThreadCrew& crew, const std::vector<std::function<void()>>& alongside) {
+  std::vector<std::function<void()>> loads;
+  for (int p = 0; p < 4; ++p) loads.push_back([this, p] { lexicon_.LoadPart(static_cast<TPartOfSpeech>(p)); });
+  if (sources_) {
+    for (const std::unique_ptr<TDictdDatabase>& db : sources_->Dictionaries())
+      loads.push_back([&db] { db->LoadAll(); });
+    if (TThesaurus* thesaurus = sources_->Thesaurus()) loads.push_back([thesaurus] { thesaurus->LoadAll(); });
+  }
+  loads.insert(loads.end(), alongside.begin(), alongside.end());
+  std::vector<std::exception_ptr> failures(loads.size());
+  crew.ForEach(loads.size(), [&](std::size_t i) {
+    try {
+      loads[i]();
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  });
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+  lexicon_.LoadAll();
+}
+
 std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vector<std::string>& words,
                                         const std::vector<std::size_t>& starts, const TRankOptions& options) {
   LoadRarities();
@@ -1211,23 +1370,22 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
   const bool reversal = options.Signals & kSignalReversalWords;
   std::vector<TRankedWord> ranked(words.size());
   TThreadCrew crew(ThreadsFor(options, words.size()));
-  // Many threads ask the meaning sources at once only once they are read
-  // whole.
-  if (crew.Size() > 1) {
-    lexicon_.LoadAll();
-    if (sources_) {
-      for (const std::unique_ptr<TDictdDatabase>& db : sources_->Dictionaries()) db->LoadAll();
-      if (sources_->Thesaurus()) sources_->Thesaurus()->LoadAll();
-    }
-  }
-  TReached reached;
-  GatherEach(words, options, crew, ranked, reached);
   // The case of a letter matters to none of the steps below.
   std::string ownLowered;
   if (!options.LowerCased) ownLowered = Lower(passage);
   const std::string_view lowered = options.LowerCased ? passage : std::string_view(ownLowered);
+  TReached reached;
+  TPassageItems items(*this, reached, clue, reversal);
   std::vector<TSpan> spans(words.size(), {1, 0});
-  if (options.Signals & kSignalsOnRuns) spans = RunSpans(lowered, words, starts, options.Separators);
+  const auto findSpans = [&] {
+    if (options.Signals & kSignalsOnRuns) spans = RunSpans(lowered, words, starts, options.Separators);
+  };
+  // Many threads ask the meaning sources at once only once they are read
+  // whole; the passage's words and the runs' places, which ask none, are
+  // found meanwhile.
+  if (crew.Size() > 1) LoadSources(crew, {[&] { items.ReadWords(lowered); }, findSpans});
+  else findSpans();
+  GatherEach(words, options, crew, ranked, reached);
   // A word read by a reading spans the passage from its first letter to its
   // last (for alternate, first and last letters, the words between as well):
   // the words there do not vote for it.
@@ -1239,7 +1397,6 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
       const auto [low, high] = std::minmax_element(read.Places.begin(), read.Places.end());
       spans[place] = {*low, *high};
     }
-  TPassageItems items(*this, reached, clue, reversal);
   TFormSet rankedForms;
   if (options.Signals & kSignalClueWordItself) rankedForms = RankedForms(words);
   items.Read(lowered, crew, options.Signals & kSignalClueWordItself ? &rankedForms : nullptr);

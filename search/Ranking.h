@@ -253,6 +253,11 @@ class TRanking {
   const std::vector<std::string>& Bases(const std::string& token);
   int SenseCount(const std::string& word);
   void LoadRarities();
+  // Every meaning source read whole (the LoadAll of each), side by side on
+  // the crew: each part of the lexicon, each dictd database, the thesaurus;
+  // and the work of alongside, which asks no source, on the threads that
+  // the loads leave free.
+  void LoadSources(TThreadCrew& crew, const std::vector<std::function<void()>>& alongside);
 
   // The stages of Rank, in their order.
   struct TReached;

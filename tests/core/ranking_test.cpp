@@ -10,6 +10,7 @@
 
 #include "lexicon/Lexicon.h"
 #include "search/Reasons.h"
+#include "search/Tokens.h"
 #include "support/Expect.h"
 #include "support/LexiconFixture.h"
 #include "support/TempDir.h"
@@ -22,6 +23,32 @@ std::vector<std::string> Order(const std::vector<TRankedWord>& ranked) {
   std::vector<std::string> words;
   for (const TRankedWord& r : ranked) words.push_back(r.Word);
   return words;
+}
+
+// A word is a maximal run of ASCII letters: the bytes beside the letter
+// ranges ('@', '[', '`', '{') and every byte above ASCII part words.
+TEST(Ranking, TokensAreMaximalRunsOfAsciiLetters) {
+  const struct {
+    std::string text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"", {}},
+      {" ,. ", {}},
+      {"Word", {"word"}},
+      {"  Two words!", {"two", "words"}},
+      {"a@b[c`d{e", {"a", "b", "c", "d", "e"}},
+      {"caf\xe9 na\xefve \xc0Z\xff", {"caf", "na", "ve", "z"}},
+      {"it's re-read", {"it", "s", "re", "read"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words;
+    ForEachToken(c.text, [&](const std::string& token, std::size_t first, std::size_t end) {
+      EXPECT_EQ(end - first, token.size()) << c.text;
+      for (std::size_t i = first; i < end; ++i) EXPECT_EQ(token[i - first], c.text[i] | 0x20) << c.text;
+      words.push_back(token);
+    });
+    EXPECT_EQ(words, c.words) << c.text;
+  }
 }
 
 TEST(Ranking, ContentWordsLeaveOutStopAndFramingWords) {
@@ -192,6 +219,25 @@ TEST(Ranking, RelationsFurtherOutAndFromTheCluesWords) {
   EXPECT_EQ(ranking.Rank("egrets", {"heron"}, {}, near)[0].Score, 0);
   EXPECT_EQ(ranking.Rank("joyous", {"happy"}, {}, near)[0].Score, 0);
   EXPECT_EQ(ranking.Rank("one who bakes", {"baker"}, {}, near)[0].Score, 0);
+}
+
+// A long passage is read in pieces: a phrase or a word met wherever the cut
+// between two pieces falls, before, inside or after it.
+TEST(Ranking, APhraseAcrossTheCutOfALongPassage) {
+  TempDir dir;
+  WriteLexicon(dir.Path(""), LinkedLexicon());
+  TLexicon lexicon(dir.Path(""));
+  TRanking ranking(lexicon);
+  const std::size_t size = 140000, middle = size / 2;
+  for (std::size_t at = middle - 14; at <= middle + 2; ++at) {
+    std::string passage(size, ' ');
+    passage.replace(at, 11, "wading bird");
+    EXPECT_THAT(Why(ranking.Rank(passage, {"heron"})[0]),
+                ElementsAre("wading: hypernym 1 gloss", "wading bird: hypernym 1", "bird: hypernym 2"))
+        << at;
+    passage.replace(at, 11, "egrets  see");
+    EXPECT_THAT(Why(ranking.Rank(passage, {"heron"})[0]), ElementsAre("egrets: hyponym 1")) << at;
+  }
 }
 
 TEST(Lexicon, PointersOfEveryKindTheRankingUses) {

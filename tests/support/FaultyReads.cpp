@@ -34,6 +34,27 @@ int FaultyOpen(const char* path, int flags) {
   return fd;
 }
 
+// Whether a read of a watched file from its byte at fails (errno set) or is
+// interrupted; else size is cut to what the faults let it take. Called under
+// the state's lock.
+bool Faulted(int fd, std::size_t at, std::size_t& size) {
+  const TReadFaults& faults = state.Faults;
+  if (faults.Interrupt && !std::exchange(state.Interrupted[fd], true)) {
+    errno = EINTR;
+    return true;
+  }
+  state.Interrupted[fd] = false;
+  if (faults.FailAt != TReadFaults::kNever) {
+    if (at >= faults.FailAt) {
+      errno = faults.Error;
+      return true;
+    }
+    size = std::min(size, faults.FailAt - at);
+  }
+  if (faults.MostPerRead > 0) size = std::min(size, faults.MostPerRead);
+  return false;
+}
+
 ssize_t FaultyRead(int fd, void* buffer, std::size_t size) {
   std::unique_lock lock(state.Lock);
   const auto file = state.Open.find(fd);
@@ -41,21 +62,8 @@ ssize_t FaultyRead(int fd, void* buffer, std::size_t size) {
     lock.unlock();
     return state.System->Read(fd, buffer, size);
   }
-  const TReadFaults& faults = state.Faults;
-  if (faults.Interrupt && !std::exchange(state.Interrupted[fd], true)) {
-    errno = EINTR;
-    return -1;
-  }
-  state.Interrupted[fd] = false;
   std::size_t& at = file->second.second;
-  if (faults.FailAt != TReadFaults::kNever) {
-    if (at >= faults.FailAt) {
-      errno = faults.Error;
-      return -1;
-    }
-    size = std::min(size, faults.FailAt - at);
-  }
-  if (faults.MostPerRead > 0) size = std::min(size, faults.MostPerRead);
+  if (Faulted(fd, at, size)) return -1;
   const ssize_t got = state.System->Read(fd, buffer, size);
   if (got > 0) at += static_cast<std::size_t>(got);
   return got;
@@ -70,21 +78,7 @@ ssize_t FaultyReadAt(int fd, void* buffer, std::size_t size, off_t offset) {
     lock.unlock();
     return state.System->ReadAt(fd, buffer, size, offset);
   }
-  const TReadFaults& faults = state.Faults;
-  if (faults.Interrupt && !std::exchange(state.Interrupted[fd], true)) {
-    errno = EINTR;
-    return -1;
-  }
-  state.Interrupted[fd] = false;
-  const auto at = static_cast<std::size_t>(offset);
-  if (faults.FailAt != TReadFaults::kNever) {
-    if (at >= faults.FailAt) {
-      errno = faults.Error;
-      return -1;
-    }
-    size = std::min(size, faults.FailAt - at);
-  }
-  if (faults.MostPerRead > 0) size = std::min(size, faults.MostPerRead);
+  if (Faulted(fd, static_cast<std::size_t>(offset), size)) return -1;
   lock.unlock();
   return state.System->ReadAt(fd, buffer, size, offset);
 }
