@@ -769,20 +769,24 @@ struct TRanking::TPassageItems {
     for (const TWord& w : words_)
       if (w.MayBeClueWord) MayBeClueWords.push_back(w.Text);
     // The tokens that make or meet an item, found piece by piece on the
-    // crew (which only reads the table), then taken in the passage's order.
-    const std::vector<std::vector<TMet>> met = FindMet(text, crew);
-    for (const std::vector<TMet>& piece : met)
-      for (const TMet& m : piece) {
-        // A phrase: two tokens apart by spaces or a hyphen alone.
-        bool together = m.PreviousEnd != kNone && m.First > m.PreviousEnd;
-        for (std::size_t k = m.PreviousEnd; together && k < m.First; ++k) together = text[k] == ' ' || text[k] == '-';
-        if (clue_ && together && m.PreviousIsHead) {
-          previous_ = text.substr(m.PreviousFirst, m.PreviousEnd - m.PreviousFirst);
-          previousFirst_ = m.PreviousFirst;
-          AddPhrases(text.substr(m.First, m.End - m.First), m.End);
+    // crew (which only reads the table), then taken in the passage's order;
+    // a few pieces a thread at a time, so that what is met is held for those
+    // pieces only, not for the whole passage.
+    const std::vector<std::size_t> cuts = CutPieces(text);
+    const std::size_t pieces = cuts.size() - 1, batch = 4 * std::size_t{crew.Size()};
+    for (std::size_t from = 0; from < pieces; from += batch)
+      for (const std::vector<TMet>& piece : FindMet(text, cuts, from, std::min(pieces, from + batch), crew))
+        for (const TMet& m : piece) {
+          // A phrase: two tokens apart by spaces or a hyphen alone.
+          bool together = m.PreviousEnd != kNone && m.First > m.PreviousEnd;
+          for (std::size_t k = m.PreviousEnd; together && k < m.First; ++k) together = text[k] == ' ' || text[k] == '-';
+          if (clue_ && together && m.PreviousIsHead) {
+            previous_ = text.substr(m.PreviousFirst, m.PreviousEnd - m.PreviousFirst);
+            previousFirst_ = m.PreviousFirst;
+            AddPhrases(text.substr(m.First, m.End - m.First), m.End);
+          }
+          AddWord(words_[m.Word], m.First, m.End);
         }
-        AddWord(words_[m.Word], m.First, m.End);
-      }
   }
 
  private:
@@ -816,10 +820,9 @@ struct TRanking::TPassageItems {
     std::size_t First, End, PreviousFirst, PreviousEnd;
   };
 
-  // The tokens of text that may make or meet an item, in the passage's
-  // order: a list for each piece of text, the pieces cut where no letter
-  // stands and read on the crew.
-  std::vector<std::vector<TMet>> FindMet(std::string_view text, TThreadCrew& crew) const {
+  // Where text is cut into pieces of about 64 KiB, each cut where no letter
+  // stands: the first piece's start, then each piece's end.
+  static std::vector<std::size_t> CutPieces(std::string_view text) {
     constexpr std::size_t kPieceBytes = 64 * 1024;
     const std::size_t pieces = std::max<std::size_t>(1, text.size() / kPieceBytes);
     std::vector<std::size_t> cuts(pieces + 1, text.size());
@@ -829,8 +832,16 @@ struct TRanking::TPassageItems {
       while (at < text.size() && IsAsciiLetter(text[at])) ++at;
       cuts[c] = at;
     }
-    std::vector<std::vector<TMet>> met(pieces);
-    ForEachOnCrew(crew, pieces, [&](std::size_t c, unsigned) {
+    return cuts;
+  }
+
+  // The tokens of the pieces [from, to) of text that may make or meet an
+  // item, in the passage's order: a list for each piece, read on the crew.
+  std::vector<std::vector<TMet>> FindMet(std::string_view text, const std::vector<std::size_t>& cuts, std::size_t from,
+                                         std::size_t to, TThreadCrew& crew) const {
+    std::vector<std::vector<TMet>> met(to - from);
+    ForEachOnCrew(crew, to - from, [&](std::size_t k, unsigned) {
+      const std::size_t c = from + k;
       // The token before the piece: back over what is no letter, then over
       // the letters.
       std::size_t previousFirst = cuts[c], previousEnd = kNone;
@@ -849,7 +860,7 @@ struct TRanking::TPassageItems {
         const std::size_t word = WordOf(text.substr(first, end - first));
         const TWord& w = words_[word];
         if (w.Count != 0 || (clue_ && previousIsHead))
-          met[c].push_back({static_cast<std::uint32_t>(word), previousIsHead, first, end, previousFirst, previousEnd});
+          met[k].push_back({static_cast<std::uint32_t>(word), previousIsHead, first, end, previousFirst, previousEnd});
         previousFirst = first;
         previousEnd = end;
         previousIsHead = w.IsHead;
