@@ -358,7 +358,7 @@ TEST(CliScaleLexicon, RankHoldsEachWordOnceHoweverOftenItComes) {
   const std::size_t ranked = LineCount(dir.Path("once-out.txt"));
   EXPECT_GT(ranked, 10'000u);
   EXPECT_NEAR(static_cast<double>(LineCount(dir.Path("six-out.txt"))), static_cast<double>(ranked), 100.0);
-  EXPECT_LE(six - once, 8 * added) << "peak grew by " << (six - once) / added << " bytes a byte added";
+  EXPECT_LE(six - once, 3 * added) << "peak grew by " << (six - once) / added << " bytes a byte added";
 }
 
 // A rarity table beside the program far larger than any table is refused by
