@@ -496,18 +496,16 @@ const TRanking::TDictdGloss& TRanking::DictdGloss(TDictdDatabase& db, const std:
   });
 }
 
-const std::vector<std::string_view>& TRanking::ThesaurusLinks(const std::string& word) {
-  return thesaurusLinks_.Get(word, [&] {
-    TThesaurus& thesaurus = *sources_->Thesaurus();
-    std::vector<std::string_view> links = thesaurus.SynonymViews(word);
-    for (std::string form : lexicon_.BaseForms(word)) {
-      std::replace(form.begin(), form.end(), '_', ' ');
-      if (form == word) continue;
-      for (const std::string_view link : thesaurus.SynonymViews(form))
-        if (std::find(links.begin(), links.end(), link) == links.end()) links.push_back(link);
-    }
-    return links;
-  });
+std::vector<std::string_view> TRanking::ThesaurusLinks(const std::string& word) {
+  TThesaurus& thesaurus = *sources_->Thesaurus();
+  std::vector<std::string_view> links = thesaurus.SynonymViews(word);
+  for (std::string form : lexicon_.BaseForms(word)) {
+    std::replace(form.begin(), form.end(), '_', ' ');
+    if (form == word) continue;
+    for (const std::string_view link : thesaurus.SynonymViews(form))
+      if (std::find(links.begin(), links.end(), link) == links.end()) links.push_back(link);
+  }
+  return links;
 }
 
 void TRanking::GatherSources(const std::string& word, const TRankOptions& options, TMeaningsOf& m) {
@@ -526,7 +524,7 @@ void TRanking::GatherSources(const std::string& word, const TRankOptions& option
         if (!isSelf(*form)) m.AddExtra(m.ExtraForms, *form, {db->Name(), true});
     }
   if ((options.Signals & kSignalThesaurus) && sources_->Thesaurus()) {
-    const std::vector<std::string_view>& links = ThesaurusLinks(word);
+    const std::vector<std::string_view> links = ThesaurusLinks(word);
     m.Known = m.Known || !links.empty();
     for (const std::string_view link : links) {
       if (isSelf(link)) continue;

@@ -280,8 +280,10 @@ class TRanking {
   // The base forms of the first words of the database's entries of word,
   // each once, read once; Has says whether it has any entry of its own.
   const TDictdGloss& DictdGloss(TDictdDatabase& db, const std::string& word);
-  // The words the thesaurus links to word or to one of its base forms.
-  const std::vector<std::string_view>& ThesaurusLinks(const std::string& word);
+  // The words the thesaurus links to word or to one of its base forms:
+  // looked up afresh each time (the thesaurus is read whole), since a table
+  // of them for every word met costs tens of MB on a long passage.
+  std::vector<std::string_view> ThesaurusLinks(const std::string& word);
   // Each word's score: its meanings gathered again, set against the
   // passage's items (ScoreClueWords) and ends (ScoreClueEnds).
   void ScoreEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
@@ -323,8 +325,6 @@ class TRanking {
   std::string rarityCacheDir_;
   TMeaningSources* sources_;
   std::unique_ptr<TSharedTable<std::string, TDictdGloss, TStringViewHash>> dictdGlosses_;
-  // Views of the thesaurus's names.
-  TSharedTable<std::string, std::vector<std::string_view>, TStringViewHash> thesaurusLinks_;
   TSharedTable<std::string, std::vector<std::string>, TStringViewHash> bases_;
   TSharedTable<std::string, int, TStringViewHash> senseCounts_;
   std::unique_ptr<TSynsetCache> synsets_;
