@@ -641,35 +641,6 @@ void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::functio
   rules(kAdjectiveRules, false);
 }
 
-void TLexicon::ForEachInflection(std::string_view form, const std::function<void(std::string_view word)>& f) {
-  if (form.empty()) return;
-  f(form);
-  LoadAllExceptions();
-  if (!inverseExceptionsMade_) {
-    for (const auto& [inflected, bases] : allExceptions_)
-      for (const std::string& base : bases) inverseExceptions_[base].push_back(inflected);
-    inverseExceptionsMade_ = true;
-  }
-  std::string scratch(form);
-  if (const auto it = inverseExceptions_.find(scratch); it != inverseExceptions_.end())
-    for (const std::string& word : it->second) f(word);
-  // The detachment rules backwards: a word that ends in the rule's ending,
-  // with at least one letter before it, gives the form.
-  auto rules = [&](const auto& table) {
-    for (const TRule& rule : table) {
-      if (form.size() < rule.Replacement.size() + 1 ||
-          form.substr(form.size() - rule.Replacement.size()) != rule.Replacement)
-        continue;
-      scratch.assign(form.substr(0, form.size() - rule.Replacement.size()));
-      scratch.append(rule.Ending);
-      f(scratch);
-    }
-  };
-  rules(kNounRules);
-  rules(kVerbRules);
-  rules(kAdjectiveRules);
-}
-
 std::string TLexicon::Signature() {
   std::string signature;
   for (int p = 0; p < 4; ++p) {

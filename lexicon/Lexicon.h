@@ -141,11 +141,6 @@ class TLexicon {
   // (a form may come more than once). Cheap: no index is read.
   void ForEachPossibleBaseForm(std::string_view word, const std::function<void(std::string_view form)>& f);
 
-  // The other way round: f is given every word (lower-case letters) among
-  // whose possible base forms ForEachPossibleBaseForm gives form, form
-  // itself first; a word may come more than once.
-  void ForEachInflection(std::string_view form, const std::function<void(std::string_view word)>& f);
-
   // Calls f with every lemma of every index (lower case, underscores for
   // spaces) and its part of speech, nouns first, each index in its order.
   // Reads every index file.
@@ -209,7 +204,5 @@ class TLexicon {
   bool allExceptionsLoaded_ = false;
   std::unordered_map<std::string, std::vector<std::string>> allExceptions_;
   std::uint64_t exceptionSketch_[64 * 32 / 64] = {};
-  bool inverseExceptionsMade_ = false;
-  std::unordered_map<std::string, std::vector<std::string>> inverseExceptions_;
   std::array<std::unique_ptr<TPart>, 4> parts_;
 };

@@ -6,17 +6,12 @@
 #include "lexicon/Lexicon.h"
 #include "search/Ranking.h"
 #include "support/LexiconFixture.h"
+#include "support/RankedWords.h"
 #include "support/TempDir.h"
 
 using ::testing::ElementsAre;
 
 namespace {
-
-std::vector<std::string> Order(const std::vector<TRankedWord>& ranked) {
-  std::vector<std::string> words;
-  for (const TRankedWord& r : ranked) words.push_back(r.Word);
-  return words;
-}
 
 // The places of the letters marked with ^ under a passage, in order.
 std::vector<std::size_t> Marked(const char* marks) {

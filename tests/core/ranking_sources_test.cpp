@@ -10,17 +10,12 @@
 #include "search/Ranking.h"
 #include "support/DictdFixture.h"
 #include "support/LexiconFixture.h"
+#include "support/RankedWords.h"
 #include "support/TempDir.h"
 
 using ::testing::ElementsAre;
 
 namespace {
-
-std::vector<std::string> Order(const std::vector<TRankedWord>& ranked) {
-  std::vector<std::string> words;
-  for (const TRankedWord& r : ranked) words.push_back(r.Word);
-  return words;
-}
 
 std::vector<std::string> Labels(const TRankedWord& r) {
   std::vector<std::string> labels;

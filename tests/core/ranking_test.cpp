@@ -13,17 +13,12 @@
 #include "search/Tokens.h"
 #include "support/Expect.h"
 #include "support/LexiconFixture.h"
+#include "support/RankedWords.h"
 #include "support/TempDir.h"
 
 using ::testing::ElementsAre;
 
 namespace {
-
-std::vector<std::string> Order(const std::vector<TRankedWord>& ranked) {
-  std::vector<std::string> words;
-  for (const TRankedWord& r : ranked) words.push_back(r.Word);
-  return words;
-}
 
 // A word is a maximal run of ASCII letters: the bytes beside the letter
 // ranges ('@', '[', '`', '{') and every byte above ASCII part words.
