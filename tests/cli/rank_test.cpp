@@ -270,16 +270,25 @@ TEST_F(CliRank, WithoutATableBesideItTheTableIsKeptInTheCache) {
   ExpectSuccess(run(dir_.Path("not-a-folder")), expected.Out);
 }
 
+// The installed database and wamerican-insane, coded once a test.
+class CliRankClues : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists("/usr/share/wordnet/index.noun")) GTEST_SKIP() << "no WordNet database";
+    if (!std::filesystem::exists(kWordList)) GTEST_SKIP() << kWordList << " is not installed";
+    ASSERT_EQ(RunCli({"dic", "convert", kWordList, dic_}).Status, 0);
+  }
+  static constexpr const char* kWordList = "/usr/share/dict/american-english-insane";
+  TempDir dir_;
+  const std::string dic_ = dir_.Path("insane.dic");
+};
+
+class CliRankPuzzles : public CliRankClues {};
+
 // Invented puzzles, each hiding a reversed word that it defines, against
 // the installed database and wamerican-insane.
-TEST(CliRankPuzzles, TheIntendedAnswerRanksFirst) {
+TEST_F(CliRankPuzzles, TheIntendedAnswerRanksFirst) {
   if (kThreadSanitized) GTEST_SKIP() << kOneThreadsRanking;
-  const std::string wordList = "/usr/share/dict/american-english-insane";
-  if (!std::filesystem::exists("/usr/share/wordnet/index.noun")) GTEST_SKIP() << "no WordNet database";
-  if (!std::filesystem::exists(wordList)) GTEST_SKIP() << wordList << " is not installed";
-  TempDir dir;
-  const std::string dic = dir.Path("insane.dic");
-  ASSERT_EQ(RunCli({"dic", "convert", wordList, dic}).Status, 0);
   const struct {
     const char* file;
     const char* answer;
@@ -295,33 +304,27 @@ TEST(CliRankPuzzles, TheIntendedAnswerRanksFirst) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string passage = TestDataPath(std::string("puzzles/") + c.file + ".txt");
-    const TCliRun stated = RunCli({"find", "--rank", "-d", dic, "-n", "auto", passage});
+    const TCliRun stated = RunCli({"find", "--rank", "-d", dic_, "-n", "auto", passage});
     ASSERT_EQ(stated.Status, 0) << stated.Err;
     const std::vector<std::string> lines = Lines(stated.Out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].substr(0, lines[0].find('\t')), c.answer);
-    const TCliRun range = RunCli({"find", "--rank", "-d", dic, "-n", "4-10", passage});
+    const TCliRun range = RunCli({"find", "--rank", "-d", dic_, "-n", "4-10", passage});
     const std::vector<std::string> rangeLines = Lines(range.Out);
     ASSERT_FALSE(rangeLines.empty());
     const std::string first = rangeLines[0].substr(rangeLines[0].find('\t') + 1);
     EXPECT_EQ(first.substr(0, first.find('\t')), c.firstOverRange);
   }
   // The default puzzle at length 7 too, as the window's users ask it.
-  const TCliRun seven = RunCli({"find", "--rank", "-d", dic, "-n", "7", TestDataPath("puzzles/anemone.txt")});
+  const TCliRun seven = RunCli({"find", "--rank", "-d", dic_, "-n", "7", TestDataPath("puzzles/anemone.txt")});
   EXPECT_THAT(seven.Out, StartsWith("anemone\t"));
 }
 
 // Long puzzles whose framing words ("backwards", "seven", "letter", ...)
 // hide valid words of their own: none of those comes first over 4-10, and
 // the answer comes first at the length the passage names.
-TEST(CliRankPuzzles, NoWordHiddenInAFramingWordComesFirst) {
+TEST_F(CliRankPuzzles, NoWordHiddenInAFramingWordComesFirst) {
   if (kThreadSanitized) GTEST_SKIP() << kOneThreadsRanking;
-  const std::string wordList = "/usr/share/dict/american-english-insane";
-  if (!std::filesystem::exists("/usr/share/wordnet/index.noun")) GTEST_SKIP() << "no WordNet database";
-  if (!std::filesystem::exists(wordList)) GTEST_SKIP() << wordList << " is not installed";
-  TempDir dir;
-  const std::string dic = dir.Path("insane.dic");
-  ASSERT_EQ(RunCli({"dic", "convert", wordList, dic}).Status, 0);
   std::size_t framedWords = 0;
   for (const auto& [file, answer] : {std::pair<const char*, const char*>{"framed-tulip", "tulip"},
                                      {"framed-falcon", "falcon"},
@@ -338,19 +341,19 @@ TEST(CliRankPuzzles, NoWordHiddenInAFramingWordComesFirst) {
         continue;
       }
       if (!token.empty() && IsFramingOrStopWord(token))
-        for (const std::string& line : Lines(RunCli({"find", "-d", dic, "-n", "4-10"}, token).Out))
+        for (const std::string& line : Lines(RunCli({"find", "-d", dic_, "-n", "4-10"}, token).Out))
           framed.insert(line.substr(line.find('\t') + 1));
       token.clear();
     }
     framedWords += framed.size();
-    const TCliRun range = RunCli({"find", "--rank", "-d", dic, "-n", "4-10", path});
+    const TCliRun range = RunCli({"find", "--rank", "-d", dic_, "-n", "4-10", path});
     ASSERT_EQ(range.Status, 0) << range.Err;
     const std::vector<std::string> lines = Lines(range.Out);
     ASSERT_FALSE(lines.empty());
     const std::string first = lines[0].substr(lines[0].find('\t') + 1);
     EXPECT_EQ(framed.count(first.substr(0, first.find('\t'))), 0u) << lines[0];
     if (!answer) continue;
-    const TCliRun stated = RunCli({"find", "--rank", "-d", dic, "-n", "auto", path});
+    const TCliRun stated = RunCli({"find", "--rank", "-d", dic_, "-n", "auto", path});
     EXPECT_THAT(stated.Out, StartsWith(std::string(answer) + "\t"));
   }
   // "draw" in "backwards", at least.
@@ -396,18 +399,6 @@ std::size_t RankOf(const std::string& out, const std::string& word, std::size_t 
   }
   return 0;
 }
-
-class CliRankClues : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!std::filesystem::exists("/usr/share/wordnet/index.noun")) GTEST_SKIP() << "no WordNet database";
-    if (!std::filesystem::exists(kWordList)) GTEST_SKIP() << kWordList << " is not installed";
-    ASSERT_EQ(RunCli({"dic", "convert", kWordList, dic_}).Status, 0);
-  }
-  static constexpr const char* kWordList = "/usr/share/dict/american-english-insane";
-  TempDir dir_;
-  const std::string dic_ = dir_.Path("insane.dic");
-};
 
 // Crossword clues of the reversed-hidden kind: a definition at one end, the
 // hiding words, a word that says "backwards".
