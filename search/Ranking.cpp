@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <memory_resource>
 
 #include "lexicon/Dictd.h"
 #include "lexicon/DictdText.h"
@@ -64,6 +65,31 @@ const std::unordered_set<std::string_view>& Reversal() {
   return set;
 }
 
+// The framing and stop words in one list, each once: the words whose
+// presence among the forms that meanings reach is told exactly (see
+// TReached).
+const std::vector<std::string_view>& FramingList() {
+  static const std::vector<std::string_view> list = [] {
+    std::vector<std::string_view> all(std::begin(kLeftOut), std::end(kLeftOut));
+    for (const std::string_view w : kReversal)
+      if (std::find(all.begin(), all.end(), w) == all.end()) all.push_back(w);
+    return all;
+  }();
+  return list;
+}
+
+// Where a word stands in FramingList, or -1.
+int FramingIndex(std::string_view word) {
+  static const std::unordered_map<std::string_view, int> index = [] {
+    std::unordered_map<std::string_view, int> map;
+    const std::vector<std::string_view>& list = FramingList();
+    for (std::size_t i = 0; i < list.size(); ++i) map.emplace(list[i], static_cast<int>(i));
+    return map;
+  }();
+  const auto it = index.find(word);
+  return it == index.end() ? -1 : it->second;
+}
+
 }  // namespace
 
 bool IsFramingOrStopWord(std::string_view word, bool reversalWords) {
@@ -81,10 +107,13 @@ std::vector<std::string> PassageContentWords(std::string_view passage, bool reve
 }
 
 const std::vector<std::string>& TRanking::Bases(const std::string& token) {
-  return bases_.Get(token, [&] {
-    std::vector<std::string> forms = lexicon_.BaseForms(token);
-    if (forms.empty()) forms.push_back(token);
-    return forms;
+  thread_local TRecentAnswers<std::string, std::vector<std::string>, 1024> recent;
+  return recent.Get(id_, token, TStringViewHash{}(token), [&]() -> const std::vector<std::string>& {
+    return bases_.Get(token, [&] {
+      std::vector<std::string> forms = lexicon_.BaseForms(token);
+      if (forms.empty()) forms.push_back(token);
+      return forms;
+    });
   });
 }
 
@@ -135,6 +164,9 @@ constexpr std::size_t kMaxDownForSecond = 12;
 constexpr std::size_t kDictdGlossWords = 120;
 constexpr double kDictdGlossWeight = 1.0;
 constexpr double kThesaurusWeight = 1.0;
+// The memory that each thread keeps for a word's meanings while they are
+// gathered; a word of many senses takes more, from the heap.
+constexpr std::size_t kArenaBytes = 256 * 1024;
 
 bool IsBonus(const TRelation& r) {
   if (r.InGloss) return false;
@@ -226,6 +258,21 @@ std::string RelationInWords(const TRelation& r, std::string_view passageWord) {
   return word;
 }
 
+namespace {
+
+// Which ranking a shared entry was last claimed for: the first thread to
+// claim it for a ranking is told so, the others not.
+struct TClaim {
+  mutable std::atomic<std::uint32_t> By{0};
+  TClaim() = default;
+  TClaim(TClaim&& other) noexcept : By(other.By.load(std::memory_order_relaxed)) {}
+  bool Take(std::uint32_t ranking) const {
+    return By.load(std::memory_order_relaxed) != ranking && By.exchange(ranking, std::memory_order_relaxed) != ranking;
+  }
+};
+
+}  // namespace
+
 // The synsets read, each with its names lower-cased and the base forms of
 // the words of its gloss (and of its names of more than one word), worked
 // out once however many valid words reach it; the gloss itself is not kept.
@@ -246,6 +293,13 @@ struct TRanking::TSynsetEntry {
   // Each once; they point into the ranking's table of base forms, whose
   // lists stay put.
   std::vector<const std::string*> GlossForms;
+  // The framing and stop words among the names (the first FramingNames)
+  // and the gloss forms, as places in FramingList.
+  std::vector<std::uint16_t> Framing;
+  std::uint8_t FramingNames = 0;
+  // The ranking whose passage words its names, and its gloss forms, were
+  // last given to (TReached); many threads ask at once.
+  TClaim NamesReached, GlossReached;
 };
 
 struct TRanking::TSynsetCache {
@@ -253,6 +307,12 @@ struct TRanking::TSynsetCache {
 };
 
 const TRanking::TSynsetEntry& TRanking::Synset(const TSynsetRef& ref) {
+  thread_local TRecentAnswers<std::uint64_t, TSynsetEntry, 1024> recent;
+  const std::uint64_t key = KeyOf(ref);
+  return recent.Get(id_, key, key ^ key >> 29, [&]() -> const TSynsetEntry& { return MakeSynset(ref); });
+}
+
+const TRanking::TSynsetEntry& TRanking::MakeSynset(const TSynsetRef& ref) {
   return synsets_->Synsets.Get(KeyOf(ref), [&] {
     TSynsetEntry e;
     TLinkedSynset synset = lexicon_.ReadLinked(ref);
@@ -284,6 +344,13 @@ const TRanking::TSynsetEntry& TRanking::Synset(const TSynsetRef& ref) {
     const auto same = [](const std::string* a, const std::string* b) { return *a == *b; };
     std::sort(e.GlossForms.begin(), e.GlossForms.end(), less);
     e.GlossForms.erase(std::unique(e.GlossForms.begin(), e.GlossForms.end(), same), e.GlossForms.end());
+    for (const std::string_view name : e.Names)
+      if (const int at = FramingIndex(name); at >= 0) e.Framing.push_back(static_cast<std::uint16_t>(at));
+    e.FramingNames = static_cast<std::uint8_t>(std::min<std::size_t>(e.Framing.size(), 255));
+    e.Framing.resize(e.FramingNames);
+    for (const std::string* form : e.GlossForms)
+      if (const int at = FramingIndex(*form); at >= 0) e.Framing.push_back(static_cast<std::uint16_t>(at));
+    e.Framing.shrink_to_fit();
     // Kept as long as the ranking: no room to spare.
     e.GlossForms.shrink_to_fit();
     e.Names.shrink_to_fit();
@@ -301,9 +368,9 @@ struct TRanking::TMeaningsOf {
   };
   // Views of the synsets' names and of the table of base forms, which stay
   // put.
-  std::unordered_map<std::string_view, TSlot> Forms;
+  std::pmr::unordered_map<std::string_view, TSlot> Forms;
   // Names of two words or more, lower-cased, words apart by one space.
-  std::unordered_map<std::string_view, TRelation> Phrases;
+  std::pmr::unordered_map<std::string_view, TRelation> Phrases;
   // The forms and the names of two words that the other sources give: each
   // with the sources that give it, and whether as a gloss (a dictd
   // database's) or as a link (the thesaurus's). Views of the ranking's
@@ -313,16 +380,20 @@ struct TRanking::TMeaningsOf {
     bool Gloss = false;
     bool operator==(const TExtra&) const = default;
   };
-  std::unordered_map<std::string_view, std::vector<TExtra>> ExtraForms, ExtraPhrases;
+  using TExtras = std::pmr::unordered_map<std::string_view, std::pmr::vector<TExtra>>;
+  TExtras ExtraForms, ExtraPhrases;
   // Some source knows the word; WordNet does.
   bool Known = false;
   bool InWordNet = false;
   // Its own synsets (0) and their hypernyms, each with its steps up.
-  std::vector<std::pair<std::uint64_t, int>> Ancestors;
+  std::pmr::vector<std::pair<std::uint64_t, int>> Ancestors;
 
-  void AddExtra(std::unordered_map<std::string_view, std::vector<TExtra>>& to, std::string_view form,
-                const TExtra& extra) {
-    std::vector<TExtra>& held = to[form];
+  // Everything held comes from memory, let go of at once.
+  explicit TMeaningsOf(std::pmr::memory_resource* memory)
+      : Forms(memory), Phrases(memory), ExtraForms(memory), ExtraPhrases(memory), Ancestors(memory) {}
+
+  void AddExtra(TExtras& to, std::string_view form, const TExtra& extra) {
+    std::pmr::vector<TExtra>& held = to[form];
     if (std::find(held.begin(), held.end(), extra) == held.end()) held.push_back(extra);
   }
 
@@ -347,8 +418,12 @@ struct TRanking::TMeaningsOf {
     if (!withGloss) return;
     TRelation inGloss = r;
     inGloss.InGloss = true;
+    AddGlossOf(s, inGloss);
+  }
+  void AddGlossOf(const TSynsetEntry& s, const TRelation& inGloss) {
     for (const std::string* form : s.GlossForms) AddGloss(*form, inGloss);
   }
+  void AddAncestor(std::uint64_t key, int level) { Ancestors.emplace_back(key, level); }
 };
 
 TRanking::TRanking(TLexicon& lexicon, std::string rarityFile, std::string rarityCacheDir, TMeaningSources* sources)
@@ -357,12 +432,18 @@ TRanking::TRanking(TLexicon& lexicon, std::string rarityFile, std::string rarity
       rarityCacheDir_(std::move(rarityCacheDir)),
       sources_(sources),
       dictdGlosses_(std::make_unique<TSharedTable<std::string, TDictdGloss, TStringViewHash>>()),
-      synsets_(std::make_unique<TSynsetCache>()) {}
+      synsets_(std::make_unique<TSynsetCache>()),
+      id_([] {
+        static std::atomic<std::uint64_t> last{0};
+        return ++last;
+      }()) {}
 
 TRanking::~TRanking() = default;
 
 int TRanking::SenseCount(const std::string& word) {
-  return senseCounts_.Get(word, [&] { return lexicon_.SenseCount(word); });
+  thread_local TRecentAnswers<std::string, int, 256> recent;
+  return recent.Get(id_, word, TStringViewHash{}(word),
+                    [&]() -> const int& { return senseCounts_.Get(word, [&] { return lexicon_.SenseCount(word); }); });
 }
 
 // ---------------------------------------------------------------------------
@@ -380,7 +461,7 @@ int TRanking::SenseCount(const std::string& word) {
 //                  by score, then the tie-breaks.
 
 std::vector<TSynsetRef> TRanking::Step(const std::vector<TSynsetRef>& from, TPointerKind kind, std::size_t max,
-                                       std::unordered_set<std::uint64_t>& seen) {
+                                       std::pmr::unordered_set<std::uint64_t>& seen) {
   std::vector<TSynsetRef> next;
   for (const TSynsetRef& ref : from) {
     // The cache's entries stay put as it grows.
@@ -394,7 +475,8 @@ std::vector<TSynsetRef> TRanking::Step(const std::vector<TSynsetRef>& from, TPoi
 
 // An adjective's similar and also-see neighbours and the forms derived from
 // the word or it from, through the pointers of one of its own synsets.
-void TRanking::GatherNeighbours(const TSynsetRef& ref, const std::string& lemma, TMeaningsOf& m) {
+template <typename Visitor>
+void TRanking::WalkNeighbours(const TSynsetRef& ref, const std::string& lemma, Visitor& v) {
   const TSynsetEntry& self = Synset(ref);
   std::string readable = Lower(lemma);
   std::replace(readable.begin(), readable.end(), '_', ' ');
@@ -403,54 +485,60 @@ void TRanking::GatherNeighbours(const TSynsetRef& ref, const std::string& lemma,
     if (p.SourceWord > 0 && self.Lowered[static_cast<std::size_t>(p.SourceWord - 1)] != readable) continue;
     if (p.Is(TPointerKind::SimilarTo) || p.Is(TPointerKind::AlsoSee)) {
       const TRelation::TKind kind = p.Is(TPointerKind::SimilarTo) ? TRelation::SimilarTo : TRelation::AlsoSee;
-      m.Visit(Synset(p.Target()), {kind, 1, false}, true);
+      v.Visit(Synset(p.Target()), {kind, 1, false}, true);
       continue;
     }
     if (!p.Is(TPointerKind::DerivationallyRelated)) continue;
     const TSynsetEntry& target = Synset(p.Target());
     const TRelation derived{TRelation::Derived, 1, false};
     if (p.TargetWord <= 0 || static_cast<std::size_t>(p.TargetWord) > target.Lowered.size()) {
-      m.Visit(target, derived, true);
+      v.Visit(target, derived, true);
       continue;
     }
     // The one word the pointer names, and the synset's gloss.
     const std::string_view name = target.Lowered[static_cast<std::size_t>(p.TargetWord - 1)];
-    if (name.find(' ') == std::string::npos) m.AddName(name, derived);
-    else m.AddPhrase(name, derived);
+    if (name.find(' ') == std::string::npos) v.AddName(name, derived);
+    else v.AddPhrase(name, derived);
     TRelation inGloss = derived;
     inGloss.InGloss = true;
-    for (const std::string* form : target.GlossForms) m.AddGloss(*form, inGloss);
+    v.AddGlossOf(target, inGloss);
   }
 }
 
-void TRanking::Gather(const std::string& word, const TRankOptions& options, TMeaningsOf& m) {
+template <typename Visitor>
+void TRanking::Walk(const std::vector<std::pair<TSynsetRef, std::string>>& own, const TRankOptions& options,
+                    std::pmr::memory_resource* memory, Visitor& v) {
   const bool further = options.Signals & kSignalFurtherOut;
   const bool clue = options.Signals & kSignalClueWords;
-  const std::vector<std::pair<TSynsetRef, std::string>> own = lexicon_.SenseSynsets(word);
   std::vector<TSynsetRef> frontier;
-  std::unordered_set<std::uint64_t> seen;
+  std::pmr::unordered_set<std::uint64_t> seen(memory);
   for (const auto& [ref, lemma] : own) {
-    m.Visit(Synset(ref), {TRelation::Synonym, 0, false}, true);
+    v.Visit(Synset(ref), {TRelation::Synonym, 0, false}, true);
     frontier.push_back(ref);
-    if (seen.insert(KeyOf(ref)).second) m.Ancestors.emplace_back(KeyOf(ref), 0);
+    if (seen.insert(KeyOf(ref)).second) v.AddAncestor(KeyOf(ref), 0);
   }
   std::vector<TSynsetRef> up = frontier;
   for (int level = 1; level <= (further ? 3 : 1); ++level) {
     up = Step(up, TPointerKind::Hypernym, kMaxUp, seen);
     for (const TSynsetRef& ref : up) {
-      m.Visit(Synset(ref), {TRelation::Hypernym, level, false}, true);
-      m.Ancestors.emplace_back(KeyOf(ref), level);
+      v.Visit(Synset(ref), {TRelation::Hypernym, level, false}, true);
+      v.AddAncestor(KeyOf(ref), level);
     }
   }
   if (clue) {
     const std::vector<TSynsetRef> down = Step(frontier, TPointerKind::Hyponym, kMaxDown, seen);
-    for (const TSynsetRef& ref : down) m.Visit(Synset(ref), {TRelation::Hyponym, 1, false}, false);
+    for (const TSynsetRef& ref : down) v.Visit(Synset(ref), {TRelation::Hyponym, 1, false}, false);
     if (down.size() <= kMaxDownForSecond)
       for (const TSynsetRef& ref : Step(down, TPointerKind::Hyponym, kMaxDown, seen))
-        m.Visit(Synset(ref), {TRelation::Hyponym, 2, false}, false);
+        v.Visit(Synset(ref), {TRelation::Hyponym, 2, false}, false);
   }
   if (further)
-    for (const auto& [ref, lemma] : own) GatherNeighbours(ref, lemma, m);
+    for (const auto& [ref, lemma] : own) WalkNeighbours(ref, lemma, v);
+}
+
+void TRanking::Gather(const std::string& word, const TRankOptions& options, TMeaningsOf& m) {
+  const std::vector<std::pair<TSynsetRef, std::string>> own = lexicon_.SenseSynsets(word);
+  Walk(own, options, m.Forms.get_allocator().resource(), m);
   // The word does not match itself: its base forms are the lemmas that
   // gave its senses.
   for (const auto& [ref, lemma] : own) {
@@ -462,7 +550,12 @@ void TRanking::Gather(const std::string& word, const TRankOptions& options, TMea
   m.Forms.erase(word);
   m.InWordNet = !own.empty();
   m.Known = m.InWordNet;
-  if (sources_) GatherSources(word, options, m);
+  if (sources_)
+    m.Known = ForEachExtra(word, options,
+                           [&](std::string_view form, bool phrase, std::string_view source, bool gloss) {
+                             m.AddExtra(phrase ? m.ExtraPhrases : m.ExtraForms, form, {source, gloss});
+                           }) ||
+              m.Known;
 }
 
 // A dictd database's gloss of a word: the base forms of the first words of
@@ -499,7 +592,7 @@ const TRanking::TDictdGloss& TRanking::DictdGloss(TDictdDatabase& db, const std:
 std::vector<std::string_view> TRanking::ThesaurusLinks(const std::string& word) {
   TThesaurus& thesaurus = *sources_->Thesaurus();
   std::vector<std::string_view> links = thesaurus.SynonymViews(word);
-  for (std::string form : lexicon_.BaseForms(word)) {
+  for (std::string form : Bases(word)) {
     std::replace(form.begin(), form.end(), '_', ' ');
     if (form == word) continue;
     for (const std::string_view link : thesaurus.SynonymViews(form))
@@ -508,10 +601,12 @@ std::vector<std::string_view> TRanking::ThesaurusLinks(const std::string& word) 
   return links;
 }
 
-void TRanking::GatherSources(const std::string& word, const TRankOptions& options, TMeaningsOf& m) {
+template <typename Add>
+bool TRanking::ForEachExtra(const std::string& word, const TRankOptions& options, Add&& add) {
+  bool known = false;
   // The word and its base forms do not match themselves.
   std::vector<std::string> self = {word};
-  for (std::string form : lexicon_.BaseForms(word)) {
+  for (std::string form : Bases(word)) {
     std::replace(form.begin(), form.end(), '_', ' ');
     self.push_back(std::move(form));
   }
@@ -519,18 +614,17 @@ void TRanking::GatherSources(const std::string& word, const TRankOptions& option
   if (options.Signals & kSignalDictdGlosses)
     for (const std::unique_ptr<TDictdDatabase>& db : sources_->Dictionaries()) {
       const TDictdGloss& gloss = DictdGloss(*db, word);
-      m.Known = m.Known || gloss.Has;
+      known = known || gloss.Has;
       for (const std::string* form : gloss.Forms)
-        if (!isSelf(*form)) m.AddExtra(m.ExtraForms, *form, {db->Name(), true});
+        if (!isSelf(*form)) add(*form, false, db->Name(), true);
     }
   if ((options.Signals & kSignalThesaurus) && sources_->Thesaurus()) {
     const std::vector<std::string_view> links = ThesaurusLinks(word);
-    m.Known = m.Known || !links.empty();
-    for (const std::string_view link : links) {
-      if (isSelf(link)) continue;
-      m.AddExtra(link.find(' ') == std::string::npos ? m.ExtraForms : m.ExtraPhrases, link, {kSourceThesaurus, false});
-    }
+    known = known || !links.empty();
+    for (const std::string_view link : links)
+      if (!isSelf(link)) add(link, link.find(' ') != std::string::npos, kSourceThesaurus, false);
   }
+  return known;
 }
 
 namespace {
@@ -576,26 +670,47 @@ struct TRanking::TReached {
   TSharedSet<std::string_view> Forms, Phrases, PhraseHeads;
   // Every form and phrase head added, for a first test.
   TWordSketch Sketch;
+  // The ranking's own number, by which it claims the synsets whose forms
+  // it adds (TSynsetEntry's NamesReached, GlossReached).
+  const std::uint32_t Id = NextId();
+  // The framing and stop words (by their place in FramingList) added.
+  std::unique_ptr<std::atomic<bool>[]> Framed { new std::atomic<bool>[ FramingList().size() ]() };
 
-  void Add(const TMeaningsOf& m, bool clue) {
-    if (!m.Known) return;
-    for (const auto& [form, slot] : m.Forms) AddForm(form);
-    for (const auto& [form, extras] : m.ExtraForms) AddForm(form);
-    if (!clue) return;
-    for (const auto& [phrase, relation] : m.Phrases) AddPhrase(phrase);
-    for (const auto& [phrase, extras] : m.ExtraPhrases) AddPhrase(phrase);
+  static std::uint32_t NextId() {
+    static std::atomic<std::uint32_t> last{0};
+    return ++last;
   }
   void AddPhrase(std::string_view phrase) {
     // Two words only: the passage's phrases are of two.
     const std::size_t space = phrase.find(' ');
     if (phrase.find(' ', space + 1) != std::string::npos) return;
+    if (AddedLately(phrase, 1)) return;
     Phrases.Insert(phrase);
     PhraseHeads.Insert(phrase.substr(0, space));
     Sketch.Add(phrase.substr(0, space));
   }
   void AddForm(std::string_view form) {
+    if (AddedLately(form, 0)) return;
     Forms.Insert(form);
     Sketch.Add(form);
+  }
+
+ private:
+  // Whether this thread added the form (kind 0) or phrase (1) to this
+  // ranking lately; it is noted as added now. The same common forms come
+  // from many glosses, and each would otherwise take its shard's lock.
+  bool AddedLately(std::string_view text, int kind) {
+    constexpr std::size_t kSlots = 4096;
+    thread_local std::uint32_t owner = 0;
+    thread_local std::array<std::string_view, 2 * kSlots> slots;
+    if (owner != Id) {
+      slots.fill({});
+      owner = Id;
+    }
+    std::string_view& slot = slots[kind * kSlots + std::hash<std::string_view>{}(text) % kSlots];
+    if (slot == text && slot.data()) return true;
+    slot = text;
+    return false;
   }
 };
 
@@ -626,28 +741,98 @@ void ForEachOnCrew(TThreadCrew& crew, std::size_t count, F&& work, std::size_t e
 }  // namespace
 
 // Each word's meanings are held only while they are read: a long passage
-// has tens of thousands of valid words.
+// has tens of thousands of valid words. Nor are they held here: what the
+// passage's items need is only the forms that some word's meanings reach,
+// and each synset's forms are added the first time a word reaches it. A
+// word's own lemmas are no forms of its meanings, but some other word's
+// meanings may reach them: a form that no word reaches but as its own is
+// added all the same, which makes an item that scores for none, except for
+// a framing or stop word, which frames the passage words of which it is a
+// form (TPassageItems::Prepare); those are added only when some word
+// reaches them that they are not its own.
 void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
                           std::vector<TRankedWord>& ranked, TReached& reached) {
   const bool clue = options.Signals & kSignalClueWords;
+  using TOwn = std::vector<std::pair<TSynsetRef, std::string>>;
+  struct TReach {
+    TReached& Reached;
+    const bool Clue;
+    const TOwn& Own;
+    const std::string& Word;
+
+    bool IsOwn(std::string_view form) const {
+      if (form == Word) return true;
+      for (const auto& [ref, lemma] : Own)
+        if (form == lemma) return true;
+      return false;
+    }
+    void AddFraming(std::uint16_t at) {
+      std::atomic<bool>& framed = Reached.Framed[at];
+      if (framed.load(std::memory_order_relaxed)) return;
+      const std::string_view form = FramingList()[at];
+      if (!IsOwn(form) && !framed.exchange(true, std::memory_order_relaxed)) Reached.AddForm(form);
+    }
+    void AddNames(const TSynsetEntry& s) {
+      if (s.NamesReached.Take(Reached.Id)) {
+        for (const std::string_view name : s.Names)
+          if (FramingIndex(name) < 0) Reached.AddForm(name);
+        if (Clue)
+          for (const std::string_view phrase : s.Phrases) Reached.AddPhrase(phrase);
+      }
+      for (std::size_t i = 0; i < s.FramingNames; ++i) AddFraming(s.Framing[i]);
+    }
+    void Visit(const TSynsetEntry& s, const TRelation&, bool withGloss) {
+      AddNames(s);
+      if (withGloss) AddGlossOf(s, {});
+    }
+    void AddGlossOf(const TSynsetEntry& s, const TRelation&) {
+      if (s.GlossReached.Take(Reached.Id))
+        for (const std::string* form : s.GlossForms)
+          if (FramingIndex(*form) < 0) Reached.AddForm(*form);
+      for (std::size_t i = s.FramingNames; i < s.Framing.size(); ++i) AddFraming(s.Framing[i]);
+    }
+    void AddName(std::string_view name, const TRelation&) {
+      if (const int at = FramingIndex(name); at >= 0) AddFraming(static_cast<std::uint16_t>(at));
+      else Reached.AddForm(name);
+    }
+    void AddPhrase(std::string_view phrase, const TRelation&) {
+      if (Clue) Reached.AddPhrase(phrase);
+    }
+    void AddAncestor(std::uint64_t, int) {}
+  };
   // In the words' alphabetical order: a dictd database's entries stand in
   // that order, so that each chunk of its text is inflated once or so.
   std::vector<std::size_t> order(words.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return words[a] < words[b]; });
-  ForEachOnCrew(crew, words.size(), [&](std::size_t i, unsigned) {
+  std::vector<std::unique_ptr<std::byte[]>> arenas(crew.Size());
+  for (std::unique_ptr<std::byte[]>& arena : arenas) arena.reset(new std::byte[kArenaBytes]);
+  ForEachOnCrew(crew, words.size(), [&](std::size_t i, unsigned t) {
     const std::size_t place = order[i];
     TRankedWord& r = ranked[place];
     r.Word = words[place];
     r.FirstPlace = place;
-    TMeaningsOf m;
-    Gather(r.Word, options, m);
-    r.Known = m.Known;
-    r.InWordNet = m.InWordNet;
+    const TOwn own = lexicon_.SenseSynsets(r.Word);
+    TReach reach{reached, clue, own, r.Word};
+    std::pmr::monotonic_buffer_resource memory(arenas[t].get(), kArenaBytes);
+    Walk(own, options, &memory, reach);
+    r.InWordNet = !own.empty();
+    r.Known = r.InWordNet;
+    if (sources_)
+      r.Known = ForEachExtra(r.Word, options,
+                             [&](std::string_view form, bool phrase, std::string_view, bool) {
+                               if (phrase) {
+                                 if (clue) reached.AddPhrase(form);
+                               } else if (const int at = FramingIndex(form); at < 0) {
+                                 reached.AddForm(form);
+                               } else if (!reached.Framed[static_cast<std::size_t>(at)].exchange(true)) {
+                                 reached.AddForm(FramingList()[static_cast<std::size_t>(at)]);
+                               }
+                             }) ||
+                r.Known;
     // The word's base forms, for RankedForms, found here on the crew.
     if (options.Signals & kSignalClueWordItself) Bases(Lower(r.Word));
     if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
-    reached.Add(m, clue);
   });
 }
 
@@ -1070,6 +1255,8 @@ struct TRanking::TWorker {
   double Gift = 0;
   // The places of the reasons kept.
   std::vector<std::size_t> Kept;
+  // The memory that a word's meanings take first (kArenaBytes).
+  std::unique_ptr<std::byte[]> Arena{new std::byte[kArenaBytes]};
 };
 
 void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPassageItems& p, TSpan span,
@@ -1170,7 +1357,7 @@ std::vector<TRanking::TEndWord> TRanking::ClueEnds(std::string_view lowered, boo
     if (own.empty()) continue;
     for (const std::string& base : Bases(w.Text)) w.Rarity = std::max(w.Rarity, Rarity(base));
     std::vector<TSynsetRef> up;
-    std::unordered_set<std::uint64_t> seen;
+    std::pmr::unordered_set<std::uint64_t> seen;
     for (const auto& [ref, lemma] : own)
       if (seen.insert(KeyOf(ref)).second) up.push_back(ref), w.Ancestors.emplace(KeyOf(ref), 0);
     for (int level = 1; level <= 3; ++level) {
@@ -1246,9 +1433,10 @@ void TRanking::ScoreEach(const std::vector<std::string>& words, const TRankOptio
   ForEachOnCrew(crew, words.size(), [&](std::size_t place, unsigned t) {
     TRankedWord& r = ranked[place];
     if (!r.Known) return;
-    TMeaningsOf m;
-    Gather(r.Word, options, m);
     TWorker& worker = workers[t];
+    std::pmr::monotonic_buffer_resource memory(worker.Arena.get(), kArenaBytes);
+    TMeaningsOf m(&memory);
+    Gather(r.Word, options, m);
     worker.Giver = nullptr;
     ScoreClueWords(r, m, items, spans[place], options, worker);
     if (!ends.empty()) ScoreClueEnds(r, m, ends, spans[place], items, worker);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -248,6 +249,7 @@ class TRanking {
   struct TPassageItems;
   // The synset at ref, read once and prepared.
   const TSynsetEntry& Synset(const TSynsetRef& ref);
+  const TSynsetEntry& MakeSynset(const TSynsetRef& ref);
   // The token's base forms in every part of speech, or the token itself
   // when the lexicon has none.
   const std::vector<std::string>& Bases(const std::string& token);
@@ -268,14 +270,25 @@ class TRanking {
   void GatherEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
                   std::vector<TRankedWord>& ranked, TReached& reached);
   void Gather(const std::string& word, const TRankOptions& options, TMeaningsOf& meanings);
+  // The synsets of a word's meanings from its own (own), in the one order
+  // that both the gathering and the scoring take: each told to visitor
+  // (Visit, AddName, AddPhrase, AddGlossOf, AddAncestor, as TMeaningsOf
+  // has them).
+  template <typename Visitor>
+  void Walk(const std::vector<std::pair<TSynsetRef, std::string>>& own, const TRankOptions& options,
+            std::pmr::memory_resource* memory, Visitor& visitor);
   // The synsets that the pointers of the given kind lead to from those of
   // from, each once (seen holds those met), at most max.
   std::vector<TSynsetRef> Step(const std::vector<TSynsetRef>& from, TPointerKind kind, std::size_t max,
-                               std::unordered_set<std::uint64_t>& seen);
-  void GatherNeighbours(const TSynsetRef& ref, const std::string& lemma, TMeaningsOf& meanings);
-  // The meaning sources beside the lexicon: a dictd database's gloss of the
-  // word, the thesaurus's links.
-  void GatherSources(const std::string& word, const TRankOptions& options, TMeaningsOf& meanings);
+                               std::pmr::unordered_set<std::uint64_t>& seen);
+  template <typename Visitor>
+  void WalkNeighbours(const TSynsetRef& ref, const std::string& lemma, Visitor& visitor);
+  // The meaning sources beside the lexicon: the forms of a dictd database's
+  // gloss of the word, the thesaurus's links, but for the word and its base
+  // forms, each told to add(form, is a phrase, source, as a gloss); whether
+  // some source knows the word.
+  template <typename Add>
+  bool ForEachExtra(const std::string& word, const TRankOptions& options, Add&& add);
   struct TDictdGloss;
   // The base forms of the first words of the database's entries of word,
   // each once, read once; Has says whether it has any entry of its own.
@@ -328,6 +341,9 @@ class TRanking {
   TSharedTable<std::string, std::vector<std::string>, TStringViewHash> bases_;
   TSharedTable<std::string, int, TStringViewHash> senseCounts_;
   std::unique_ptr<TSynsetCache> synsets_;
+  // The ranking's own number, which no other has had: the threads' recent
+  // answers of its tables are told apart from another's by it.
+  const std::uint64_t id_;
   bool rarityLoaded_ = false;
   TRarityTable rarity_;
 };

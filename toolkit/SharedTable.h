@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -48,6 +49,33 @@ class TSharedTable {
     std::unordered_map<Key, Value, Hash, std::equal_to<>> Map;
   };
   std::array<TShard, kShards> shards_;
+};
+
+// A thread's recent answers of a shared table, each a key and a pointer to
+// its value there, in N slots chosen by the key's hash: asked before the
+// table, they keep its most asked keys from holding their shards' locks
+// busy. Owner tells whose table they are of: a slot is good only for the
+// owner it was filled for (a new owner empties them all).
+template <typename Key, typename Value, std::size_t N>
+class TRecentAnswers {
+ public:
+  template <typename K, typename Ask>
+  const Value& Get(std::uint64_t owner, const K& key, std::size_t hash, Ask&& ask) {
+    if (owner != owner_) {
+      slots_.fill({});
+      owner_ = owner;
+    }
+    std::pair<Key, const Value*>& slot = slots_[hash % N];
+    if (slot.second && slot.first == key) return *slot.second;
+    const Value& value = ask();
+    slot.first = key;
+    slot.second = &value;
+    return value;
+  }
+
+ private:
+  std::uint64_t owner_ = 0;
+  std::array<std::pair<Key, const Value*>, N> slots_{};
 };
 
 // A set that many threads add to at once, its keys spread over shards as
