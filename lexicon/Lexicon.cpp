@@ -1,5 +1,7 @@
 #include "lexicon/Lexicon.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -484,12 +486,16 @@ TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
   }
   {
     if (offset >= size) throw damaged();
-    if (std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0) throw damaged();
+    // Read at the place itself, not through the stream's buffer: one call
+    // for most lines, where a seek and a read would take two.
     for (;;) {
       const std::size_t want = std::min<std::uintmax_t>(sizeof chunk, size - offset - line.size());
       if (want == 0) throw damaged();  // no line end before the file's end
-      const std::size_t got = std::fread(chunk, 1, want, file.get());
-      if (got == 0) throw damaged();
+      ssize_t read = 0;
+      do read = ::pread(fileno(file.get()), chunk, want, static_cast<off_t>(offset + line.size()));
+      while (read < 0 && errno == EINTR);
+      if (read <= 0) throw damaged();
+      const std::size_t got = static_cast<std::size_t>(read);
       const void* end = std::memchr(chunk, '\n', got);
       if (end) {
         line.append(chunk, static_cast<const char*>(end) - chunk);

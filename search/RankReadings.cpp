@@ -9,6 +9,7 @@
 #include "search/Readings.h"
 #include "search/Tokens.h"
 #include "toolkit/Text.h"
+#include "toolkit/Threads.h"
 
 namespace {
 
@@ -145,14 +146,23 @@ TRanking::TFormSet TRanking::RankedForms(const std::vector<std::string>& words) 
 }
 
 void TRanking::PutClueWordsLast(const std::vector<std::string_view>& clueWords, std::vector<TRankedWord>& ranked,
-                                const TRankOptions& options) {
+                                const TRankOptions& options, TThreadCrew& crew) {
   if (!(options.Signals & kSignalClueWordItself)) return;
   // The clue's words that may be clue words of a ranked one, and their base
-  // forms; the base forms of the others are never looked up.
-  std::unordered_set<std::string> own;
-  for (const std::string_view token : clueWords) {
-    own.emplace(token);
-    for (const std::string& base : Bases(std::string(token))) own.insert(base);
+  // forms (views of the passage and of the table of base forms); the base
+  // forms of the others are never looked up. A long passage has thousands
+  // of such words, and the ranked words are many: both asked on the crew.
+  constexpr std::size_t kEach = 64;
+  const auto stretches = [&](std::size_t count) { return (count + kEach - 1) / kEach; };
+  std::vector<const std::vector<std::string>*> bases(clueWords.size());
+  crew.ForEach(stretches(clueWords.size()), [&](std::size_t k) {
+    for (std::size_t i = k * kEach; i < std::min(clueWords.size(), (k + 1) * kEach); ++i)
+      bases[i] = &Bases(std::string(clueWords[i]));
+  });
+  std::unordered_set<std::string_view> own;
+  for (std::size_t i = 0; i < clueWords.size(); ++i) {
+    own.insert(clueWords[i]);
+    for (const std::string& base : *bases[i]) own.insert(base);
   }
   const auto isClueWord = [&](const TRankedWord& r) {
     const std::string word = AsciiLowerCase(r.Word);
@@ -162,5 +172,14 @@ void TRanking::PutClueWordsLast(const std::vector<std::string_view>& clueWords, 
       if (own.count(base)) return true;
     return false;
   };
-  std::stable_partition(ranked.begin(), ranked.end(), [&](const TRankedWord& r) { return !isClueWord(r); });
+  std::vector<char> last(ranked.size());
+  crew.ForEach(stretches(ranked.size()), [&](std::size_t k) {
+    for (std::size_t i = k * kEach; i < std::min(ranked.size(), (k + 1) * kEach); ++i) last[i] = isClueWord(ranked[i]);
+  });
+  std::vector<TRankedWord> order;
+  order.reserve(ranked.size());
+  for (const bool clueWord : {false, true})
+    for (std::size_t i = 0; i < ranked.size(); ++i)
+      if (static_cast<bool>(last[i]) == clueWord) order.push_back(std::move(ranked[i]));
+  ranked = std::move(order);
 }

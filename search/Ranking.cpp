@@ -1608,6 +1608,6 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
   if (options.Signals & kSignalShapePrior) AddShapePrior(ranked, options.Signals & kSignalUnknownPenalty);
   ScoreReadings(lowered, ranked, options);
   Order(ranked, spans, options);
-  PutClueWordsLast(items.MayBeClueWords, ranked, options);
+  PutClueWordsLast(items.MayBeClueWords, ranked, options, crew);
   return ranked;
 }

@@ -327,7 +327,7 @@ class TRanking {
   // clueWords: the passage's words, each once, that may be one
   // (TPassageItems::MayBeClueWords).
   void PutClueWordsLast(const std::vector<std::string_view>& clueWords, std::vector<TRankedWord>& ranked,
-                        const TRankOptions& options);
+                        const TRankOptions& options, TThreadCrew& crew);
 
   // The threads of Rank share the meaning sources, which change nothing but
   // behind locks of their own once they are loaded whole (the LoadAll of
