@@ -134,13 +134,16 @@ void TRanking::ScoreReadings(std::string_view passage, std::vector<TRankedWord>&
   }
 }
 
-TRanking::TFormSet TRanking::RankedForms(const std::vector<std::string>& words) {
+TRanking::TFormSet TRanking::RankedForms(const std::vector<std::string>& words, std::deque<std::string>& lowered) {
   // Every base form of a word is among its possible ones.
   TFormSet forms;
+  forms.reserve(3 * words.size());
   for (const std::string& w : words) {
-    std::string word = AsciiLowerCase(w);
-    for (const std::string& base : Bases(word)) forms.insert(base);
-    forms.insert(std::move(word));
+    const std::string* word = &w;
+    if (std::any_of(w.begin(), w.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+      word = &lowered.emplace_back(AsciiLowerCase(w));
+    for (const std::string& base : Bases(*word)) forms.insert(base);
+    forms.insert(*word);
   }
   return forms;
 }
@@ -176,10 +179,12 @@ void TRanking::PutClueWordsLast(const std::vector<std::string_view>& clueWords, 
   crew.ForEach(stretches(ranked.size()), [&](std::size_t k) {
     for (std::size_t i = k * kEach; i < std::min(ranked.size(), (k + 1) * kEach); ++i) last[i] = isClueWord(ranked[i]);
   });
-  std::vector<TRankedWord> order;
-  order.reserve(ranked.size());
-  for (const bool clueWord : {false, true})
-    for (std::size_t i = 0; i < ranked.size(); ++i)
-      if (static_cast<bool>(last[i]) == clueWord) order.push_back(std::move(ranked[i]));
-  ranked = std::move(order);
+  // The clue words (few) set aside, the others moved up in their order.
+  std::vector<TRankedWord> clueWordsRanked;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < ranked.size(); ++i) {
+    if (last[i]) clueWordsRanked.push_back(std::move(ranked[i]));
+    else if (kept++ != i) ranked[kept - 1] = std::move(ranked[i]);
+  }
+  std::move(clueWordsRanked.begin(), clueWordsRanked.end(), ranked.begin() + static_cast<std::ptrdiff_t>(kept));
 }

@@ -166,7 +166,7 @@ constexpr double kDictdGlossWeight = 1.0;
 constexpr double kThesaurusWeight = 1.0;
 // The memory that each thread keeps for a word's meanings while they are
 // gathered; a word of many senses takes more, from the heap.
-constexpr std::size_t kArenaBytes = 256 * 1024;
+constexpr std::size_t kArenaBytes = 64 * 1024;
 
 bool IsBonus(const TRelation& r) {
   if (r.InGloss) return false;
@@ -700,7 +700,7 @@ struct TRanking::TReached {
   // ranking lately; it is noted as added now. The same common forms come
   // from many glosses, and each would otherwise take its shard's lock.
   bool AddedLately(std::string_view text, int kind) {
-    constexpr std::size_t kSlots = 4096;
+    constexpr std::size_t kSlots = 2048;
     thread_local std::uint32_t owner = 0;
     thread_local std::array<std::string_view, 2 * kSlots> slots;
     if (owner != Id) {
@@ -946,7 +946,7 @@ struct TRanking::TPassageItems {
     pools_.resize(crew.Size());
     TWordSketch rankedSketch;
     if (ranked)
-      for (const std::string& form : *ranked) rankedSketch.Add(form);
+      for (const std::string_view form : *ranked) rankedSketch.Add(form);
     ForEachOnCrew(
         crew, words_.size(), [&](std::size_t i, unsigned t) { Prepare(words_[i], ranked, rankedSketch, t); }, 256);
     for (const TWord& w : words_)
@@ -1595,7 +1595,8 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
       spans[place] = {*low, *high};
     }
   TFormSet rankedForms;
-  if (options.Signals & kSignalClueWordItself) rankedForms = RankedForms(words);
+  std::deque<std::string> loweredWords;
+  if (options.Signals & kSignalClueWordItself) rankedForms = RankedForms(words, loweredWords);
   items.Read(lowered, crew, options.Signals & kSignalClueWordItself ? &rankedForms : nullptr);
   std::vector<TEndWord> ends;
   if (options.Signals & kSignalClueEnds) ends = ClueEnds(lowered, reversal);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <memory_resource>
 #include <mutex>
@@ -321,8 +322,10 @@ class TRanking {
   // The ranked words, lower-cased, and their base forms: a passage word
   // makes a ranked word a clue word only when one of its possible base
   // forms is one of these.
-  using TFormSet = std::unordered_set<std::string, TStringViewHash, std::equal_to<>>;
-  TFormSet RankedForms(const std::vector<std::string>& words);
+  // Views of the words, of the table of base forms, and of lowered, which
+  // holds those words that were not lower-case already.
+  using TFormSet = std::unordered_set<std::string_view>;
+  TFormSet RankedForms(const std::vector<std::string>& words, std::deque<std::string>& lowered);
   // The clue's own words after every other word (kSignalClueWordItself);
   // clueWords: the passage's words, each once, that may be one
   // (TPassageItems::MayBeClueWords).
