@@ -148,25 +148,37 @@ TRanking::TFormSet TRanking::RankedForms(const std::vector<std::string>& words, 
   return forms;
 }
 
-void TRanking::PutClueWordsLast(const std::vector<std::string_view>& clueWords, std::vector<TRankedWord>& ranked,
-                                const TRankOptions& options, TThreadCrew& crew) {
-  if (!(options.Signals & kSignalClueWordItself)) return;
-  // The clue's words that may be clue words of a ranked one, and their base
-  // forms (views of the passage and of the table of base forms); the base
-  // forms of the others are never looked up. A long passage has thousands
-  // of such words, and the ranked words are many: both asked on the crew.
+namespace {
+
+// Runs work(i) for every i below count on the crew, a stretch of them at a
+// time.
+template <typename F>
+void InStretches(TThreadCrew& crew, std::size_t count, F&& work) {
   constexpr std::size_t kEach = 64;
-  const auto stretches = [&](std::size_t count) { return (count + kEach - 1) / kEach; };
-  std::vector<const std::vector<std::string>*> bases(clueWords.size());
-  crew.ForEach(stretches(clueWords.size()), [&](std::size_t k) {
-    for (std::size_t i = k * kEach; i < std::min(clueWords.size(), (k + 1) * kEach); ++i)
-      bases[i] = &Bases(std::string(clueWords[i]));
+  crew.ForEach((count + kEach - 1) / kEach, [&](std::size_t k) {
+    for (std::size_t i = k * kEach; i < std::min(count, (k + 1) * kEach); ++i) work(i);
   });
-  std::unordered_set<std::string_view> own;
+}
+
+}  // namespace
+
+std::unordered_set<std::string> TRanking::ClueWordForms(const std::vector<std::string_view>& clueWords,
+                                                        TThreadCrew& crew) {
+  // The base forms of the passage's other words are never looked up. A long
+  // passage has thousands of these: theirs are found on the crew.
+  std::vector<const std::vector<std::string>*> bases(clueWords.size());
+  InStretches(crew, clueWords.size(), [&](std::size_t i) { bases[i] = &Bases(std::string(clueWords[i])); });
+  std::unordered_set<std::string> own;
   for (std::size_t i = 0; i < clueWords.size(); ++i) {
-    own.insert(clueWords[i]);
+    own.emplace(clueWords[i]);
     for (const std::string& base : *bases[i]) own.insert(base);
   }
+  return own;
+}
+
+void TRanking::PutClueWordsLast(const std::unordered_set<std::string>& own, std::vector<TRankedWord>& ranked,
+                                const TRankOptions& options, TThreadCrew& crew) {
+  if (!(options.Signals & kSignalClueWordItself)) return;
   const auto isClueWord = [&](const TRankedWord& r) {
     const std::string word = AsciiLowerCase(r.Word);
     if (own.count(word)) return true;
@@ -175,16 +187,15 @@ void TRanking::PutClueWordsLast(const std::vector<std::string_view>& clueWords, 
       if (own.count(base)) return true;
     return false;
   };
+  // Which words are clue words, found on the crew; those (few) set aside,
+  // the others moved up in their order.
   std::vector<char> last(ranked.size());
-  crew.ForEach(stretches(ranked.size()), [&](std::size_t k) {
-    for (std::size_t i = k * kEach; i < std::min(ranked.size(), (k + 1) * kEach); ++i) last[i] = isClueWord(ranked[i]);
-  });
-  // The clue words (few) set aside, the others moved up in their order.
-  std::vector<TRankedWord> clueWordsRanked;
+  InStretches(crew, ranked.size(), [&](std::size_t i) { last[i] = isClueWord(ranked[i]); });
+  std::vector<TRankedWord> clueWords;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < ranked.size(); ++i) {
-    if (last[i]) clueWordsRanked.push_back(std::move(ranked[i]));
+    if (last[i]) clueWords.push_back(std::move(ranked[i]));
     else if (kept++ != i) ranked[kept - 1] = std::move(ranked[i]);
   }
-  std::move(clueWordsRanked.begin(), clueWordsRanked.end(), ranked.begin() + static_cast<std::ptrdiff_t>(kept));
+  std::move(clueWords.begin(), clueWords.end(), ranked.begin() + static_cast<std::ptrdiff_t>(kept));
 }

@@ -30,3 +30,7 @@ class TLargeBlock {
   std::size_t size_ = 0;
   std::size_t mapped_ = 0;  // bytes mapped at data_; 0 when from the heap
 };
+
+// Gives the whole pages within [data, data + bytes) back to the system: memory
+// that is never read again. They stay mapped, and read as zeros if touched.
+void LetGoOfPages(void* data, std::size_t bytes);
