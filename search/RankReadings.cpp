@@ -165,13 +165,13 @@ void InStretches(TThreadCrew& crew, std::size_t count, F&& work) {
 std::unordered_set<std::string> TRanking::ClueWordForms(const std::vector<std::string_view>& clueWords,
                                                         TThreadCrew& crew) {
   // The base forms of the passage's other words are never looked up. A long
-  // passage has thousands of these: theirs are found on the crew.
-  std::vector<const std::vector<std::string>*> bases(clueWords.size());
-  InStretches(crew, clueWords.size(), [&](std::size_t i) { bases[i] = &Bases(std::string(clueWords[i])); });
+  // passage has thousands of these: theirs are found on the crew first, and
+  // then only looked up again.
+  InStretches(crew, clueWords.size(), [&](std::size_t i) { Bases(std::string(clueWords[i])); });
   std::unordered_set<std::string> own;
-  for (std::size_t i = 0; i < clueWords.size(); ++i) {
-    own.emplace(clueWords[i]);
-    for (const std::string& base : *bases[i]) own.insert(base);
+  for (const std::string_view token : clueWords) {
+    own.emplace(token);
+    for (const std::string& base : Bases(std::string(token))) own.insert(base);
   }
   return own;
 }

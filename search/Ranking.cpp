@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <memory_resource>
+#include <thread>
 
 #include "lexicon/Dictd.h"
 #include "lexicon/DictdText.h"
@@ -64,31 +65,6 @@ const std::unordered_set<std::string_view>& LeftOut() {
 const std::unordered_set<std::string_view>& Reversal() {
   static const std::unordered_set<std::string_view> set(std::begin(kReversal), std::end(kReversal));
   return set;
-}
-
-// The framing and stop words in one list, each once: the words whose
-// presence among the forms that meanings reach is told exactly (see
-// TReached).
-const std::vector<std::string_view>& FramingList() {
-  static const std::vector<std::string_view> list = [] {
-    std::vector<std::string_view> all(std::begin(kLeftOut), std::end(kLeftOut));
-    for (const std::string_view w : kReversal)
-      if (std::find(all.begin(), all.end(), w) == all.end()) all.push_back(w);
-    return all;
-  }();
-  return list;
-}
-
-// Where a word stands in FramingList, or -1.
-int FramingIndex(std::string_view word) {
-  static const std::unordered_map<std::string_view, int> index = [] {
-    std::unordered_map<std::string_view, int> map;
-    const std::vector<std::string_view>& list = FramingList();
-    for (std::size_t i = 0; i < list.size(); ++i) map.emplace(list[i], static_cast<int>(i));
-    return map;
-  }();
-  const auto it = index.find(word);
-  return it == index.end() ? -1 : it->second;
 }
 
 }  // namespace
@@ -261,14 +237,37 @@ std::string RelationInWords(const TRelation& r, std::string_view passageWord) {
 
 namespace {
 
-// Which ranking a shared entry was last claimed for: the first thread to
-// claim it for a ranking is told so, the others not.
-struct TClaim {
-  mutable std::atomic<std::uint32_t> By{0};
-  TClaim() = default;
-  TClaim(TClaim&& other) noexcept : By(other.By.load(std::memory_order_relaxed)) {}
-  bool Take(std::uint32_t ranking) const {
-    return By.load(std::memory_order_relaxed) != ranking && By.exchange(ranking, std::memory_order_relaxed) != ranking;
+// How far one part of a shared synset's forms has been given to a ranking's
+// table of the forms that meanings reach: the first thread to reach it for
+// a ranking gives it, and the others wait until it is given; then they
+// give it again only when the giver left some out as its word's own.
+struct TGiven {
+  static constexpr std::uint64_t kGiving = 1, kWhole = 2, kLeftOut = 3;
+  mutable std::atomic<std::uint64_t> State{0};
+  TGiven() = default;
+  TGiven(TGiven&& other) noexcept : State(other.State.load(std::memory_order_relaxed)) {}
+  // give() gives the part but for the word's own forms, and says whether
+  // it left one out.
+  template <typename Give>
+  void To(std::uint32_t ranking, Give&& give) const {
+    const std::uint64_t mine = std::uint64_t{ranking} << 2;
+    std::uint64_t state = State.load(std::memory_order_acquire);
+    if ((state >> 2) != ranking && State.compare_exchange_strong(state, mine | kGiving, std::memory_order_acq_rel)) {
+      bool leftOut = true;
+      try {
+        leftOut = give();
+      } catch (...) {
+        State.store(mine | kLeftOut, std::memory_order_release);
+        throw;
+      }
+      State.store(mine | (leftOut ? kLeftOut : kWhole), std::memory_order_release);
+      return;
+    }
+    while ((state & 3) == kGiving) {
+      std::this_thread::yield();
+      state = State.load(std::memory_order_acquire);
+    }
+    if ((state & 3) == kLeftOut) give();
   }
 };
 
@@ -294,13 +293,9 @@ struct TRanking::TSynsetEntry {
   // Each once; they point into the ranking's table of base forms, whose
   // lists stay put.
   std::vector<const std::string*> GlossForms;
-  // The framing and stop words among the names (the first FramingNames)
-  // and the gloss forms, as places in FramingList.
-  std::vector<std::uint16_t> Framing;
-  std::uint8_t FramingNames = 0;
-  // The ranking whose passage words its names, and its gloss forms, were
-  // last given to (TReached); many threads ask at once.
-  TClaim NamesReached, GlossReached;
+  // How far its names (and phrases), and its gloss forms, have been given
+  // to the ranking's table of the forms that meanings reach (TReached).
+  TGiven NamesGiven, GlossGiven;
 };
 
 struct TRanking::TSynsetCache {
@@ -345,13 +340,6 @@ const TRanking::TSynsetEntry& TRanking::MakeSynset(const TSynsetRef& ref) {
     const auto same = [](const std::string* a, const std::string* b) { return *a == *b; };
     std::sort(e.GlossForms.begin(), e.GlossForms.end(), less);
     e.GlossForms.erase(std::unique(e.GlossForms.begin(), e.GlossForms.end(), same), e.GlossForms.end());
-    for (const std::string_view name : e.Names)
-      if (const int at = FramingIndex(name); at >= 0) e.Framing.push_back(static_cast<std::uint16_t>(at));
-    e.FramingNames = static_cast<std::uint8_t>(std::min<std::size_t>(e.Framing.size(), 255));
-    e.Framing.resize(e.FramingNames);
-    for (const std::string* form : e.GlossForms)
-      if (const int at = FramingIndex(*form); at >= 0) e.Framing.push_back(static_cast<std::uint16_t>(at));
-    e.Framing.shrink_to_fit();
     // Kept as long as the ranking: no room to spare.
     e.GlossForms.shrink_to_fit();
     e.Names.shrink_to_fit();
@@ -671,11 +659,9 @@ struct TRanking::TReached {
   TSharedSet<std::string_view> Forms, Phrases, PhraseHeads;
   // Every form and phrase head added, for a first test.
   TWordSketch Sketch;
-  // The ranking's own number, by which it claims the synsets whose forms
-  // it adds (TSynsetEntry's NamesReached, GlossReached).
+  // The ranking's own number, for which the synsets' forms are given
+  // (TSynsetEntry's NamesGiven, GlossGiven).
   const std::uint32_t Id = NextId();
-  // The framing and stop words (by their place in FramingList) added.
-  std::unique_ptr<std::atomic<bool>[]> Framed { new std::atomic<bool>[ FramingList().size() ]() };
 
   static std::uint32_t NextId() {
     static std::atomic<std::uint32_t> last{0};
@@ -701,7 +687,7 @@ struct TRanking::TReached {
   // ranking lately; it is noted as added now. The same common forms come
   // from many glosses, and each would otherwise take its shard's lock.
   bool AddedLately(std::string_view text, int kind) {
-    constexpr std::size_t kSlots = 2048;
+    constexpr std::size_t kSlots = 512;
     thread_local std::uint32_t owner = 0;
     thread_local std::array<std::string_view, 2 * kSlots> slots;
     if (owner != Id) {
@@ -744,13 +730,12 @@ void ForEachOnCrew(TThreadCrew& crew, std::size_t count, F&& work, std::size_t e
 // Each word's meanings are held only while they are read: a long passage
 // has tens of thousands of valid words. Nor are they held here: what the
 // passage's items need is only the forms that some word's meanings reach,
-// and each synset's forms are added the first time a word reaches it. A
-// word's own lemmas are no forms of its meanings, but some other word's
-// meanings may reach them: a form that no word reaches but as its own is
-// added all the same, which makes an item that scores for none, except for
-// a framing or stop word, which frames the passage words of which it is a
-// form (TPassageItems::Prepare); those are added only when some word
-// reaches them that they are not its own.
+// and each synset's forms are given the first time a word reaches it. A
+// word's own lemmas are no forms of its meanings: those are left out, and
+// a synset that lost some so is given again by each word that reaches it
+// later, so that a form is added exactly when some word reaches it that it
+// is not the own of (a framing word among them frames the passage words of
+// which it is a form, TPassageItems::Prepare).
 void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
                           std::vector<TRankedWord>& ranked, TReached& reached) {
   const bool clue = options.Signals & kSignalClueWords;
@@ -760,44 +745,59 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
     const bool Clue;
     const TOwn& Own;
     const std::string& Word;
+    // The lemmas of two words or more, spaces for underscores.
+    std::vector<std::string> OwnPhrases;
 
+    TReach(TReached& reached, bool clue, const TOwn& own, const std::string& word)
+        : Reached(reached), Clue(clue), Own(own), Word(word) {
+      for (const auto& [ref, lemma] : own) {
+        if (lemma.find('_') == std::string::npos) continue;
+        std::string readable = lemma;
+        std::replace(readable.begin(), readable.end(), '_', ' ');
+        OwnPhrases.push_back(std::move(readable));
+      }
+    }
+    // The word's meanings leave out its own lemmas and itself.
     bool IsOwn(std::string_view form) const {
       if (form == Word) return true;
       for (const auto& [ref, lemma] : Own)
         if (form == lemma) return true;
       return false;
     }
-    void AddFraming(std::uint16_t at) {
-      std::atomic<bool>& framed = Reached.Framed[at];
-      if (framed.load(std::memory_order_relaxed)) return;
-      const std::string_view form = FramingList()[at];
-      if (!IsOwn(form) && !framed.exchange(true, std::memory_order_relaxed)) Reached.AddForm(form);
-    }
-    void AddNames(const TSynsetEntry& s) {
-      if (s.NamesReached.Take(Reached.Id)) {
-        for (const std::string_view name : s.Names)
-          if (FramingIndex(name) < 0) Reached.AddForm(name);
-        if (Clue)
-          for (const std::string_view phrase : s.Phrases) Reached.AddPhrase(phrase);
-      }
-      for (std::size_t i = 0; i < s.FramingNames; ++i) AddFraming(s.Framing[i]);
+    bool IsOwnPhrase(std::string_view phrase) const {
+      return std::find(OwnPhrases.begin(), OwnPhrases.end(), phrase) != OwnPhrases.end();
     }
     void Visit(const TSynsetEntry& s, const TRelation&, bool withGloss) {
-      AddNames(s);
+      s.NamesGiven.To(Reached.Id, [&] {
+        bool leftOut = false;
+        for (const std::string_view name : s.Names) {
+          if (IsOwn(name)) leftOut = true;
+          else Reached.AddForm(name);
+        }
+        if (Clue)
+          for (const std::string_view phrase : s.Phrases) {
+            if (IsOwnPhrase(phrase)) leftOut = true;
+            else Reached.AddPhrase(phrase);
+          }
+        return leftOut;
+      });
       if (withGloss) AddGlossOf(s, {});
     }
     void AddGlossOf(const TSynsetEntry& s, const TRelation&) {
-      if (s.GlossReached.Take(Reached.Id))
-        for (const std::string* form : s.GlossForms)
-          if (FramingIndex(*form) < 0) Reached.AddForm(*form);
-      for (std::size_t i = s.FramingNames; i < s.Framing.size(); ++i) AddFraming(s.Framing[i]);
+      s.GlossGiven.To(Reached.Id, [&] {
+        bool leftOut = false;
+        for (const std::string* form : s.GlossForms) {
+          if (IsOwn(*form)) leftOut = true;
+          else Reached.AddForm(*form);
+        }
+        return leftOut;
+      });
     }
     void AddName(std::string_view name, const TRelation&) {
-      if (const int at = FramingIndex(name); at >= 0) AddFraming(static_cast<std::uint16_t>(at));
-      else Reached.AddForm(name);
+      if (!IsOwn(name)) Reached.AddForm(name);
     }
     void AddPhrase(std::string_view phrase, const TRelation&) {
-      if (Clue) Reached.AddPhrase(phrase);
+      if (Clue && !IsOwnPhrase(phrase)) Reached.AddPhrase(phrase);
     }
     void AddAncestor(std::uint64_t, int) {}
   };
@@ -806,29 +806,21 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
   std::vector<std::size_t> order(words.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return words[a] < words[b]; });
-  std::vector<std::unique_ptr<std::byte[]>> arenas(crew.Size());
-  for (std::unique_ptr<std::byte[]>& arena : arenas) arena.reset(new std::byte[kArenaBytes]);
-  ForEachOnCrew(crew, words.size(), [&](std::size_t i, unsigned t) {
+  ForEachOnCrew(crew, words.size(), [&](std::size_t i, unsigned) {
     const std::size_t place = order[i];
     TRankedWord& r = ranked[place];
     r.Word = words[place];
     r.FirstPlace = place;
     const TOwn own = lexicon_.SenseSynsets(r.Word);
     TReach reach{reached, clue, own, r.Word};
-    std::pmr::monotonic_buffer_resource memory(arenas[t].get(), kArenaBytes);
-    Walk(own, options, &memory, reach);
+    Walk(own, options, std::pmr::get_default_resource(), reach);
     r.InWordNet = !own.empty();
     r.Known = r.InWordNet;
     if (sources_)
       r.Known = ForEachExtra(r.Word, options,
                              [&](std::string_view form, bool phrase, std::string_view, bool) {
-                               if (phrase) {
-                                 if (clue) reached.AddPhrase(form);
-                               } else if (const int at = FramingIndex(form); at < 0) {
-                                 reached.AddForm(form);
-                               } else if (!reached.Framed[static_cast<std::size_t>(at)].exchange(true)) {
-                                 reached.AddForm(FramingList()[static_cast<std::size_t>(at)]);
-                               }
+                               if (!phrase) reached.AddForm(form);
+                               else if (clue) reached.AddPhrase(form);
                              }) ||
                 r.Known;
     // The word's base forms, for RankedForms, found here on the crew.
@@ -1553,7 +1545,7 @@ void Order(std::vector<TRankedWord>& ranked, const std::vector<TSpan>& spans, co
   const bool shape = options.Signals & kSignalRunShape;
   const bool penalty = options.Signals & kSignalUnknownPenalty;
   const auto standing = [&](const TRankedWord& w) { return w.Known || !penalty ? w.Score : w.Score - kUnknownPenalty; };
-  std::stable_sort(ranked.begin(), ranked.end(), [&](const TRankedWord& a, const TRankedWord& b) {
+  const auto before = [&](const TRankedWord& a, const TRankedWord& b) {
     if (framing && a.InFramingWord != b.InFramingWord) return b.InFramingWord;
     if (!penalty && a.Known != b.Known) return a.Known;
     if (!SameScore(standing(a), standing(b))) return standing(a) > standing(b);
@@ -1567,7 +1559,26 @@ void Order(std::vector<TRankedWord>& ranked, const std::vector<TSpan>& spans, co
     if (wordNetFirst && a.InWordNet != b.InWordNet) return a.InWordNet;
     if (a.TaggedCount != b.TaggedCount) return a.TaggedCount > b.TaggedCount;
     return a.FirstPlace < b.FirstPlace;
-  });
+  };
+  // The places sorted, not the words, which are large; then each word moved
+  // to its place along the cycles of the order.
+  std::vector<std::size_t> order(ranked.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return before(ranked[a], ranked[b]); });
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    TRankedWord first = std::move(ranked[i]);
+    std::size_t at = i;
+    while (order[at] != i) {
+      const std::size_t from = order[at];
+      ranked[at] = std::move(ranked[from]);
+      order[at] = at;
+      at = from;
+    }
+    ranked[at] = std::move(first);
+    order[at] = at;
+  }
   if (options.Signals & kSignalLongerRun) PutLongerRunsFirst(ranked, spans);
 }
 
