@@ -426,6 +426,61 @@ TEST(Ranking, KeepsTheBestReasonsItIsAskedFor) {
   EXPECT_GE(most, 3u) << "no word with reasons to drop";
 }
 
+// A passage word with a framing word among its forms ("spots", of "spot")
+// votes for nothing once some word's meanings hold that framing word; a
+// ranked word's own lemma is none of its meanings, so "spot" ranked beside
+// the word does not frame "spots", while "dot", whose gloss holds it, does,
+// and so does "stain", a kind of spot, though "spot" (first in the
+// alphabet, in which the words are gathered) reaches that synset first.
+// Gathered on one thread and on several.
+TEST(Ranking, AFramingWordFramesThePassageOnlyWhenAnotherWordsMeaningsHoldIt) {
+  // Beside the small database's (which has a synset of each part of speech).
+  TFixtureLexicon l = SmallLexicon();
+  const int first = static_cast<int>(l.Synsets.size());
+  l.Synsets.push_back({'n', {"spot"}, {}, "a small mark"});
+  l.Synsets.push_back({'n', {"spots"}, {}, "markings on a coat"});
+  l.Synsets.push_back({'n', {"leopard"}, {first + 1}, "a big cat"});
+  l.Synsets.push_back({'n', {"dot"}, {}, "a tiny spot"});
+  l.Synsets.push_back({'n', {"stain"}, {first}, "a discoloration"});
+  l.Lemmas.push_back({"spot", 'n', 3, {first}});
+  l.Lemmas.push_back({"spots", 'n', 0, {first + 1}});
+  l.Lemmas.push_back({"leopard", 'n', 2, {first + 2}});
+  l.Lemmas.push_back({"dot", 'n', 1, {first + 3}});
+  l.Lemmas.push_back({"stain", 'n', 1, {first + 4}});
+  TempDir dir;
+  WriteLexicon(dir.Path(""), l);
+  TLexicon lexicon(dir.Path(""));
+  TRanking ranking(lexicon);
+  const auto leopard = [](const std::vector<TRankedWord>& ranked) {
+    return *std::find_if(ranked.begin(), ranked.end(), [](const TRankedWord& r) { return r.Word == "leopard"; });
+  };
+  // Words enough for many threads: the fillers are unknown to the lexicon.
+  std::vector<std::string> fillers;
+  for (char a = 'a'; a <= 'z'; ++a)
+    for (char b = 'a'; b <= 'z'; ++b) fillers.push_back(std::string("qx") + a + b);
+  for (const unsigned threads : {1u, 8u}) {
+    SCOPED_TRACE(threads);
+    TRankOptions options;
+    options.Threads = threads;
+    // "spots" at the clue's end would give its part anyway.
+    options.Signals = kAllSignals & ~kSignalClueEnds;
+    for (const std::string framer : {"", "dot", "stain"}) {
+      SCOPED_TRACE(framer);
+      std::vector<std::string> words = {"spot", "leopard"};
+      if (!framer.empty()) words.push_back(framer);
+      words.insert(words.end(), fillers.begin(), fillers.end());
+      const TRankedWord r = leopard(ranking.Rank("Those spots", words, {}, options));
+      if (!framer.empty()) {
+        EXPECT_EQ(r.Score, 0);
+        EXPECT_TRUE(r.Matched.empty());
+      } else {
+        EXPECT_GT(r.Score, 0);
+        EXPECT_THAT(r.Matched, ElementsAre("spots"));
+      }
+    }
+  }
+}
+
 // A run that lies wholly inside one framing or stop word comes after every
 // other valid word, unknown words included; the run's shape is kept.
 TEST(Ranking, ARunInsideAFramingWordComesLast) {
