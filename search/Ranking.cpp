@@ -144,6 +144,10 @@ constexpr double kThesaurusWeight = 1.0;
 // The memory that each thread keeps for a word's meanings while they are
 // gathered; a word of many senses takes more, from the heap.
 constexpr std::size_t kArenaBytes = 64 * 1024;
+// The words that a thread of the gathering takes at a time, neighbours in
+// the alphabet: the threads then read a dictd database's text in places
+// apart, not all waiting on the one chunk that one of them inflates.
+constexpr std::size_t kGatherStretch = 16;
 
 bool IsBonus(const TRelation& r) {
   if (r.InGloss) return false;
@@ -801,32 +805,36 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
     }
     void AddAncestor(std::uint64_t, int) {}
   };
-  // In the words' alphabetical order: a dictd database's entries stand in
-  // that order, so that each chunk of its text is inflated once or so.
+  // In the words' alphabetical order, a stretch a thread at a time: a dictd
+  // database's entries stand in that order, so that each chunk of its text
+  // is inflated once or so.
   std::vector<std::size_t> order(words.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return words[a] < words[b]; });
-  ForEachOnCrew(crew, words.size(), [&](std::size_t i, unsigned) {
-    const std::size_t place = order[i];
-    TRankedWord& r = ranked[place];
-    r.Word = words[place];
-    r.FirstPlace = place;
-    const TOwn own = lexicon_.SenseSynsets(r.Word);
-    TReach reach{reached, clue, own, r.Word};
-    Walk(own, options, std::pmr::get_default_resource(), reach);
-    r.InWordNet = !own.empty();
-    r.Known = r.InWordNet;
-    if (sources_)
-      r.Known = ForEachExtra(r.Word, options,
-                             [&](std::string_view form, bool phrase, std::string_view, bool) {
-                               if (!phrase) reached.AddForm(form);
-                               else if (clue) reached.AddPhrase(form);
-                             }) ||
-                r.Known;
-    // The word's base forms, for RankedForms, found here on the crew.
-    if (options.Signals & kSignalClueWordItself) Bases(Lower(r.Word));
-    if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
-  });
+  ForEachOnCrew(
+      crew, words.size(),
+      [&](std::size_t i, unsigned) {
+        const std::size_t place = order[i];
+        TRankedWord& r = ranked[place];
+        r.Word = words[place];
+        r.FirstPlace = place;
+        const TOwn own = lexicon_.SenseSynsets(r.Word);
+        TReach reach{reached, clue, own, r.Word};
+        Walk(own, options, std::pmr::get_default_resource(), reach);
+        r.InWordNet = !own.empty();
+        r.Known = r.InWordNet;
+        if (sources_)
+          r.Known = ForEachExtra(r.Word, options,
+                                 [&](std::string_view form, bool phrase, std::string_view, bool) {
+                                   if (!phrase) reached.AddForm(form);
+                                   else if (clue) reached.AddPhrase(form);
+                                 }) ||
+                    r.Known;
+        // The word's base forms, for RankedForms, found here on the crew.
+        if (options.Signals & kSignalClueWordItself) Bases(Lower(r.Word));
+        if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
+      },
+      kGatherStretch);
 }
 
 namespace {
