@@ -134,15 +134,16 @@ void TRanking::ScoreReadings(std::string_view passage, std::vector<TRankedWord>&
   }
 }
 
-TRanking::TFormSet TRanking::RankedForms(const std::vector<std::string>& words, std::deque<std::string>& lowered) {
+TRanking::TFormSet TRanking::RankedForms(const std::vector<std::string>& words, const TBasesOf& bases,
+                                         std::deque<std::string>& lowered) {
   // Every base form of a word is among its possible ones.
   TFormSet forms;
   forms.reserve(3 * words.size());
-  for (const std::string& w : words) {
-    const std::string* word = &w;
-    if (std::any_of(w.begin(), w.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
-      word = &lowered.emplace_back(AsciiLowerCase(w));
-    for (const std::string& base : Bases(*word)) forms.insert(base);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string* word = &words[i];
+    if (std::any_of(word->begin(), word->end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+      word = &lowered.emplace_back(AsciiLowerCase(*word));
+    for (const std::string& base : *bases[i]) forms.insert(base);
     forms.insert(*word);
   }
   return forms;

@@ -741,7 +741,7 @@ void ForEachOnCrew(TThreadCrew& crew, std::size_t count, F&& work, std::size_t e
 // is not the own of (a framing word among them frames the passage words of
 // which it is a form, TPassageItems::Prepare).
 void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
-                          std::vector<TRankedWord>& ranked, TReached& reached) {
+                          std::vector<TRankedWord>& ranked, TReached& reached, TBasesOf& bases) {
   const bool clue = options.Signals & kSignalClueWords;
   using TOwn = std::vector<std::pair<TSynsetRef, std::string>>;
   struct TReach {
@@ -831,7 +831,7 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
                                  }) ||
                     r.Known;
         // The word's base forms, for RankedForms, found here on the crew.
-        if (options.Signals & kSignalClueWordItself) Bases(Lower(r.Word));
+        if (options.Signals & kSignalClueWordItself) bases[place] = &Bases(Lower(r.Word));
         if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
       },
       kGatherStretch);
@@ -1657,7 +1657,8 @@ std::vector<TRankedWord> TRanking::RankPassage(std::string_view passage, std::st
   // found meanwhile.
   if (crew.Size() > 1) LoadSources(crew, {[&] { items.ReadWords(lowered); }, findSpans});
   else findSpans();
-  GatherEach(words, options, crew, ranked, reached);
+  TBasesOf bases(options.Signals & kSignalClueWordItself ? words.size() : 0);
+  GatherEach(words, options, crew, ranked, reached, bases);
   // A word read by a reading spans the passage from its first letter to its
   // last (for alternate, first and last letters, the words between as well):
   // the words there do not vote for it.
@@ -1686,7 +1687,8 @@ std::vector<TRankedWord> TRanking::RankPassage(std::string_view passage, std::st
   {
     TFormSet rankedForms;
     std::deque<std::string> loweredWords;
-    if (options.Signals & kSignalClueWordItself) rankedForms = RankedForms(words, loweredWords);
+    if (options.Signals & kSignalClueWordItself) rankedForms = RankedForms(words, bases, loweredWords);
+    TBasesOf().swap(bases);
     items.Read(lowered, crew, options.Signals & kSignalClueWordItself ? &rankedForms : nullptr, owner);
   }
   if (options.Signals & kSignalClueWordItself) clueForms = ClueWordForms(items.MayBeClueWords, crew);

@@ -272,9 +272,11 @@ class TRanking {
   struct TWorker;
   struct TEndWord;
   // Each word's known flag and tagged count, and the forms and phrases its
-  // meanings reach.
+  // meanings reach; with kSignalClueWordItself, the base forms of each word
+  // lower-cased (Bases) into bases, for RankedForms.
+  using TBasesOf = std::vector<const std::vector<std::string>*>;
   void GatherEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
-                  std::vector<TRankedWord>& ranked, TReached& reached);
+                  std::vector<TRankedWord>& ranked, TReached& reached, TBasesOf& bases);
   void Gather(const std::string& word, const TRankOptions& options, TMeaningsOf& meanings);
   // The synsets of a word's meanings from its own (own), in the one order
   // that both the gathering and the scoring take: each told to visitor
@@ -330,7 +332,7 @@ class TRanking {
   // Views of the words, of the table of base forms, and of lowered, which
   // holds those words that were not lower-case already.
   using TFormSet = std::unordered_set<std::string_view>;
-  TFormSet RankedForms(const std::vector<std::string>& words, std::deque<std::string>& lowered);
+  TFormSet RankedForms(const std::vector<std::string>& words, const TBasesOf& bases, std::deque<std::string>& lowered);
   // The clue's words that may be clue words of a ranked one, and their base
   // forms; clueWords: the passage's words, each once, that may be one
   // (TPassageItems::MayBeClueWords).
