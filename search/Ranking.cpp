@@ -89,6 +89,7 @@ const std::vector<std::string>& TRanking::Bases(const std::string& token) {
 }
 
 void TRanking::LoadRarities() {
+  JoinLoads();
   if (rarityLoaded_) return;
   rarity_.Load(lexicon_, rarityFile_, rarityCacheDir_);
   rarityLoaded_ = true;
@@ -359,7 +360,10 @@ TRanking::TRanking(TLexicon& lexicon, std::string rarityFile, std::string rarity
       dictdGlosses_(std::make_unique<TSharedTable<std::string, TDictdGloss, TStringViewHash>>()),
       synsets_(std::make_unique<TSynsetCache>()) {}
 
-TRanking::~TRanking() = default;
+TRanking::~TRanking() {
+  // Loads under way read into the lexicon and the sources: they end first.
+  if (loads_.joinable()) loads_.join();
+}
 
 int TRanking::SenseCount(const std::string& word) {
   return senseCounts_.Get(word, [&] { return lexicon_.SenseCount(word); });
@@ -1343,6 +1347,21 @@ void Order(std::vector<TRankedWord>& ranked, const std::vector<TSpan>& spans, co
   if (options.Signals & kSignalLongerRun) PutLongerRunsFirst(ranked, spans);
 }
 
+// Joins a thread, when it is still joinable, as the scope ends: before what
+// it works on goes, when a stage throws.
+class TJoinAtEnd {
+ public:
+  explicit TJoinAtEnd(std::thread& thread) : thread_(thread) {}
+  ~TJoinAtEnd() {
+    if (thread_.joinable()) thread_.join();
+  }
+  TJoinAtEnd(const TJoinAtEnd&) = delete;
+  TJoinAtEnd& operator=(const TJoinAtEnd&) = delete;
+
+ private:
+  std::thread& thread_;
+};
+
 constexpr unsigned kSignalsOnRuns =
     kSignalHidingWords | kSignalLongerRun | kSignalFramingRun | kSignalClueEnds | kSignalRunShape | kSignalShapePrior;
 
@@ -1350,7 +1369,8 @@ constexpr unsigned kSignalsOnRuns =
 
 // Each source is its own, so that they may be read at once; a failure is
 // the one that reading them in turn would have met first.
-void TRanking::LoadSources(TThreadCrew& crew, const std::vector<std::function<void()>>& alongside) {
+void TRanking::LoadAhead(unsigned threads) {
+  if (loads_.joinable()) return;
   std::vector<std::function<void()>> loads;
   for (int p = 0; p < 4; ++p) loads.push_back([this, p] { lexicon_.LoadPart(static_cast<TPartOfSpeech>(p)); });
   if (sources_) {
@@ -1358,23 +1378,47 @@ void TRanking::LoadSources(TThreadCrew& crew, const std::vector<std::function<vo
       loads.push_back([&db] { db->LoadAll(); });
     if (TThesaurus* thesaurus = sources_->Thesaurus()) loads.push_back([thesaurus] { thesaurus->LoadAll(); });
   }
-  loads.insert(loads.end(), alongside.begin(), alongside.end());
-  std::vector<std::exception_ptr> failures(loads.size());
-  crew.ForEach(loads.size(), [&](std::size_t i) {
+  // A table kept beside the program or in the cache asks the lexicon only
+  // for its signature; one to be made reads every data file, after these.
+  if (!rarityLoaded_)
+    loads.push_back([this] { rarityLoaded_ = rarity_.ReadKept(lexicon_, rarityFile_, rarityCacheDir_); });
+  loadFailures_.assign(loads.size() + 1, nullptr);
+  const unsigned size = static_cast<unsigned>(std::min<std::size_t>(loads.size(), threads ? threads : UsableCores()));
+  loads_ = std::thread([this, size, loads = std::move(loads)] {
+    TThreadCrew crew(size);
+    crew.ForEach(loads.size(), [&](std::size_t i) {
+      try {
+        loads[i]();
+      } catch (...) {
+        loadFailures_[i] = std::current_exception();
+      }
+    });
+    // The parts' exception lists joined, once every part is read.
+    for (const std::exception_ptr& failure : loadFailures_)
+      if (failure) return;
     try {
-      loads[i]();
+      lexicon_.LoadAll();
     } catch (...) {
-      failures[i] = std::current_exception();
+      loadFailures_.back() = std::current_exception();
     }
   });
+}
+
+void TRanking::JoinLoads() {
+  if (!loads_.joinable()) return;
+  loads_.join();
+  std::vector<std::exception_ptr> failures;
+  failures.swap(loadFailures_);
   for (const std::exception_ptr& failure : failures)
     if (failure) std::rethrow_exception(failure);
-  lexicon_.LoadAll();
+  LoadRarities();
 }
 
 std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vector<std::string>& words,
                                         const std::vector<std::size_t>& starts, const TRankOptions& options) {
-  LoadRarities();
+  // The loads side by side even for a clue of one line, whose ranking has
+  // one thread: its few words ask every source.
+  LoadAhead(options.Threads);
   const bool clue = options.Signals & kSignalClueWords;
   const bool reversal = options.Signals & kSignalReversalWords;
   std::vector<TRankedWord> ranked(words.size());
@@ -1389,12 +1433,25 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
   const auto findSpans = [&] {
     if (options.Signals & kSignalsOnRuns) spans = RunSpans(lowered, words, starts, options.Separators);
   };
+  // The passage's words and the runs' places ask no source and none of
+  // what the gathering makes: they are found side by side on a thread of
+  // their own while the loads end and the meanings are gathered.
+  std::exception_ptr alongsideFailure;
+  std::thread alongside([&] {
+    try {
+      const std::function<void()> work[] = {[&] { items.ReadWords(lowered); }, findSpans};
+      TThreadCrew(2).ForEach(std::size(work), [&](std::size_t i) { work[i](); });
+    } catch (...) {
+      alongsideFailure = std::current_exception();
+    }
+  });
+  const TJoinAtEnd joinAlongside(alongside);
   // Many threads ask the meaning sources at once only once they are read
-  // whole; the passage's words and the runs' places, which ask none, are
-  // found meanwhile.
-  if (crew.Size() > 1) LoadSources(crew, {[&] { items.ReadWords(lowered); }, findSpans});
-  else findSpans();
+  // whole.
+  JoinLoads();
   GatherEach(words, options, crew, ranked, reached);
+  alongside.join();
+  if (alongsideFailure) std::rethrow_exception(alongsideFailure);
   // A word read by a reading spans the passage from its first letter to its
   // last (for alternate, first and last letters, the words between as well):
   // the words there do not vote for it.
