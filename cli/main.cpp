@@ -25,6 +25,7 @@
 #include "cli/Search.h"
 #include "cli/Usage.h"
 #include "toolkit/AtomicFile.h"
+#include "toolkit/Memory.h"
 #include "toolkit/Text.h"
 
 namespace {
@@ -297,6 +298,12 @@ void RunFind(const TCommands& c, TOutput& out) {
     if (asked) {
       RunLexiconFind(std::move(passage), options, asked, lexicon.get(), sources.get(), lexiconOptions, out,
                      ranking.get());
+      // The ranking's loads are joined; its caches and the sources' tables
+      // are hundreds of thousands of blocks, which the process's end takes
+      // back faster than their destructors.
+      LeaveToExit(std::move(ranking));
+      LeaveToExit(std::move(sources));
+      LeaveToExit(std::move(lexicon));
     }
   } else if (asked) {
     RunSearch(passage, options, asked, out);
