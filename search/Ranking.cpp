@@ -1373,6 +1373,7 @@ void TRanking::LoadAhead(unsigned threads) {
   if (loads_.joinable()) return;
   std::vector<std::function<void()>> loads;
   for (int p = 0; p < 4; ++p) loads.push_back([this, p] { lexicon_.LoadPart(static_cast<TPartOfSpeech>(p)); });
+  loads.push_back([this] { lexicon_.LoadExceptionLists(); });
   if (sources_) {
     for (const std::unique_ptr<TDictdDatabase>& db : sources_->Dictionaries())
       loads.push_back([&db] { db->LoadAll(); });
@@ -1382,7 +1383,7 @@ void TRanking::LoadAhead(unsigned threads) {
   // for its signature; one to be made reads every data file, after these.
   if (!rarityLoaded_)
     loads.push_back([this] { rarityLoaded_ = rarity_.ReadKept(lexicon_, rarityFile_, rarityCacheDir_); });
-  loadFailures_.assign(loads.size() + 1, nullptr);
+  loadFailures_.assign(loads.size(), nullptr);
   const unsigned size = static_cast<unsigned>(std::min<std::size_t>(loads.size(), threads ? threads : UsableCores()));
   loads_ = std::thread([this, size, loads = std::move(loads)] {
     TThreadCrew crew(size);
@@ -1393,14 +1394,6 @@ void TRanking::LoadAhead(unsigned threads) {
         loadFailures_[i] = std::current_exception();
       }
     });
-    // The parts' exception lists joined, once every part is read.
-    for (const std::exception_ptr& failure : loadFailures_)
-      if (failure) return;
-    try {
-      lexicon_.LoadAll();
-    } catch (...) {
-      loadFailures_.back() = std::current_exception();
-    }
   });
 }
 
@@ -1411,6 +1404,8 @@ void TRanking::JoinLoads() {
   failures.swap(loadFailures_);
   for (const std::exception_ptr& failure : failures)
     if (failure) std::rethrow_exception(failure);
+  // Reads nothing more: the lexicon is as LoadAll leaves it.
+  lexicon_.LoadAll();
   LoadRarities();
 }
 
