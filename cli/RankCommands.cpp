@@ -388,7 +388,8 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
   // The reasons that are shown; --define chooses the sense by every one.
   rankOptions.Reasons = lo.AllReasons || lo.Define ? 0 : kShownReasons;
   rankOptions.LowerCased = true;
-  const std::vector<TRankedWord> ranked = ranking->Rank(passage, firsts.Words(), firsts.Starts(), rankOptions);
+  const std::vector<TRankedWord> ranked =
+      ranking->RankLettingGo(std::move(passage), firsts.Words(), firsts.Starts(), rankOptions);
   // The header for a person reading at a terminal, never in a pipe.
   if (!lo.Json && ::isatty(STDOUT_FILENO)) out.Put(HeaderLine(options, lo));
   for (const TRankedWord& r : ranked) put(firsts.Run(r.FirstPlace), &r);

@@ -144,16 +144,19 @@ TRanking::TFormSet TRanking::RankedForms(const std::vector<std::string>& words) 
   return forms;
 }
 
-void TRanking::PutClueWordsLast(const std::vector<std::string_view>& clueWords, std::vector<TRankedWord>& ranked,
-                                const TRankOptions& options) {
-  if (!(options.Signals & kSignalClueWordItself)) return;
-  // The clue's words that may be clue words of a ranked one, and their base
-  // forms; the base forms of the others are never looked up.
+std::unordered_set<std::string> TRanking::ClueWordForms(const std::vector<std::string_view>& clueWords) {
+  // The base forms of the passage's other words are never looked up.
   std::unordered_set<std::string> own;
   for (const std::string_view token : clueWords) {
     own.emplace(token);
     for (const std::string& base : Bases(std::string(token))) own.insert(base);
   }
+  return own;
+}
+
+void TRanking::PutClueWordsLast(const std::unordered_set<std::string>& own, std::vector<TRankedWord>& ranked,
+                                const TRankOptions& options) {
+  if (!(options.Signals & kSignalClueWordItself)) return;
   const auto isClueWord = [&](const TRankedWord& r) {
     const std::string word = AsciiLowerCase(r.Word);
     if (own.count(word)) return true;

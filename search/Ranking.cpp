@@ -12,6 +12,7 @@
 #include "lexicon/Sources.h"
 #include "search/Candidates.h"
 #include "search/Tokens.h"
+#include "toolkit/Memory.h"
 #include "toolkit/Paths.h"
 #include "toolkit/Text.h"
 #include "toolkit/Threads.h"
@@ -760,7 +761,19 @@ struct TRanking::TPassageItems {
     wordsRead_ = true;
   }
 
-  void Read(std::string_view text, TThreadCrew& crew, const TFormSet* ranked) {
+  // The passage's words and what each stands for, once Read has made the
+  // items of them: the scoring reads the items alone.
+  void LetGoOfWords() {
+    std::vector<TWord>().swap(words_);
+    std::vector<std::uint64_t>().swap(slots_);
+    std::vector<std::vector<std::string_view>>().swap(pools_);
+    std::string().swap(texts_);
+    std::vector<std::string_view>().swap(MayBeClueWords);
+  }
+
+  // owner, when given, holds text, and its pages are let go as they are
+  // read: nothing reads text after Read.
+  void Read(std::string_view text, TThreadCrew& crew, const TFormSet* ranked, std::string* owner) {
     if (!wordsRead_) ReadWords(text);
     pools_.resize(crew.Size());
     TWordSketch rankedSketch;
@@ -768,16 +781,25 @@ struct TRanking::TPassageItems {
       for (const std::string& form : *ranked) rankedSketch.Add(form);
     ForEachOnCrew(
         crew, words_.size(), [&](std::size_t i, unsigned t) { Prepare(words_[i], ranked, rankedSketch, t); }, 256);
-    for (const TWord& w : words_)
-      if (w.MayBeClueWord) MayBeClueWords.push_back(w.Text);
+    // Each word with forms makes one item: room for them at once, since a
+    // long passage's items are many and a vector grown step by step holds
+    // its old room beside the new while it moves.
+    std::size_t withForms = 0;
+    for (const TWord& w : words_) {
+      if (w.MayBeClueWord) MayBeClueWords.push_back(TextOf(w));
+      withForms += w.Count != 0;
+    }
+    Items.reserve(Items.size() + withForms);
     // The tokens that make or meet an item, found piece by piece on the
     // crew (which only reads the table), then taken in the passage's order;
-    // a few pieces a thread at a time, so that what is met is held for those
+    // a piece a thread at a time, so that what is met is held for those
     // pieces only, not for the whole passage.
     const std::vector<std::size_t> cuts = CutPieces(text);
-    const std::size_t pieces = cuts.size() - 1, batch = 4 * std::size_t{crew.Size()};
-    for (std::size_t from = 0; from < pieces; from += batch)
-      for (const std::vector<TMet>& piece : FindMet(text, cuts, from, std::min(pieces, from + batch), crew))
+    const std::size_t pieces = cuts.size() - 1, batch = crew.Size();
+    std::size_t letGo = 0;
+    for (std::size_t from = 0; from < pieces; from += batch) {
+      const std::size_t to = std::min(pieces, from + batch);
+      for (const std::vector<TMet>& piece : FindMet(text, cuts, from, to, crew))
         for (const TMet& m : piece) {
           // A phrase: two tokens apart by spaces or a hyphen alone.
           bool together = m.PreviousEnd != kNone && m.First > m.PreviousEnd;
@@ -789,6 +811,14 @@ struct TRanking::TPassageItems {
           }
           AddWord(words_[m.Word], m.First, m.End);
         }
+      if (!owner) continue;
+      // The next pieces read back to the token before them, at most.
+      std::size_t keep = cuts[to];
+      while (keep > letGo && !IsAsciiLetter(text[keep - 1])) --keep;
+      while (keep > letGo && IsAsciiLetter(text[keep - 1])) --keep;
+      LetGoOfPages(owner->data() + letGo, keep - letGo);
+      letGo = keep;
+    }
   }
 
  private:
@@ -800,7 +830,9 @@ struct TRanking::TPassageItems {
   // A word of the passage, and what it stands for; a long passage has
   // hundreds of thousands.
   struct TWord {
-    std::string_view Text;
+    // Its letters: TextSize bytes of texts_ from TextAt.
+    std::uint64_t TextAt = 0;
+    std::uint64_t TextSize = 0;
     // Its possible base forms that some meaning holds, when none of them is
     // a framing or stop word: Count views of those from Begin in the pool of
     // the thread that prepared it.
@@ -871,6 +903,8 @@ struct TRanking::TPassageItems {
     return met;
   }
 
+  std::string_view TextOf(const TWord& w) const { return std::string_view(texts_).substr(w.TextAt, w.TextSize); }
+
   // Where token stands among words_, which holds it.
   std::size_t WordOf(std::string_view token) const {
     const std::uint64_t hash = HashOf(token) & kHashHalf;
@@ -878,7 +912,7 @@ struct TRanking::TPassageItems {
     for (std::size_t at = static_cast<std::size_t>(hash >> 32) & mask;; at = (at + 1) & mask)
       if ((slots_[at] & kHashHalf) == hash) {
         const std::uint32_t place = static_cast<std::uint32_t>(slots_[at]);
-        if (words_[place].Text == token) return place;
+        if (TextOf(words_[place]) == token) return place;
       }
   }
 
@@ -894,11 +928,13 @@ struct TRanking::TPassageItems {
     for (; slots_[at] != kNoSlot; at = (at + 1) & mask)
       if ((slots_[at] & kHashHalf) == hash) {
         const std::uint32_t place = static_cast<std::uint32_t>(slots_[at]);
-        if (words_[place].Text == token) return place;
+        if (TextOf(words_[place]) == token) return place;
       }
     slots_[at] = hash | words_.size();
     words_.emplace_back();
-    words_.back().Text = token;
+    words_.back().TextAt = texts_.size();
+    words_.back().TextSize = token.size();
+    texts_.append(token);
     return words_.size() - 1;
   }
 
@@ -918,7 +954,7 @@ struct TRanking::TPassageItems {
   // Most forms tried are none of a meaning's, and fail the sketches; the
   // token is asked whether it is a framing word only once a form passes.
   void Prepare(TWord& w, const TFormSet* ranked, const TWordSketch& rankedSketch, unsigned t) {
-    const std::string_view token = w.Text;
+    const std::string_view token = TextOf(w);
     w.IsHead = sketch_.MayHold(token) && phraseHeads_.Find(token) != nullptr;
     enum { kNotAsked, kAnItem, kNotAnItem } item = kNotAsked;
     // The token's possible base forms that some meaning holds: every form
@@ -981,7 +1017,7 @@ struct TRanking::TPassageItems {
     w.Met = true;
     if (w.Count == 0) return;
     w.Item = static_cast<std::uint32_t>(Items.size());
-    Items.push_back({std::string(w.Text), first, end, first, end});
+    Items.push_back({std::string(TextOf(w)), first, end, first, end});
     const std::vector<std::string_view>& pool = pools_[w.Pool];
     for (std::size_t i = w.Begin; i < w.Begin + w.Count; ++i)
       ByForm[pool[i]].emplace_back(w.Item, ranking_.Rarity(std::string(pool[i])));
@@ -999,6 +1035,10 @@ struct TRanking::TPassageItems {
   // table of where each stands among them (WordOf).
   std::vector<TWord> words_;
   std::vector<std::uint64_t> slots_;
+  // The letters of those words, one after another: a copy of each word
+  // once, so that the passage read may be let go while they are still
+  // told apart.
+  std::string texts_;
   bool wordsRead_ = false;
   // Each thread's forms of the words it prepared.
   std::vector<std::vector<std::string_view>> pools_;
@@ -1411,6 +1451,18 @@ void TRanking::JoinLoads() {
 
 std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vector<std::string>& words,
                                         const std::vector<std::size_t>& starts, const TRankOptions& options) {
+  return RankPassage(passage, nullptr, words, starts, options);
+}
+
+std::vector<TRankedWord> TRanking::RankLettingGo(std::string&& passage, const std::vector<std::string>& words,
+                                                 const std::vector<std::size_t>& starts, const TRankOptions& options) {
+  std::string owned = std::move(passage);
+  return RankPassage(owned, &owned, words, starts, options);
+}
+
+std::vector<TRankedWord> TRanking::RankPassage(std::string_view passage, std::string* owner,
+                                               const std::vector<std::string>& words,
+                                               const std::vector<std::size_t>& starts, const TRankOptions& options) {
   // The loads side by side even for a clue of one line, whose ranking has
   // one thread: its few words ask every source.
   LoadAhead(options.Threads);
@@ -1420,7 +1472,11 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
   TThreadCrew crew(ThreadsFor(options, words.size()));
   // The case of a letter matters to none of the steps below.
   std::string ownLowered;
-  if (!options.LowerCased) ownLowered = Lower(passage);
+  if (!options.LowerCased) {
+    ownLowered = Lower(passage);
+    if (owner) std::string().swap(*owner);
+    owner = &ownLowered;
+  }
   const std::string_view lowered = options.LowerCased ? passage : std::string_view(ownLowered);
   TReached reached;
   TPassageItems items(*this, reached, clue, reversal);
@@ -1458,20 +1514,32 @@ std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vec
       const auto [low, high] = std::minmax_element(read.Places.begin(), read.Places.end());
       spans[place] = {*low, *high};
     }
-  TFormSet rankedForms;
-  if (options.Signals & kSignalClueWordItself) rankedForms = RankedForms(words);
-  items.Read(lowered, crew, options.Signals & kSignalClueWordItself ? &rankedForms : nullptr);
+  // What the scoring needs of the passage's text, read before it is
+  // scored: its ends, the runs' shapes, its items.
   std::vector<TEndWord> ends;
   if (options.Signals & kSignalClueEnds) ends = ClueEnds(lowered, reversal);
-  ScoreEach(words, options, crew, items, ends, spans, ranked);
   // The run's shape is a run's: alternate, first and last letters have
   // theirs in ScoreReadings.
   for (std::size_t place = 0; place < words.size(); ++place)
     if (ranked[place].Reading == TReadingKind::Hidden || ranked[place].Reading == TReadingKind::Forward)
       ShapeOf(lowered, spans[place], reversal, ranked[place]);
+  // The readings' signals read the passage after the scores; otherwise it
+  // is let go as the items are read from it.
+  const bool readings = options.Reads && (options.Signals & kSignalReadings);
+  if (readings) owner = nullptr;
+  std::unordered_set<std::string> clueForms;
+  {
+    TFormSet rankedForms;
+    if (options.Signals & kSignalClueWordItself) rankedForms = RankedForms(words);
+    items.Read(lowered, crew, options.Signals & kSignalClueWordItself ? &rankedForms : nullptr, owner);
+  }
+  if (options.Signals & kSignalClueWordItself) clueForms = ClueWordForms(items.MayBeClueWords);
+  items.LetGoOfWords();
+  if (owner) std::string().swap(*owner);
+  ScoreEach(words, options, crew, items, ends, spans, ranked);
   if (options.Signals & kSignalShapePrior) AddShapePrior(ranked, options.Signals & kSignalUnknownPenalty);
-  ScoreReadings(lowered, ranked, options);
+  if (readings) ScoreReadings(lowered, ranked, options);
   Order(ranked, spans, options);
-  PutClueWordsLast(items.MayBeClueWords, ranked, options);
+  PutClueWordsLast(clueForms, ranked, options);
   return ranked;
 }

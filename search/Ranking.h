@@ -247,6 +247,11 @@ class TRanking {
   // they can reach and once to score, and held only while each is scored.
   std::vector<TRankedWord> Rank(std::string_view passage, const std::vector<std::string>& words,
                                 const std::vector<std::size_t>& starts = {}, const TRankOptions& options = {});
+  // The same, with the passage handed over: it is let go as soon as the
+  // steps that read it are done, before the words are scored, since a long
+  // passage is the largest thing the ranking holds.
+  std::vector<TRankedWord> RankLettingGo(std::string&& passage, const std::vector<std::string>& words,
+                                         const std::vector<std::size_t>& starts = {}, const TRankOptions& options = {});
 
   // A base form's rarity: log((G + 1) / (g + 1)), G the number of glosses
   // in the lexicon and g the number whose definition holds the form.
@@ -320,11 +325,18 @@ class TRanking {
   // forms is one of these.
   using TFormSet = std::unordered_set<std::string, TStringViewHash, std::equal_to<>>;
   TFormSet RankedForms(const std::vector<std::string>& words);
-  // The clue's own words after every other word (kSignalClueWordItself);
-  // clueWords: the passage's words, each once, that may be one
+  // The clue's words that may be clue words of a ranked one, and their base
+  // forms; clueWords: the passage's words, each once, that may be one
   // (TPassageItems::MayBeClueWords).
-  void PutClueWordsLast(const std::vector<std::string_view>& clueWords, std::vector<TRankedWord>& ranked,
+  std::unordered_set<std::string> ClueWordForms(const std::vector<std::string_view>& clueWords);
+  // The clue's own words after every other word (kSignalClueWordItself);
+  // clueForms: ClueWordForms of the passage.
+  void PutClueWordsLast(const std::unordered_set<std::string>& clueForms, std::vector<TRankedWord>& ranked,
                         const TRankOptions& options);
+  // Rank, with the passage's owner when it may be let go once read.
+  std::vector<TRankedWord> RankPassage(std::string_view passage, std::string* owner,
+                                       const std::vector<std::string>& words, const std::vector<std::size_t>& starts,
+                                       const TRankOptions& options);
 
   // The threads of Rank share the meaning sources, which change nothing but
   // behind locks of their own once they are loaded whole (the LoadAll of

@@ -90,3 +90,11 @@ void KeepUntilExit(const void* p) {
   const std::lock_guard<std::mutex> lock(*mutex);
   kept->push_back(p);
 }
+
+void LetGoOfPages(void* data, std::size_t bytes) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + page - 1) / page * page;
+  const std::uintptr_t last = (begin + bytes) / page * page;
+  if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}

@@ -58,3 +58,7 @@ template <typename T>
 void LeaveToExit(std::unique_ptr<T> object) {
   if constexpr (!kUnderAddressSanitizer) KeepUntilExit(object.release());
 }
+
+// Gives the whole pages within [data, data + bytes) back to the system: memory
+// that is never read again. They stay mapped, and read as zeros if touched.
+void LetGoOfPages(void* data, std::size_t bytes);

@@ -235,6 +235,36 @@ TEST(Ranking, APhraseAcrossTheCutOfALongPassage) {
   }
 }
 
+// A passage handed over to the ranking is let go as its items are read, on
+// one thread a piece at a time: the same reasons as from a passage lent,
+// for a word whose first place was let go before it came again, and for a
+// phrase across the cut whose words stand pages apart.
+TEST(Ranking, APassageLetGoAsItIsReadRanksAsOneLent) {
+  TempDir dir;
+  WriteLexicon(dir.Path(""), LinkedLexicon());
+  TLexicon lexicon(dir.Path(""));
+  TRanking ranking(lexicon);
+  const std::size_t size = 140000, middle = size / 2;
+  for (const unsigned threads : {1u, 4u}) {
+    TRankOptions options;
+    options.Threads = threads;
+    for (std::size_t at = middle - 14; at <= middle + 2; at += 4) {
+      std::string passage(size, ' ');
+      passage.replace(0, 6, "bird ,");
+      passage.replace(at - 5000, 6, "wading");
+      passage.replace(at, 4, "bird");
+      passage.replace(size - 7, 7, "egrets.");
+      const std::vector<TRankedWord> lent = ranking.Rank(passage, {"heron"}, {}, options);
+      const std::vector<TRankedWord> given = ranking.RankLettingGo(std::move(passage), {"heron"}, {}, options);
+      EXPECT_THAT(Why(given[0]), ElementsAre("bird: hypernym 2", "wading: hypernym 1 gloss", "wading bird: hypernym 1",
+                                             "egrets: hyponym 1"))
+          << at;
+      EXPECT_EQ(Why(given[0]), Why(lent[0])) << at;
+      EXPECT_EQ(given[0].Score, lent[0].Score) << at;
+    }
+  }
+}
+
 TEST(Lexicon, PointersOfEveryKindTheRankingUses) {
   TempDir dir;
   WriteLexicon(dir.Path(""), LinkedLexicon());
