@@ -261,8 +261,13 @@ std::string LoweredPassage(const TInput& input) {
 
 }  // namespace
 
+std::unique_ptr<TRanking> MakeRanking(TLexicon& lexicon, TMeaningSources* sources) {
+  return std::make_unique<TRanking>(
+      lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName), RarityCacheDir(), sources);
+}
+
 void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe, TLexicon* lexicon,
-                    TMeaningSources* sources, const TLexiconOptions& lexiconOptions, TOutput& out) {
+                    TMeaningSources* sources, const TLexiconOptions& lexiconOptions, TOutput& out, TRanking* ranking) {
   const TLexiconOptions& lo = lexiconOptions;
   // The ranking's passage. The readings' search, and that of text in
   // UTF-16, convert the input whole and let it go before they search; for
@@ -373,8 +378,8 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
   if (!early) passage = LoweredPassage(input);
   input.CheckUnchanged();
   input.Close();
-  TRanking ranking(*lexicon, IncludeTrailingPathDelimiter(ExecutableDir()) + std::string(kRarityFileName),
-                   RarityCacheDir(), sources);
+  std::unique_ptr<TRanking> own;
+  if (!ranking) ranking = (own = MakeRanking(*lexicon, sources)).get();
   TRankOptions rankOptions = lo.RankOptions;
   rankOptions.Separators = options.Separators;
   rankOptions.Threads = options.Threads;
@@ -384,7 +389,7 @@ void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe
   rankOptions.Reasons = lo.AllReasons || lo.Define ? 0 : kShownReasons;
   rankOptions.LowerCased = true;
   const std::vector<TRankedWord> ranked =
-      ranking.RankLettingGo(std::move(passage), firsts.Words(), firsts.Starts(), rankOptions);
+      ranking->RankLettingGo(std::move(passage), firsts.Words(), firsts.Starts(), rankOptions);
   // The header for a person reading at a terminal, never in a pipe.
   if (!lo.Json && ::isatty(STDOUT_FILENO)) out.Put(HeaderLine(options, lo));
   for (const TRankedWord& r : ranked) put(firsts.Run(r.FirstPlace), &r);

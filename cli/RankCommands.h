@@ -73,8 +73,15 @@ int NamedLength(std::string_view passage, std::string* phrase = nullptr);
 // Known), and ranked or defined as the options say, as lines or JSON Lines.
 // The ranking has a header line when standard output is a terminal.
 // sources: the meanings beside WordNet, for --rank and --define.
+// ranking: the ranking over lexicon and sources for --rank (MakeRanking),
+// its loads perhaps begun; nullptr for one made here.
 void RunLexiconFind(TInput input, TSearchOptions options, const TRunProbe* probe, TLexicon* lexicon,
-                    TMeaningSources* sources, const TLexiconOptions& lexiconOptions, TOutput& out);
+                    TMeaningSources* sources, const TLexiconOptions& lexiconOptions, TOutput& out,
+                    TRanking* ranking = nullptr);
+
+// The ranking of find --rank: the rarity table beside the program, else in
+// the user's cache.
+std::unique_ptr<TRanking> MakeRanking(TLexicon& lexicon, TMeaningSources* sources);
 
 // define: for each word, "WORD: see BASE" when its senses are those of
 // another form, then every sense of each base form, grouped by part of

@@ -25,6 +25,7 @@
 #include "cli/Search.h"
 #include "cli/Usage.h"
 #include "toolkit/AtomicFile.h"
+#include "toolkit/Memory.h"
 #include "toolkit/Text.h"
 
 namespace {
@@ -265,9 +266,16 @@ void RunFind(const TCommands& c, TOutput& out) {
   // lexicon before the dictionary, which takes longer to load.
   std::unique_ptr<TLexicon> lexicon;
   std::unique_ptr<TMeaningSources> sources;
+  std::unique_ptr<TRanking> ranking;
   if (c.Lexicon.NeedLexicon()) {
     lexicon = OpenLexicon(c.Lexicon.Dir);
     sources = OpenSources(c.Lexicon.Sources);
+  }
+  // The ranking's sources read while the word list loads and the search
+  // runs, which ask none of them; --known asks the lexicon as it searches.
+  if (c.Lexicon.Rank) {
+    ranking = MakeRanking(*lexicon, sources.get());
+    if (!c.Lexicon.Known) ranking->LoadAhead(c.FindArgs.Threads);
   }
   TDic dictionary(false);
   if (c.DictOption->count() == 0) LoadLargeDictionary(dictionary);
@@ -287,7 +295,16 @@ void RunFind(const TCommands& c, TOutput& out) {
   if (lexicon || c.FindArgs.Json) {
     TLexiconOptions lexiconOptions = c.Lexicon;
     lexiconOptions.Json = c.FindArgs.Json;
-    if (asked) RunLexiconFind(std::move(passage), options, asked, lexicon.get(), sources.get(), lexiconOptions, out);
+    if (asked) {
+      RunLexiconFind(std::move(passage), options, asked, lexicon.get(), sources.get(), lexiconOptions, out,
+                     ranking.get());
+      // The ranking's loads are joined; its caches and the sources' tables
+      // are hundreds of thousands of blocks, which the process's end takes
+      // back faster than their destructors.
+      LeaveToExit(std::move(ranking));
+      LeaveToExit(std::move(sources));
+      LeaveToExit(std::move(lexicon));
+    }
   } else if (asked) {
     RunSearch(passage, options, asked, out);
   }

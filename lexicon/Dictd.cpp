@@ -216,16 +216,22 @@ void TDictdDatabase::ReadRules() {
 void TDictdDatabase::LoadIndex() {
   if (indexLoaded_) return;
   ReadRules();
-  std::string text = ReadExactly(indexFile_->File.get(), indexPath_, 0, static_cast<std::size_t>(indexFile_->Size));
+  // Read as ReadExactly reads, into bytes not cleared first.
+  TFileBytes bytes;
+  const std::size_t size = static_cast<std::size_t>(indexFile_->Size);
+  if (std::fseek(indexFile_->File.get(), 0, SEEK_SET) != 0 || !ReadFileBytes(indexFile_->File.get(), size, bytes) ||
+      bytes.Size != size)
+    throw EDictionaryError("Dictionary database " + indexPath_ + " cannot be read");
+  const std::string_view text = bytes.View();
   std::vector<std::uint32_t> starts;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
+    if (end == std::string_view::npos) end = text.size();
     // Blank lines (a last line break, a stray one) hold no headword.
     if (end > at) starts.push_back(static_cast<std::uint32_t>(at));
     at = end + 1;
   }
-  indexText_ = std::move(text);
+  indexText_ = std::move(bytes);
   lineStarts_ = std::move(starts);
   indexLoaded_ = true;
   indexFile_.reset();
@@ -290,11 +296,11 @@ std::vector<std::pair<std::string, std::uint64_t>> TDictdDatabase::MatchingLines
   std::size_t low = 0, high = lineStarts_.size();
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
-    if (headOf(std::string_view(indexText_).substr(lineStarts_[mid])) < key) low = mid + 1;
+    if (headOf(indexText_.View().substr(lineStarts_[mid])) < key) low = mid + 1;
     else high = mid;
   }
   for (std::size_t i = low; i < lineStarts_.size(); ++i) {
-    const std::string_view rest = std::string_view(indexText_).substr(lineStarts_[i]);
+    const std::string_view rest = indexText_.View().substr(lineStarts_[i]);
     const std::string_view line = rest.substr(0, rest.find('\n'));
     if (headOf(line) != key) break;
     lines.emplace_back(std::string(line), lineStarts_[i]);

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "lexicon/Lexicon.h"
+#include "lexicon/OpenFile.h"
 
 // A dictionary database that is missing, unreadable or damaged. Both are
 // lexicon errors, so that whoever reads meanings catches them alike.
@@ -123,7 +124,7 @@ class TDictdDatabase {
   std::unique_ptr<TIndexFile> indexFile_;
   bool rulesRead_ = false;
   bool indexLoaded_ = false;
-  std::string indexText_;
+  TFileBytes indexText_;
   std::vector<std::uint32_t> lineStarts_;
   bool allChars_ = false, caseSensitive_ = false;
 

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -155,7 +157,7 @@ struct TLexicon::TPart {
   TPartOfSpeech Pos;
   std::string IndexPath, DataPath, ExceptionPath;
   bool IndexLoaded = false;
-  std::string IndexText;
+  TFileBytes IndexText;
   // Each lemma line: where it starts in IndexText and its line number.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> Lines;
   bool ExceptionsLoaded = false;
@@ -176,8 +178,10 @@ struct TLexicon::TPart {
   std::uintmax_t DiskLineStart = 0;
 };
 
-TLexicon::TLexicon(std::string dir, std::size_t diskSearchAbove)
-    : dir_(std::move(dir)), diskSearchAbove_(diskSearchAbove) {
+TLexicon::TLexicon(std::string dir, std::size_t diskSearchAbove, std::size_t indexPieceBytes)
+    : dir_(std::move(dir)),
+      diskSearchAbove_(diskSearchAbove),
+      indexPieceBytes_(std::max<std::size_t>(1, indexPieceBytes)) {
   if (!dir_.empty() && dir_.back() != '/') dir_.push_back('/');
   for (int i = 0; i < 4; ++i) {
     auto part = std::make_unique<TPart>();
@@ -210,40 +214,132 @@ bool TLexicon::Present(const std::string& dir) {
 
 TLexicon::TPart& TLexicon::Part(TPartOfSpeech pos) { return *parts_[static_cast<int>(pos)]; }
 
-void TLexicon::LoadIndex(TPart& part) {
-  if (part.IndexLoaded) return;
-  std::string text = ReadWhole(part.IndexPath);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;
+namespace {
+
+// What the check of the lines of an index file that begin in a piece of it
+// found, each line by its number within the piece: the lemma lines (where
+// each starts in the file), how many lines it holds, the first it found
+// damaged (0 for none), and what the pieces before it decide: its first
+// line that begins with a space (0 for none), its first and last lemmas.
+struct TIndexPiece {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> Lines;
+  std::size_t LineCount = 0;
+  std::size_t Damaged = 0;
+  std::size_t FirstLicence = 0;
+  std::string_view FirstLemma, LastLemma;
+};
+
+// Checks the lines of all that begin in [from, to), from a line's start, as
+// the whole is checked line by line when no lemma stands before from; nul:
+// where the first NUL stands, the line that holds it damaged.
+TIndexPiece CheckIndexPiece(std::string_view all, std::size_t from, std::size_t to, std::size_t nul) {
+  TIndexPiece piece;
   std::string_view previous;
-  std::size_t start = 0, number = 0;
-  const std::string_view all(text);
-  // The first NUL, looked for once: the line that holds it is damaged.
-  const std::size_t nul = all.find('\0');
-  while (start < all.size()) {
+  std::size_t start = from, number = 0;
+  while (start < to) {
     ++number;
     std::size_t end = all.find('\n', start);
     if (end == std::string_view::npos) end = all.size();
     const std::string_view line = all.substr(start, end - start);
-    if (nul >= start && nul < end) throw ELexiconDamaged(Damaged(part.IndexPath, "line", number));
+    if (nul >= start && nul < end) {
+      piece.Damaged = number;
+      break;
+    }
     // The licence at the top: lines that begin with a space.
     if (!line.empty() && line[0] != ' ') {
       const std::size_t space = line.find(' ');
       const std::string_view lemma = line.substr(0, space);
       // Each lemma is followed by its fields, and the lemmas ascend byte by
       // byte: the search by halves depends on it.
-      if (space == std::string_view::npos || lemma <= previous)
-        throw ELexiconDamaged(Damaged(part.IndexPath, "line", number));
+      if (space == std::string_view::npos || lemma <= previous) {
+        piece.Damaged = number;
+        break;
+      }
+      if (piece.Lines.empty()) piece.FirstLemma = lemma;
       previous = lemma;
-      lines.emplace_back(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(number));
-    } else if ((line.empty() && end != all.size()) || (!line.empty() && !lines.empty())) {
+      piece.Lines.emplace_back(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(number));
+    } else {
+      if (!line.empty() && piece.FirstLicence == 0) piece.FirstLicence = number;
       // A blank line, or a licence line below the first lemma.
-      throw ELexiconDamaged(Damaged(part.IndexPath, "line", number));
+      if ((line.empty() && end != all.size()) || (!line.empty() && !piece.Lines.empty())) {
+        piece.Damaged = number;
+        break;
+      }
     }
     start = end + 1;
   }
+  piece.LineCount = number;
+  piece.LastLemma = previous;
+  return piece;
+}
+
+// At most so many pieces of an index file are checked side by side.
+constexpr std::size_t kMaxIndexPieces = 16;
+
+}  // namespace
+
+void TLexicon::LoadIndex(TPart& part) {
+  if (part.IndexLoaded) return;
+  std::uintmax_t size = 0;
+  FilePtr file = OpenRegular(part.IndexPath, size);
+  if (size > kMaxIndexFile) throw ELexiconDamaged(Damaged(part.IndexPath, "byte", kMaxIndexFile));
+  TFileBytes text;
+  if (!ReadFileBytes(file.get(), static_cast<std::size_t>(size), text))
+    throw ELexiconError("Lexicon file " + part.IndexPath + " cannot be read");
+  file.reset();
+  const std::string_view all = text.View();
+  // The first NUL, looked for once.
+  const std::size_t nul = all.find('\0');
+  // The pieces, each cut where a line begins, checked side by side.
+  const std::size_t count = std::clamp<std::size_t>(all.size() / indexPieceBytes_, 1, kMaxIndexPieces);
+  std::vector<std::size_t> cuts(count + 1, all.size());
+  cuts[0] = 0;
+  for (std::size_t i = 1; i < count; ++i) {
+    const std::size_t brk = all.find('\n', std::max(cuts[i - 1], i * (all.size() / count)));
+    cuts[i] = brk == std::string_view::npos ? all.size() : brk + 1;
+  }
+  std::vector<TIndexPiece> pieces(count);
+  std::vector<std::exception_ptr> failures(count);
+  const auto check = [&](std::size_t i) {
+    try {
+      pieces[i] = CheckIndexPiece(all, cuts[i], cuts[i + 1], nul);
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < count; ++i) threads.emplace_back(check, i);
+  check(0);
+  for (std::thread& thread : threads) thread.join();
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+  // Joined in order, as one pass over the lines meets them: a piece's first
+  // licence line is damaged below a lemma of a piece before it, and its
+  // first lemma must stand above the last of those.
+  std::size_t lineCount = 0;
+  for (const TIndexPiece& piece : pieces) lineCount += piece.Lines.size();
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;
+  lines.reserve(lineCount);
+  std::string_view previous;
+  std::size_t before = 0;
+  for (const TIndexPiece& piece : pieces) {
+    std::size_t damaged = piece.Damaged;
+    const auto earlier = [&](std::size_t number) {
+      if (number != 0 && (damaged == 0 || number < damaged)) damaged = number;
+    };
+    if (!lines.empty()) {
+      earlier(piece.FirstLicence);
+      if (!piece.Lines.empty() && piece.FirstLemma <= previous) earlier(piece.Lines.front().second);
+    }
+    if (damaged != 0) throw ELexiconDamaged(Damaged(part.IndexPath, "line", before + damaged));
+    for (const auto& [start, number] : piece.Lines)
+      lines.emplace_back(start, static_cast<std::uint32_t>(before + number));
+    if (!piece.Lines.empty()) previous = piece.LastLemma;
+    before += piece.LineCount;
+  }
   // An index without an entry is no index of a database: where its first
   // entry should stand.
-  if (lines.empty()) throw ELexiconDamaged(Damaged(part.IndexPath, "line", number + 1));
+  if (lines.empty()) throw ELexiconDamaged(Damaged(part.IndexPath, "line", before + 1));
   part.IndexText = std::move(text);
   part.Lines = std::move(lines);
   part.IndexLoaded = true;
@@ -254,17 +350,15 @@ void TLexicon::LoadAll() {
   LoadAllExceptions();
 }
 
-void TLexicon::LoadPart(TPartOfSpeech pos) {
-  TPart& part = Part(pos);
-  LoadIndex(part);
-  LoadExceptions(part);
-}
+void TLexicon::LoadPart(TPartOfSpeech pos) { LoadIndex(Part(pos)); }
+
+void TLexicon::LoadExceptionLists() { LoadAllExceptions(); }
 
 void TLexicon::ForEachLemma(const std::function<void(std::string_view lemma, TPartOfSpeech pos)>& f) {
   for (int p = 0; p < 4; ++p) {
     TPart& part = Part(static_cast<TPartOfSpeech>(p));
     LoadIndex(part);
-    const std::string_view text(part.IndexText);
+    const std::string_view text = part.IndexText.View();
     for (const auto& line : part.Lines) {
       const std::string_view rest = text.substr(line.first);
       f(rest.substr(0, rest.find(' ')), part.Pos);
@@ -412,7 +506,7 @@ std::string_view TLexicon::FindIndexLine(TPart& part, std::string_view lemma, st
     return {};
   }
   LoadIndex(part);
-  const std::string_view text(part.IndexText);
+  const std::string_view text = part.IndexText.View();
   auto lemmaAt = [&](std::uint32_t at) {
     const std::string_view rest = text.substr(at);
     return rest.substr(0, rest.find(' '));

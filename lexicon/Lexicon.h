@@ -97,10 +97,15 @@ class TLexicon {
   // An index file larger than this is searched on disk for its first few
   // words, and read into memory only once more are asked.
   static constexpr std::size_t kDiskSearchAbove = 256 * 1024;
+  // An index file read into memory has its lines checked in pieces of
+  // about this many bytes, side by side on threads of their own.
+  static constexpr std::size_t kIndexPieceBytes = 1 << 20;
 
   // The database in dir (a trailing slash is optional). Nothing is opened
-  // until a word is asked. diskSearchAbove: see kDiskSearchAbove.
-  explicit TLexicon(std::string dir, std::size_t diskSearchAbove = kDiskSearchAbove);
+  // until a word is asked. diskSearchAbove: see kDiskSearchAbove;
+  // indexPieceBytes: see kIndexPieceBytes.
+  explicit TLexicon(std::string dir, std::size_t diskSearchAbove = kDiskSearchAbove,
+                    std::size_t indexPieceBytes = kIndexPieceBytes);
   ~TLexicon();
   TLexicon(const TLexicon&) = delete;
   TLexicon& operator=(const TLexicon&) = delete;
@@ -121,11 +126,13 @@ class TLexicon {
   // threads may ask them at once; before it, and the other calls at any
   // time, only one thread at a time.
   void LoadAll();
-  // Reads one part of speech's index file and exception list into memory
-  // now, as LoadAll does. The four parts may be read on four threads at
-  // once while nothing else asks the lexicon; LoadAll after them only joins
-  // the exception lists.
+  // Reads one part of speech's index file into memory now, as LoadAll
+  // does; LoadExceptionLists reads every exception list and joins them.
+  // The four parts and the exception lists may be read on five threads at
+  // once while nothing else asks the lexicon; LoadAll after them reads
+  // nothing more.
   void LoadPart(TPartOfSpeech pos);
+  void LoadExceptionLists();
 
   // The base forms of word in one part of speech, by the database's own
   // rules: the exception list first, then the word itself, then the
@@ -200,6 +207,7 @@ class TLexicon {
 
   std::string dir_;
   std::size_t diskSearchAbove_;
+  std::size_t indexPieceBytes_;
   // Every part's exception list in one, for ForEachPossibleBaseForm.
   bool allExceptionsLoaded_ = false;
   std::unordered_map<std::string, std::vector<std::string>> allExceptions_;

@@ -23,3 +23,10 @@ TFilePtr OpenRegularFile(const std::string& path, std::uintmax_t& size, std::str
   size = static_cast<std::uintmax_t>(end);
   return file;
 }
+
+bool ReadFileBytes(std::FILE* file, std::size_t size, TFileBytes& bytes) {
+  // new char[] leaves the bytes as they come; one more for an empty file.
+  bytes.Data.reset(new char[size + 1]);
+  bytes.Size = std::fread(bytes.Data.get(), 1, size, file);
+  return !std::ferror(file);
+}

@@ -1,6 +1,7 @@
 #include "search/Ranking.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -95,6 +96,7 @@ const std::vector<std::string>& TRanking::Bases(const std::string& token) {
 }
 
 void TRanking::LoadRarities() {
+  JoinLoads();
   if (rarityLoaded_) return;
   rarity_.Load(lexicon_, rarityFile_, rarityCacheDir_);
   rarityLoaded_ = true;
@@ -431,7 +433,10 @@ TRanking::TRanking(TLexicon& lexicon, std::string rarityFile, std::string rarity
         return ++last;
       }()) {}
 
-TRanking::~TRanking() = default;
+TRanking::~TRanking() {
+  // Loads under way read into the lexicon and the sources: they end first.
+  if (loads_.joinable()) loads_.join();
+}
 
 int TRanking::SenseCount(const std::string& word) {
   thread_local TRecentAnswers<std::string, int, 256> recent;
@@ -935,41 +940,76 @@ struct TRanking::TPassageItems {
   // Each word of text (the passage lower-cased), in order: its words found
   // once each, what each stands for worked out on the crew, then the items
   // made in the passage's order.
-  // The words of text (the passage lower-cased), each once, in the order
-  // first met: the first step of Read, which needs no meaning.
-  void ReadWords(std::string_view text) {
-    ForEachTokenPlace(text, [&](std::size_t first, std::size_t end) { AddWordOf(text.substr(first, end - first)); });
+  // The words of text (the passage lower-cased), each once: the first step
+  // of Read, which needs no meaning. A few pieces a thread at a time, each
+  // piece's tokens are found and sorted by shard side by side, then each
+  // shard takes its tokens, in the passage's order, side by side; on at
+  // most kReadThreads of threads.
+  void ReadWords(std::string_view text, unsigned threads) {
+    struct TToken {
+      std::uint64_t First, Size, Hash;
+    };
+    const std::vector<std::size_t> cuts = CutPieces(text);
+    const std::size_t pieces = cuts.size() - 1;
+    TThreadCrew crew(static_cast<unsigned>(std::clamp<std::size_t>(pieces, 1, std::min(threads, kReadThreads))));
+    const std::size_t batch = 4 * std::size_t{crew.Size()};
+    std::vector<std::array<std::vector<TToken>, kShards>> found(std::min(batch, pieces));
+    for (std::size_t from = 0; from < pieces; from += batch) {
+      const std::size_t to = std::min(pieces, from + batch);
+      crew.ForEach(to - from, [&](std::size_t k) {
+        for (std::vector<TToken>& tokens : found[k]) tokens.clear();
+        const std::size_t at = cuts[from + k];
+        ForEachTokenPlace(text.substr(at, cuts[from + k + 1] - at), [&](std::size_t first, std::size_t end) {
+          const std::uint64_t hash = HashOf(text.substr(at + first, end - first));
+          found[k][ShardOf(hash)].push_back({at + first, end - first, hash});
+        });
+      });
+      crew.ForEach(kShards, [&](std::size_t shard) {
+        for (std::size_t k = 0; k < to - from; ++k)
+          for (const TToken& t : found[k][shard])
+            AddWordOf(static_cast<unsigned>(shard), text.substr(t.First, t.Size), t.Hash);
+      });
+    }
     wordsRead_ = true;
   }
 
   // The passage's words and what each stands for, once Read has made the
   // items of them: the scoring reads the items alone.
   void LetGoOfWords() {
-    std::vector<TWord>().swap(words_);
-    std::vector<std::uint64_t>().swap(slots_);
+    for (TShard& shard : shards_) shard = TShard();
     std::vector<std::vector<std::string_view>>().swap(pools_);
-    std::string().swap(texts_);
     std::vector<std::string_view>().swap(MayBeClueWords);
   }
 
   // owner, when given, holds text, and its pages are let go as they are
   // read: nothing reads text after Read.
   void Read(std::string_view text, TThreadCrew& crew, const TFormSet* ranked, std::string* owner) {
-    if (!wordsRead_) ReadWords(text);
+    if (!wordsRead_) ReadWords(text, crew.Size());
     pools_.resize(crew.Size());
     TWordSketch rankedSketch;
     if (ranked)
       for (const std::string_view form : *ranked) rankedSketch.Add(form);
+    // The shards' words one after another: where each shard's begin.
+    std::array<std::size_t, kShards + 1> begins{};
+    for (unsigned shard = 0; shard < kShards; ++shard) begins[shard + 1] = begins[shard] + shards_[shard].Words.size();
     ForEachOnCrew(
-        crew, words_.size(), [&](std::size_t i, unsigned t) { Prepare(words_[i], ranked, rankedSketch, t); }, 256);
+        crew, begins[kShards],
+        [&](std::size_t i, unsigned t) {
+          const auto shard =
+              static_cast<unsigned>(std::upper_bound(begins.begin(), begins.end(), i) - begins.begin() - 1);
+          TWord& w = shards_[shard].Words[i - begins[shard]];
+          Prepare(w, shards_[shard].TextOf(w), ranked, rankedSketch, t);
+        },
+        256);
     // Each word with forms makes one item: room for them at once, since a
     // long passage's items are many and a vector grown step by step holds
     // its old room beside the new while it moves.
     std::size_t withForms = 0;
-    for (const TWord& w : words_) {
-      if (w.MayBeClueWord) MayBeClueWords.push_back(TextOf(w));
-      withForms += w.Count != 0;
-    }
+    for (const TShard& shard : shards_)
+      for (const TWord& w : shard.Words) {
+        if (w.MayBeClueWord) MayBeClueWords.push_back(shard.TextOf(w));
+        withForms += w.Count != 0;
+      }
     Items.reserve(Items.size() + withForms);
     // The tokens that make or meet an item, found piece by piece on the
     // crew (which only reads the table), then taken in the passage's order;
@@ -990,7 +1030,7 @@ struct TRanking::TPassageItems {
             previousFirst_ = m.PreviousFirst;
             AddPhrases(text.substr(m.First, m.End - m.First), m.End);
           }
-          AddWord(words_[m.Word], m.First, m.End);
+          AddWord(Word(m.Word), text.substr(m.First, m.End - m.First), m.First, m.End);
         }
       if (!owner) continue;
       // The next pieces read back to the token before them, at most.
@@ -1007,6 +1047,8 @@ struct TRanking::TPassageItems {
 
   static constexpr std::uint32_t kNoItem = ~std::uint32_t{0}, kNoWord = ~std::uint32_t{0};
   static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0}, kHashHalf = ~std::uint64_t{kNoWord};
+  // The shards of the passage's words, and the threads that read them.
+  static constexpr unsigned kShardBits = 5, kShards = 1u << kShardBits, kReadThreads = 8;
 
   // A word of the passage, and what it stands for; a long passage has
   // hundreds of thousands.
@@ -1025,6 +1067,59 @@ struct TRanking::TPassageItems {
     bool Met : 1 = false;
     // Its item once met, or kNoItem when it scores for no word.
     std::uint32_t Item = kNoItem;
+  };
+
+  // The words whose hashes fall to one shard, and an open table of where
+  // each stands among them: its slots each a word's hash in its high half
+  // and its place in the low (kNoSlot for none), at most half of them full.
+  // A long passage has hundreds of thousands of words, and a node of a hash
+  // map for each costs more than the word; the hash kept tells most other
+  // words apart without reading them. Its words' letters are copied once
+  // each, one after another, so that the passage read may be let go while
+  // they are still told apart.
+  struct TShard {
+    std::vector<TWord> Words;
+    std::vector<std::uint64_t> Slots;
+    std::string Texts;
+
+    std::string_view TextOf(const TWord& w) const { return std::string_view(Texts).substr(w.TextAt, w.TextSize); }
+
+    // Where token, of the given hash's high half, stands; it is there.
+    std::size_t Find(std::string_view token, std::uint64_t hash) const {
+      const std::size_t mask = Slots.size() - 1;
+      for (std::size_t at = static_cast<std::size_t>(hash >> 32) & mask;; at = (at + 1) & mask)
+        if ((Slots[at] & kHashHalf) == hash) {
+          const std::uint32_t place = static_cast<std::uint32_t>(Slots[at]);
+          if (TextOf(Words[place]) == token) return place;
+        }
+    }
+
+    // Token added when it is not there.
+    void Add(std::string_view token, std::uint64_t hash) {
+      if (2 * (Words.size() + 1) > Slots.size()) Grow();
+      const std::size_t mask = Slots.size() - 1;
+      std::size_t at = static_cast<std::size_t>(hash >> 32) & mask;
+      for (; Slots[at] != kNoSlot; at = (at + 1) & mask)
+        if ((Slots[at] & kHashHalf) == hash && TextOf(Words[static_cast<std::uint32_t>(Slots[at])]) == token) return;
+      Slots[at] = hash | Words.size();
+      Words.emplace_back();
+      Words.back().TextAt = Texts.size();
+      Words.back().TextSize = token.size();
+      Texts.append(token);
+    }
+
+    // The table twice as large, each word's slot found again from its hash.
+    void Grow() {
+      std::vector<std::uint64_t> slots(std::max<std::size_t>(64, 2 * Slots.size()), kNoSlot);
+      const std::size_t mask = slots.size() - 1;
+      for (const std::uint64_t slot : Slots) {
+        if (slot == kNoSlot) continue;
+        std::size_t at = static_cast<std::size_t>(slot >> 32) & mask;
+        while (slots[at] != kNoSlot) at = (at + 1) & mask;
+        slots[at] = slot;
+      }
+      Slots = std::move(slots);
+    }
   };
 
   // A token that may make or meet an item: its word holds a form that some
@@ -1067,15 +1162,15 @@ struct TRanking::TPassageItems {
         previousEnd = back;
         while (back > 0 && IsAsciiLetter(text[back - 1])) --back;
         previousFirst = back;
-        previousIsHead = words_[WordOf(text.substr(back, previousEnd - back))].IsHead;
+        previousIsHead = Word(WordOf(text.substr(back, previousEnd - back))).IsHead;
       }
       ForEachTokenPlace(text.substr(cuts[c], cuts[c + 1] - cuts[c]), [&](std::size_t first, std::size_t end) {
         first += cuts[c];
         end += cuts[c];
-        const std::size_t word = WordOf(text.substr(first, end - first));
-        const TWord& w = words_[word];
+        const std::uint32_t word = WordOf(text.substr(first, end - first));
+        const TWord& w = Word(word);
         if (w.Count != 0 || (clue_ && previousIsHead))
-          met[k].push_back({static_cast<std::uint32_t>(word), previousIsHead, first, end, previousFirst, previousEnd});
+          met[k].push_back({word, previousIsHead, first, end, previousFirst, previousEnd});
         previousFirst = first;
         previousEnd = end;
         previousIsHead = w.IsHead;
@@ -1084,58 +1179,27 @@ struct TRanking::TPassageItems {
     return met;
   }
 
-  std::string_view TextOf(const TWord& w) const { return std::string_view(texts_).substr(w.TextAt, w.TextSize); }
+  // A word's number: its place in its shard, then the shard's.
+  static unsigned ShardOf(std::uint64_t hash) {
+    return static_cast<unsigned>(hash >> (32 - kShardBits)) & (kShards - 1);
+  }
+  TWord& Word(std::uint32_t word) { return shards_[word & (kShards - 1)].Words[word >> kShardBits]; }
+  const TWord& Word(std::uint32_t word) const { return shards_[word & (kShards - 1)].Words[word >> kShardBits]; }
 
-  // Where token stands among words_, which holds it.
-  std::size_t WordOf(std::string_view token) const {
-    const std::uint64_t hash = HashOf(token) & kHashHalf;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = static_cast<std::size_t>(hash >> 32) & mask;; at = (at + 1) & mask)
-      if ((slots_[at] & kHashHalf) == hash) {
-        const std::uint32_t place = static_cast<std::uint32_t>(slots_[at]);
-        if (TextOf(words_[place]) == token) return place;
-      }
+  // The number of token, which some shard holds.
+  std::uint32_t WordOf(std::string_view token) const {
+    const std::uint64_t hash = HashOf(token);
+    const unsigned shard = ShardOf(hash);
+    return static_cast<std::uint32_t>(shards_[shard].Find(token, hash & kHashHalf) << kShardBits) | shard;
   }
 
-  // Where token stands among words_, where it is added when it is not there. The slots of an open table, each a word's
-  // hash in its high half and its place in the low (kNoSlot for none), at most half of them full: a long passage has
-  // hundreds of thousands of words, and a node of a hash map for each costs more than the word. The hash kept tells
-  // most other words apart without reading them.
-  std::size_t AddWordOf(std::string_view token) {
-    if (2 * (words_.size() + 1) > slots_.size()) Grow();
-    const std::uint64_t hash = HashOf(token) & kHashHalf;
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t at = static_cast<std::size_t>(hash >> 32) & mask;
-    for (; slots_[at] != kNoSlot; at = (at + 1) & mask)
-      if ((slots_[at] & kHashHalf) == hash) {
-        const std::uint32_t place = static_cast<std::uint32_t>(slots_[at]);
-        if (TextOf(words_[place]) == token) return place;
-      }
-    slots_[at] = hash | words_.size();
-    words_.emplace_back();
-    words_.back().TextAt = texts_.size();
-    words_.back().TextSize = token.size();
-    texts_.append(token);
-    return words_.size() - 1;
+  // A shard's words are added by one thread at a time.
+  void AddWordOf(unsigned shard, std::string_view token, std::uint64_t hash) {
+    shards_[shard].Add(token, hash & kHashHalf);
   }
-
-  // The table twice as large, each word's slot found again from its hash.
-  void Grow() {
-    std::vector<std::uint64_t> slots(std::max<std::size_t>(1024, 2 * slots_.size()), kNoSlot);
-    const std::size_t mask = slots.size() - 1;
-    for (const std::uint64_t slot : slots_) {
-      if (slot == kNoSlot) continue;
-      std::size_t at = static_cast<std::size_t>(slot >> 32) & mask;
-      while (slots[at] != kNoSlot) at = (at + 1) & mask;
-      slots[at] = slot;
-    }
-    slots_ = std::move(slots);
-  }
-
   // Most forms tried are none of a meaning's, and fail the sketches; the
   // token is asked whether it is a framing word only once a form passes.
-  void Prepare(TWord& w, const TFormSet* ranked, const TWordSketch& rankedSketch, unsigned t) {
-    const std::string_view token = TextOf(w);
+  void Prepare(TWord& w, std::string_view token, const TFormSet* ranked, const TWordSketch& rankedSketch, unsigned t) {
     w.IsHead = sketch_.MayHold(token) && phraseHeads_.Find(token) != nullptr;
     enum { kNotAsked, kAnItem, kNotAnItem } item = kNotAsked;
     // The token's possible base forms that some meaning holds: every form
@@ -1187,7 +1251,7 @@ struct TRanking::TPassageItems {
   }
 
   // The word as an item, when some meaning holds one of its forms.
-  void AddWord(TWord& w, std::size_t first, std::size_t end) {
+  void AddWord(TWord& w, std::string_view text, std::size_t first, std::size_t end) {
     if (w.Met) {
       if (w.Item != kNoItem) {
         Items[w.Item].Last = first;
@@ -1198,7 +1262,7 @@ struct TRanking::TPassageItems {
     w.Met = true;
     if (w.Count == 0) return;
     w.Item = static_cast<std::uint32_t>(Items.size());
-    Items.push_back({std::string(TextOf(w)), first, end, first, end});
+    Items.push_back({std::string(text), first, end, first, end});
     const std::vector<std::string_view>& pool = pools_[w.Pool];
     for (std::size_t i = w.Begin; i < w.Begin + w.Count; ++i)
       ByForm[pool[i]].emplace_back(w.Item, ranking_.Rarity(std::string(pool[i])));
@@ -1212,14 +1276,9 @@ struct TRanking::TPassageItems {
   const TSharedSet<std::string_view>& phraseHeads_;
   const TSharedSet<std::string_view>& everyPhrase_;
   const TSharedSet<std::string_view>& everyForm_;
-  // The words of the text read, each once, in the order first met, and the
-  // table of where each stands among them (WordOf).
-  std::vector<TWord> words_;
-  std::vector<std::uint64_t> slots_;
-  // The letters of those words, one after another: a copy of each word
-  // once, so that the passage read may be let go while they are still
-  // told apart.
-  std::string texts_;
+  // The words of the text read, each once, spread over shards by their
+  // hash, so that each shard takes its own side by side with the others.
+  std::array<TShard, kShards> shards_;
   bool wordsRead_ = false;
   // Each thread's forms of the words it prepared.
   std::vector<std::vector<std::string_view>> pools_;
@@ -1590,6 +1649,21 @@ void Order(std::vector<TRankedWord>& ranked, const std::vector<TSpan>& spans, co
   if (options.Signals & kSignalLongerRun) PutLongerRunsFirst(ranked, spans);
 }
 
+// Joins a thread, when it is still joinable, as the scope ends: before what
+// it works on goes, when a stage throws.
+class TJoinAtEnd {
+ public:
+  explicit TJoinAtEnd(std::thread& thread) : thread_(thread) {}
+  ~TJoinAtEnd() {
+    if (thread_.joinable()) thread_.join();
+  }
+  TJoinAtEnd(const TJoinAtEnd&) = delete;
+  TJoinAtEnd& operator=(const TJoinAtEnd&) = delete;
+
+ private:
+  std::thread& thread_;
+};
+
 constexpr unsigned kSignalsOnRuns =
     kSignalHidingWords | kSignalLongerRun | kSignalFramingRun | kSignalClueEnds | kSignalRunShape | kSignalShapePrior;
 
@@ -1597,26 +1671,44 @@ constexpr unsigned kSignalsOnRuns =
 
 // Each source is its own, so that they may be read at once; a failure is
 // the one that reading them in turn would have met first.
-void TRanking::LoadSources(TThreadCrew& crew, const std::vector<std::function<void()>>& alongside) {
+void TRanking::LoadAhead(unsigned threads) {
+  if (loads_.joinable()) return;
   std::vector<std::function<void()>> loads;
   for (int p = 0; p < 4; ++p) loads.push_back([this, p] { lexicon_.LoadPart(static_cast<TPartOfSpeech>(p)); });
+  loads.push_back([this] { lexicon_.LoadExceptionLists(); });
   if (sources_) {
     for (const std::unique_ptr<TDictdDatabase>& db : sources_->Dictionaries())
       loads.push_back([&db] { db->LoadAll(); });
     if (TThesaurus* thesaurus = sources_->Thesaurus()) loads.push_back([thesaurus] { thesaurus->LoadAll(); });
   }
-  loads.insert(loads.end(), alongside.begin(), alongside.end());
-  std::vector<std::exception_ptr> failures(loads.size());
-  crew.ForEach(loads.size(), [&](std::size_t i) {
-    try {
-      loads[i]();
-    } catch (...) {
-      failures[i] = std::current_exception();
-    }
+  // A table kept beside the program or in the cache asks the lexicon only
+  // for its signature; one to be made reads every data file, after these.
+  if (!rarityLoaded_)
+    loads.push_back([this] { rarityLoaded_ = rarity_.ReadKept(lexicon_, rarityFile_, rarityCacheDir_); });
+  loadFailures_.assign(loads.size(), nullptr);
+  const unsigned size = static_cast<unsigned>(std::min<std::size_t>(loads.size(), threads ? threads : UsableCores()));
+  loads_ = std::thread([this, size, loads = std::move(loads)] {
+    TThreadCrew crew(size);
+    crew.ForEach(loads.size(), [&](std::size_t i) {
+      try {
+        loads[i]();
+      } catch (...) {
+        loadFailures_[i] = std::current_exception();
+      }
+    });
   });
+}
+
+void TRanking::JoinLoads() {
+  if (!loads_.joinable()) return;
+  loads_.join();
+  std::vector<std::exception_ptr> failures;
+  failures.swap(loadFailures_);
   for (const std::exception_ptr& failure : failures)
     if (failure) std::rethrow_exception(failure);
+  // Reads nothing more: the lexicon is as LoadAll leaves it.
   lexicon_.LoadAll();
+  LoadRarities();
 }
 
 std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vector<std::string>& words,
@@ -1633,7 +1725,9 @@ std::vector<TRankedWord> TRanking::RankLettingGo(std::string&& passage, const st
 std::vector<TRankedWord> TRanking::RankPassage(std::string_view passage, std::string* owner,
                                                const std::vector<std::string>& words,
                                                const std::vector<std::size_t>& starts, const TRankOptions& options) {
-  LoadRarities();
+  // The loads side by side even for a clue of one line, whose ranking has
+  // one thread: its few words ask every source.
+  LoadAhead(options.Threads);
   const bool clue = options.Signals & kSignalClueWords;
   const bool reversal = options.Signals & kSignalReversalWords;
   std::vector<TRankedWord> ranked(words.size());
@@ -1652,13 +1746,27 @@ std::vector<TRankedWord> TRanking::RankPassage(std::string_view passage, std::st
   const auto findSpans = [&] {
     if (options.Signals & kSignalsOnRuns) spans = RunSpans(lowered, words, starts, options.Separators);
   };
+  // The passage's words and the runs' places ask no source and none of
+  // what the gathering makes: they are found side by side on a thread of
+  // their own while the loads end and the meanings are gathered.
+  std::exception_ptr alongsideFailure;
+  std::thread alongside([&] {
+    try {
+      const std::function<void()> work[] = {
+          [&] { items.ReadWords(lowered, options.Threads ? options.Threads : UsableCores()); }, findSpans};
+      TThreadCrew(2).ForEach(std::size(work), [&](std::size_t i) { work[i](); });
+    } catch (...) {
+      alongsideFailure = std::current_exception();
+    }
+  });
+  const TJoinAtEnd joinAlongside(alongside);
   // Many threads ask the meaning sources at once only once they are read
-  // whole; the passage's words and the runs' places, which ask none, are
-  // found meanwhile.
-  if (crew.Size() > 1) LoadSources(crew, {[&] { items.ReadWords(lowered); }, findSpans});
-  else findSpans();
+  // whole.
+  JoinLoads();
   TBasesOf bases(options.Signals & kSignalClueWordItself ? words.size() : 0);
   GatherEach(words, options, crew, ranked, reached, bases);
+  alongside.join();
+  if (alongsideFailure) std::rethrow_exception(alongsideFailure);
   // A word read by a reading spans the passage from its first letter to its
   // last (for alternate, first and last letters, the words between as well):
   // the words there do not vote for it.

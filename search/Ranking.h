@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <memory_resource>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -224,6 +226,15 @@ class TRanking {
   TRanking(const TRanking&) = delete;
   TRanking& operator=(const TRanking&) = delete;
 
+  // Starts reading what Rank asks (every meaning source whole, the LoadAll
+  // of each, and the rarity table when one is kept) on a thread of its own,
+  // on threads threads side by side (0: the cores the process may use), so
+  // that the caller may do meanwhile what asks none of them (load its word
+  // list, search). Until Rank joins the loads, nothing else may ask the
+  // lexicon or the sources; a failure is thrown by Rank, and dropped when
+  // the ranking is destroyed first (it then waits for the loads).
+  void LoadAhead(unsigned threads = 0);
+
   // Ranks words (each once, in the order of their first place in the
   // passage) against the passage (8-bit text): the known words first, by
   // score, then (on equal scores) a word whose run holds another's from its
@@ -261,11 +272,10 @@ class TRanking {
   const std::vector<std::string>& Bases(const std::string& token);
   int SenseCount(const std::string& word);
   void LoadRarities();
-  // Every meaning source read whole (the LoadAll of each), side by side on
-  // the crew: each part of the lexicon, each dictd database, the thesaurus;
-  // and the work of alongside, which asks no source, on the threads that
-  // the loads leave free.
-  void LoadSources(TThreadCrew& crew, const std::vector<std::function<void()>>& alongside);
+  // Waits for the loads that LoadAhead started, then throws the failure
+  // that reading the sources one by one would have met first; the rarity
+  // table, when none was kept, is made after them.
+  void JoinLoads();
 
   // The stages of Rank, in their order.
   struct TReached;
@@ -363,4 +373,7 @@ class TRanking {
   const std::uint64_t id_;
   bool rarityLoaded_ = false;
   TRarityTable rarity_;
+  // The loads started by LoadAhead, and what each threw, in their order.
+  std::thread loads_;
+  std::vector<std::exception_ptr> loadFailures_;
 };

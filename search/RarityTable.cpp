@@ -111,14 +111,19 @@ int SaveRarityTable(const TStringList& table, const std::string& path) {
   return file.Commit(step);
 }
 
-void TRarityTable::Load(TLexicon& lexicon, const std::string& file, const std::string& cacheDir) {
+bool TRarityTable::ReadKept(TLexicon& lexicon, const std::string& file, const std::string& cacheDir) {
   const std::string signature = lexicon.Signature();
-  if (!file.empty() && Read(file, signature)) return;
+  if (!file.empty() && Read(file, signature)) return true;
   // No signature, no key: such a database (a data file missing) has its
   // table made each time.
+  return !cacheDir.empty() && !signature.empty() && Read(RarityCacheFile(cacheDir, signature), signature);
+}
+
+void TRarityTable::Load(TLexicon& lexicon, const std::string& file, const std::string& cacheDir) {
+  if (ReadKept(lexicon, file, cacheDir)) return;
+  const std::string signature = lexicon.Signature();
   const std::string cached =
       cacheDir.empty() || signature.empty() ? std::string() : RarityCacheFile(cacheDir, signature);
-  if (!cached.empty() && Read(cached, signature)) return;
   // A table of another database, or a damaged one, is made afresh: the
   // ranking comes out the same, only later.
   TStringList table = MakeRarityTable(lexicon);

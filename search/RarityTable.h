@@ -55,6 +55,11 @@ class TRarityTable {
   // cacheDir for the next time. A cache that cannot be read or written
   // costs only the time of making the table.
   void Load(TLexicon& lexicon, const std::string& file, const std::string& cacheDir = {});
+  // The first half of Load: the table of file, else of cacheDir, when one
+  // of them holds the lexicon's; false, the table left as it was, when
+  // neither does. It reads the lexicon's data files' sizes and nothing else
+  // of it, so that it may run while the lexicon's indexes are read.
+  bool ReadKept(TLexicon& lexicon, const std::string& file, const std::string& cacheDir = {});
 
   // Takes the table in path when it is whole, of signature, and no larger
   // than kMaxRarityFile (which is checked before a byte is read); false, the

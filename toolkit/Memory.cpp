@@ -4,22 +4,14 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kFromHeap = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kFromHeap = true;
-#else
-constexpr bool kFromHeap = false;
-#endif
-#else
-constexpr bool kFromHeap = false;
-#endif
+constexpr bool kFromHeap = kUnderAddressSanitizer;
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
@@ -88,6 +80,15 @@ void TLargeBlock::Release() noexcept {
   data_ = nullptr;
   size_ = 0;
   mapped_ = 0;
+}
+
+void KeepUntilExit(const void* p) {
+  // Reached from a static pointer, and so never lost; never destroyed, so
+  // that nothing frees them on the way out.
+  static std::mutex* const mutex = new std::mutex;
+  static std::vector<const void*>* const kept = new std::vector<const void*>;
+  const std::lock_guard<std::mutex> lock(*mutex);
+  kept->push_back(p);
 }
 
 void LetGoOfPages(void* data, std::size_t bytes) {

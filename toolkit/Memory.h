@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 // Zeroed bytes taken straight from the system, aligned to 2 MB and offered
 // to it for 2 MB pages where it has them, so that filling the block costs a
@@ -30,6 +31,33 @@ class TLargeBlock {
   std::size_t size_ = 0;
   std::size_t mapped_ = 0;  // bytes mapped at data_; 0 when from the heap
 };
+
+// Whether the program runs under AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kUnderAddressSanitizer = true;
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
+
+// Keeps the block at p, never freed, where a leak checker finds it in use.
+void KeepUntilExit(const void* p);
+
+// Hands object to the process's end, which takes its memory back at once,
+// where its destructor would free a large structure's blocks one by one.
+// Only for an object whose destructor does nothing else that matters: no
+// file to finish, no thread to join, no output to flush. Under
+// AddressSanitizer it is destroyed here, so that its destructor stays
+// checked.
+template <typename T>
+void LeaveToExit(std::unique_ptr<T> object) {
+  if constexpr (!kUnderAddressSanitizer) KeepUntilExit(object.release());
+}
 
 // Gives the whole pages within [data, data + bytes) back to the system: memory
 // that is never read again. They stay mapped, and read as zeros if touched.

@@ -233,7 +233,36 @@ TEST_F(CliRank, DamagedLexiconIsNamed) {
   WriteFile(dir_.Path("wn/index.noun"), "  1 licence\nanemone n\n");
   const TCliRun run = RunCli(Find({"--rank"}), kPuzzle);
   EXPECT_EQ(run.Err, "tarnwise-cli: Lexicon file " + dir_.Path("wn/index.noun") + " is damaged at line 2\n");
+  EXPECT_EQ(run.Out, "");
   EXPECT_EQ(run.Status, 1);
+
+  // The lexicon is read while the word list loads and the passage is
+  // searched: a failure there is the one told, never hidden by the
+  // lexicon's; and with every file sound, the damage of the lexicon alone.
+  WriteFile(dir_.Path("bad.dic"), "\200bee\r\n\200ant\r\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"passage missing",
+       {"find", "-d", dir_.Path("words.txt"), "--lexicon", dir_.Path("wn"), "--rank", dir_.Path("nosuch.txt")},
+       "tarnwise-cli: " + dir_.Path("nosuch.txt") + ": No such file or directory\n"},
+      {"word list damaged",
+       {"find", "-d", dir_.Path("bad.dic"), "--lexicon", dir_.Path("wn"), "--rank", "-"},
+       "tarnwise-cli: Dictionary file " + dir_.Path("bad.dic") + " is damaged at line 2\n"},
+      {"known with the ranking", Find({"--rank", "--known"}),
+       "tarnwise-cli: Lexicon file " + dir_.Path("wn/index.noun") + " is damaged at line 2\n"},
+      {"on one thread", Find({"--rank", "--threads", "1"}),
+       "tarnwise-cli: Lexicon file " + dir_.Path("wn/index.noun") + " is damaged at line 2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCliRun failed = RunCli(c.args, kPuzzle);
+    EXPECT_EQ(failed.Err, c.err);
+    EXPECT_EQ(failed.Out, "");
+    EXPECT_EQ(failed.Status, 1);
+  }
 }
 
 // Built alone, the program has no rarity table beside it: it makes the

@@ -261,6 +261,72 @@ std::string Outcome(const std::string& dir, const std::string& word, std::size_t
   }
 }
 
+// An index read into memory has its lines checked in pieces side by side:
+// cut anywhere, it is damaged at the line that one pass over it names, and
+// a sound one keeps its lines' numbers.
+TEST(Lexicon, AnIndexCheckedInPiecesIsDamagedWhereOnePassFindsIt) {
+  TempDir dir;
+  const std::string base = dir.Path("");
+  WriteLexicon(base, SmallLexicon());
+  const std::vector<std::string> sound = {
+      "  1 licence",
+      "  2 licence",
+      "aardvark n 1 1 @ 1 0 00000021",
+      "bee n 1 1 @ 1 0 00000021",
+      "cat n 1 1 @ 1 0 00000021",
+      "dog n 1 1 @ 1 0 00000021",
+      "eel n 1 1 @ 1 5 00000021",
+  };
+  // The lines, with line (from 1) replaced, or taken out when with is
+  // empty, or another put before it.
+  const auto text = [&](std::size_t line, const std::string& with, bool before = false) {
+    std::string all;
+    for (std::size_t i = 0; i < sound.size(); ++i) {
+      if (i + 1 == line && before) all += with + "\n";
+      if (i + 1 != line || before) all += sound[i] + "\n";
+      else if (!with.empty()) all += with + "\n";
+    }
+    return all;
+  };
+  const auto damagedAt = [&](int line) {
+    return "Lexicon file " + base + "index.noun is damaged at line " + std::to_string(line);
+  };
+  const struct {
+    const char* name;
+    std::string index;
+    std::string word;
+    std::string outcome;
+  } cases[] = {
+      {"sound", text(0, ""), "eel", "5"},
+      {"sound without its last line end", text(0, "").substr(0, text(0, "").size() - 1), "eel", "5"},
+      {"a lemma below a greater one", text(6, "bee n 1 1 @ 1 0 00000021"), "eel", damagedAt(6)},
+      {"a lemma twice", text(5, "bee n 1 1 @ 1 0 00000021"), "eel", damagedAt(5)},
+      {"a licence line below the lemmas", text(6, " licence"), "eel", damagedAt(6)},
+      {"a licence line just below the first lemma", text(4, " licence"), "eel", damagedAt(4)},
+      {"a blank line among the lemmas", text(6, "", true), "eel", damagedAt(6)},
+      {"a blank line above them", text(3, "", true), "eel", damagedAt(3)},
+      {"a lemma without its fields", text(7, "eel"), "eel", damagedAt(7)},
+      {"a NUL", text(6, std::string("dog n 1 1 @ 1 0") + '\0' + " 00000021"), "eel", damagedAt(6)},
+      {"no lemma", text(3, "").substr(0, 24), "eel", damagedAt(3)},
+      // Found only when the line is read: by its number in the file.
+      {"fields that do not add up", text(6, "dog n 2 1 @ 2 3 00000021"), "dog", damagedAt(6)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(base + "index.noun", c.index);
+    for (std::size_t pieceBytes = 1; pieceBytes <= c.index.size() + 1; ++pieceBytes) {
+      SCOPED_TRACE(pieceBytes);
+      try {
+        TLexicon lexicon(base, TLexicon::kDiskSearchAbove, pieceBytes);
+        lexicon.LoadAll();
+        EXPECT_EQ(std::to_string(lexicon.TaggedSenseCount(c.word)), c.outcome);
+      } catch (const ELexiconDamaged& e) {
+        EXPECT_EQ(e.what(), c.outcome);
+      }
+    }
+  }
+}
+
 // Two index lines swapped far apart: the search on disk checks every line it
 // reads against the lemmas around it, and names the damage as the reading
 // of the whole file does, where it would have told a word that the index

@@ -14,6 +14,7 @@
 #include "support/TempDir.h"
 
 using ::testing::ElementsAre;
+using ::testing::ThrowsMessage;
 
 namespace {
 
@@ -110,6 +111,53 @@ TEST_F(RankingSources, OnEqualScoresWordNetsWordsComeFirst) {
   const TRankOptions firstPlace{kAllSignals & ~kSignalWordNetFirst};
   EXPECT_THAT(Order(ranking.Rank("nothing", {"orfe", "windflower", "xyzzy"}, {}, firstPlace)),
               ElementsAre("orfe", "windflower", "xyzzy"));
+}
+
+TEST_F(RankingSources, LoadsBegunAheadRankAsTheRankingAloneDoes) {
+  // Begun ahead on many threads or on one, the loads leave the ranking as
+  // a ranking that reads its sources itself makes it.
+  for (const unsigned threads : {0u, 1u}) {
+    SCOPED_TRACE(threads);
+    TLexicon lexicon(dir_.Path(""));
+    const std::unique_ptr<TMeaningSources> sources = TMeaningSources::Open({}, true, dir_.Path("share"));
+    TRanking ranking(lexicon, {}, {}, sources.get());
+    ranking.LoadAhead(threads);
+    const std::vector<TRankedWord> ranked = ranking.Rank("canvas pavilion big top", {"tent"});
+    EXPECT_THAT(Labels(ranked[0]), ElementsAre("canvas: gloss", "pavilion: gcide gloss", "big top: thesaurus"));
+    EXPECT_THAT(Order(ranking.Rank("furious army, xyz", {"xyzzy", "wode", "orfe"})),
+                ElementsAre("wode", "orfe", "xyzzy"));
+  }
+}
+
+TEST_F(RankingSources, ADamagedSourceFoundAheadIsThrownByRank) {
+  // The thesaurus's words end before their last meaning number, and the
+  // verbs' index has a blank line: the lexicon's damage is told first, as
+  // reading the sources one by one would meet it.
+  std::string words = ReadFile(dir_.Path("share/aiksaurus/words.dat"));
+  words.pop_back();
+  WriteFile(dir_.Path("share/aiksaurus/words.dat"), words);
+  const std::string verbs = ReadFile(dir_.Path("index.verb"));
+  const std::size_t licence = verbs.find('\n') + 1;
+  WriteFile(dir_.Path("index.verb"), verbs.substr(0, licence) + "\n" + verbs.substr(licence));
+  {
+    TLexicon lexicon(dir_.Path(""));
+    const std::unique_ptr<TMeaningSources> sources = TMeaningSources::Open({}, true, dir_.Path("share"));
+    TRanking ranking(lexicon, {}, {}, sources.get());
+    ranking.LoadAhead();
+    EXPECT_THAT([&] { ranking.Rank("a gander", {"geese"}); },
+                ThrowsMessage<ELexiconDamaged>("Lexicon file " + dir_.Path("index.verb") + " is damaged at line 2"));
+  }
+  WriteFile(dir_.Path("index.verb"), verbs);
+  TLexicon lexicon(dir_.Path(""));
+  const std::unique_ptr<TMeaningSources> sources = TMeaningSources::Open({}, true, dir_.Path("share"));
+  TRanking ranking(lexicon, {}, {}, sources.get());
+  ranking.LoadAhead();
+  EXPECT_THROW(ranking.Rank("a gander", {"geese"}), EThesaurusDamaged);
+  // A ranking let go with its loads failing waits for them and throws
+  // nothing.
+  TLexicon other(dir_.Path(""));
+  TRanking dropped(other, {}, {}, sources.get());
+  dropped.LoadAhead();
 }
 
 }  // namespace
