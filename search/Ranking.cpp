@@ -248,16 +248,18 @@ namespace {
 // a ranking gives it, and the others wait until it is given; then they
 // give it again only when the giver left some out as its word's own.
 struct TGiven {
-  static constexpr std::uint64_t kGiving = 1, kWhole = 2, kLeftOut = 3;
-  mutable std::atomic<std::uint64_t> State{0};
+  static constexpr std::uint32_t kGiving = 1, kWhole = 2, kLeftOut = 3;
+  // The ranking's number (below 2^30) in the high bits, how far in the low
+  // two; 4 bytes, as tens of thousands of synsets hold two.
+  mutable std::atomic<std::uint32_t> State{0};
   TGiven() = default;
   TGiven(TGiven&& other) noexcept : State(other.State.load(std::memory_order_relaxed)) {}
   // give() gives the part but for the word's own forms, and says whether
   // it left one out.
   template <typename Give>
   void To(std::uint32_t ranking, Give&& give) const {
-    const std::uint64_t mine = std::uint64_t{ranking} << 2;
-    std::uint64_t state = State.load(std::memory_order_acquire);
+    const std::uint32_t mine = ranking << 2;
+    std::uint32_t state = State.load(std::memory_order_acquire);
     if ((state >> 2) != ranking && State.compare_exchange_strong(state, mine | kGiving, std::memory_order_acq_rel)) {
       bool leftOut = true;
       try {
@@ -672,9 +674,10 @@ struct TRanking::TReached {
   // (TSynsetEntry's NamesGiven, GlossGiven).
   const std::uint32_t Id = NextId();
 
+  // Below 2^30 (TGiven keeps it in 30 bits), never 0.
   static std::uint32_t NextId() {
     static std::atomic<std::uint32_t> last{0};
-    return ++last;
+    return ++last % ((std::uint32_t{1} << 30) - 1) + 1;
   }
   void AddPhrase(std::string_view phrase) {
     // Two words only: the passage's phrases are of two.
