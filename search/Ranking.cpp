@@ -944,7 +944,7 @@ struct TRanking::TPassageItems {
   // once each, what each stands for worked out on the crew, then the items
   // made in the passage's order.
   // The words of text (the passage lower-cased), each once: the first step
-  // of Read, which needs no meaning. A few pieces a thread at a time, each
+  // of Read, which needs no meaning. A piece a thread at a time, each
   // piece's tokens are found and sorted by shard side by side, then each
   // shard takes its tokens, in the passage's order, side by side; on at
   // most kReadThreads of threads.
@@ -955,7 +955,7 @@ struct TRanking::TPassageItems {
     const std::vector<std::size_t> cuts = CutPieces(text);
     const std::size_t pieces = cuts.size() - 1;
     TThreadCrew crew(static_cast<unsigned>(std::clamp<std::size_t>(pieces, 1, std::min(threads, kReadThreads))));
-    const std::size_t batch = 4 * std::size_t{crew.Size()};
+    const std::size_t batch = crew.Size();
     std::vector<std::array<std::vector<TToken>, kShards>> found(std::min(batch, pieces));
     for (std::size_t from = 0; from < pieces; from += batch) {
       const std::size_t to = std::min(pieces, from + batch);

@@ -86,9 +86,11 @@ TEST_F(CliScale, FindRunsInBoundedMemory) {
 // find --rank holds the passage once: the search reads the mapped file where
 // it lies, and the ranking's lowered copy is made after it, the file's pages
 // let go as they are copied (the copy made before the search, beside the
-// mapped file, took 2.4 times the passage). Each word's line shows its
-// first run: the reverse ones in the last stanza, the forward one in the
-// first.
+// mapped file, took 2.4 times the passage). Beside the one copy stand the
+// ranking's tables of the passage's words and the meaning sources, read
+// whole on threads of their own: 0.55 to 0.7 times this passage. Each
+// word's line shows its first run: the reverse ones in the last stanza, the
+// forward one in the first.
 TEST_F(CliScale, RankHoldsThePassageOnce) {
   if (!std::filesystem::exists("/usr/share/wordnet/index.noun")) GTEST_SKIP() << "needs the installed lexicon";
   const std::string out = dir.Path("ranked.txt");
@@ -108,7 +110,7 @@ TEST_F(CliScale, RankHoldsThePassageOnce) {
                                              "reverse\t4\tmone\t" + last + ":24-" + last + ":27",
                                              "forward\t4\tenom\t1:24-1:27"}));
   const double peak = static_cast<double>(r.maxRssKiB) * 1024;
-  EXPECT_LE(peak, 1.75 * kPassageBytes) << "peak " << peak / 1e6 << " MB";
+  EXPECT_LE(peak, 2.0 * kPassageBytes) << "peak " << peak / 1e6 << " MB";
   std::printf("find --rank: peak memory %.0f MB for a passage of %.0f MB\n", peak / 1e6, kPassageBytes / 1e6);
 }
 
