@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -31,6 +33,24 @@ constexpr int kDiskSearches = 16;
 constexpr std::uintmax_t kMaxIndexFile = std::uintmax_t{1} << 30;
 
 using FilePtr = TFilePtr;
+
+// A word's bit in a filter of 2^16 bits: its FNV-1a hash, folded.
+std::uint32_t FilterBit(std::string_view word) {
+  std::uint32_t h = 2166136261u;
+  for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return (h ^ (h >> 16)) & 0xFFFF;
+}
+
+void AddToFilter(std::array<std::uint64_t, 1024>& filter, std::string_view word) {
+  const std::uint32_t bit = FilterBit(word);
+  filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
+
+// False when word was never added; true for every word that was.
+bool MayHold(const std::array<std::uint64_t, 1024>& filter, std::string_view word) {
+  const std::uint32_t bit = FilterBit(word);
+  return (filter[bit / 64] >> (bit % 64) & 1) != 0;
+}
 
 std::string Damaged(const std::string& path, const char* unit, std::size_t where) {
   return "Lexicon file " + path + " is damaged at " + unit + " " + std::to_string(where);
@@ -162,6 +182,8 @@ struct TLexicon::TPart {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> Lines;
   bool ExceptionsLoaded = false;
   std::unordered_map<std::string, std::vector<std::string>> Exceptions;
+  // A bit for each of its inflected forms, by its hash (AddToFilter).
+  std::array<std::uint64_t, 1024> ExceptionFilter = {};
   // The data file, read a line at a time. Many threads may ask for synsets
   // at once: each takes a handle of its own from Data (under DataMutex), or
   // opens one more when none is free, and gives it back once read.
@@ -383,6 +405,7 @@ void TLexicon::LoadExceptions(TPart& part) {
     const std::vector<std::string_view> fields = Fields(std::string_view(text).substr(start, end - start));
     if (fields.size() < 2) throw ELexiconDamaged(Damaged(part.ExceptionPath, "line", number));
     std::vector<std::string>& bases = part.Exceptions[std::string(fields[0])];
+    AddToFilter(part.ExceptionFilter, fields[0]);
     for (std::size_t i = 1; i < fields.size(); ++i) bases.emplace_back(fields[i]);
     start = end + 1;
   }
@@ -668,15 +691,17 @@ namespace {
 // forms, in that order.
 template <typename Add>
 void ForEachForm(const std::string& w, TPartOfSpeech pos,
-                 const std::unordered_map<std::string, std::vector<std::string>>& exceptions, Add&& add) {
-  if (const auto it = exceptions.find(w); it != exceptions.end())
-    for (const std::string& base : it->second) add(base);
+                 const std::unordered_map<std::string, std::vector<std::string>>& exceptions,
+                 const std::array<std::uint64_t, 1024>& filter, Add&& add) {
+  if (MayHold(filter, w))
+    if (const auto it = exceptions.find(w); it != exceptions.end())
+      for (const std::string& base : it->second) add(base);
   add(w);
-  std::vector<TRule> rules;
+  std::span<const TRule> rules;
   switch (pos) {
-    case TPartOfSpeech::Noun: rules.assign(std::begin(kNounRules), std::end(kNounRules)); break;
-    case TPartOfSpeech::Verb: rules.assign(std::begin(kVerbRules), std::end(kVerbRules)); break;
-    case TPartOfSpeech::Adjective: rules.assign(std::begin(kAdjectiveRules), std::end(kAdjectiveRules)); break;
+    case TPartOfSpeech::Noun: rules = kNounRules; break;
+    case TPartOfSpeech::Verb: rules = kVerbRules; break;
+    case TPartOfSpeech::Adjective: rules = kAdjectiveRules; break;
     case TPartOfSpeech::Adverb: break;
   }
   // A noun ending in "ss" is no plural ("glass", not "glas").
@@ -703,18 +728,8 @@ void TLexicon::LoadAllExceptions() {
       }
     }
     allExceptionsLoaded_ = true;
-    for (const auto& entry : allExceptions_) {
-      const std::size_t b = ExceptionBit(entry.first);
-      exceptionSketch_[b / 64] |= std::uint64_t{1} << (b % 64);
-    }
+    for (const auto& entry : allExceptions_) AddToFilter(exceptionFilter_, entry.first);
   }
-}
-
-// Most words are no exception: a bit for each length and last letter of the
-// inflected forms spares most of the lookups.
-std::size_t TLexicon::ExceptionBit(std::string_view word) {
-  return std::min<std::size_t>(word.size(), 63) * 32 +
-         (word.empty() ? 0 : static_cast<unsigned char>(word.back()) & 31);
 }
 
 void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::function<void(std::string_view form)>& f) {
@@ -722,7 +737,7 @@ void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::functio
   f(word);
   LoadAllExceptions();
   std::string scratch;
-  if (const std::size_t b = ExceptionBit(word); (exceptionSketch_[b / 64] >> (b % 64) & 1) != 0) {
+  if (MayHold(exceptionFilter_, word)) {
     scratch.assign(word);
     if (const auto it = allExceptions_.find(scratch); it != allExceptions_.end())
       for (const std::string& base : it->second) f(base);
@@ -762,7 +777,7 @@ std::vector<std::string> TLexicon::BaseForms(std::string_view word, TPartOfSpeec
       forms.push_back(std::move(form));
   };
   LoadExceptions(part);
-  ForEachForm(w, pos, part.Exceptions, add);
+  ForEachForm(w, pos, part.Exceptions, part.ExceptionFilter, add);
   return forms;
 }
 

@@ -193,7 +193,6 @@ class TLexicon {
   void LoadIndex(TPart& part);
   void LoadExceptions(TPart& part);
   void LoadAllExceptions();
-  static std::size_t ExceptionBit(std::string_view word);
   // The index line of lemma, or an empty view.
   std::string_view FindIndexLine(TPart& part, std::string_view lemma, std::size_t& lineNumber);
   bool InIndex(TPart& part, std::string_view lemma);
@@ -211,6 +210,8 @@ class TLexicon {
   // Every part's exception list in one, for ForEachPossibleBaseForm.
   bool allExceptionsLoaded_ = false;
   std::unordered_map<std::string, std::vector<std::string>> allExceptions_;
-  std::uint64_t exceptionSketch_[64 * 32 / 64] = {};
+  // A bit for each inflected form of theirs, by its hash: most words are no
+  // exception, and are turned away without a look-up.
+  std::array<std::uint64_t, 1024> exceptionFilter_ = {};
   std::array<std::unique_ptr<TPart>, 4> parts_;
 };
