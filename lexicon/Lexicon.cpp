@@ -34,20 +34,24 @@ constexpr std::uintmax_t kMaxIndexFile = std::uintmax_t{1} << 30;
 
 using FilePtr = TFilePtr;
 
-// A word's bit in a filter of 2^16 bits: its FNV-1a hash, folded.
+// A bit for each word added, by its hash, 2^16 in all (TLexicon's
+// exceptionFilter_ is one).
+using TWordFilter = std::array<std::uint64_t, 1024>;
+
+// A word's bit in a filter: its FNV-1a hash, folded.
 std::uint32_t FilterBit(std::string_view word) {
   std::uint32_t h = 2166136261u;
   for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
   return (h ^ (h >> 16)) & 0xFFFF;
 }
 
-void AddToFilter(std::array<std::uint64_t, 1024>& filter, std::string_view word) {
+void AddToFilter(TWordFilter& filter, std::string_view word) {
   const std::uint32_t bit = FilterBit(word);
   filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
 }
 
 // False when word was never added; true for every word that was.
-bool MayHold(const std::array<std::uint64_t, 1024>& filter, std::string_view word) {
+bool MayHold(const TWordFilter& filter, std::string_view word) {
   const std::uint32_t bit = FilterBit(word);
   return (filter[bit / 64] >> (bit % 64) & 1) != 0;
 }
@@ -183,7 +187,7 @@ struct TLexicon::TPart {
   bool ExceptionsLoaded = false;
   std::unordered_map<std::string, std::vector<std::string>> Exceptions;
   // A bit for each of its inflected forms, by its hash (AddToFilter).
-  std::array<std::uint64_t, 1024> ExceptionFilter = {};
+  TWordFilter ExceptionFilter = {};
   // The data file, read a line at a time. Many threads may ask for synsets
   // at once: each takes a handle of its own from Data (under DataMutex), or
   // opens one more when none is free, and gives it back once read.
@@ -691,8 +695,8 @@ namespace {
 // forms, in that order.
 template <typename Add>
 void ForEachForm(const std::string& w, TPartOfSpeech pos,
-                 const std::unordered_map<std::string, std::vector<std::string>>& exceptions,
-                 const std::array<std::uint64_t, 1024>& filter, Add&& add) {
+                 const std::unordered_map<std::string, std::vector<std::string>>& exceptions, const TWordFilter& filter,
+                 Add&& add) {
   if (MayHold(filter, w))
     if (const auto it = exceptions.find(w); it != exceptions.end())
       for (const std::string& base : it->second) add(base);

@@ -1652,21 +1652,6 @@ void Order(std::vector<TRankedWord>& ranked, const std::vector<TSpan>& spans, co
   if (options.Signals & kSignalLongerRun) PutLongerRunsFirst(ranked, spans);
 }
 
-// Joins a thread, when it is still joinable, as the scope ends: before what
-// it works on goes, when a stage throws.
-class TJoinAtEnd {
- public:
-  explicit TJoinAtEnd(std::thread& thread) : thread_(thread) {}
-  ~TJoinAtEnd() {
-    if (thread_.joinable()) thread_.join();
-  }
-  TJoinAtEnd(const TJoinAtEnd&) = delete;
-  TJoinAtEnd& operator=(const TJoinAtEnd&) = delete;
-
- private:
-  std::thread& thread_;
-};
-
 constexpr unsigned kSignalsOnRuns =
     kSignalHidingWords | kSignalLongerRun | kSignalFramingRun | kSignalClueEnds | kSignalRunShape | kSignalShapePrior;
 
@@ -1751,9 +1736,10 @@ std::vector<TRankedWord> TRanking::RankPassage(std::string_view passage, std::st
   };
   // The passage's words and the runs' places ask no source and none of
   // what the gathering makes: they are found side by side on a thread of
-  // their own while the loads end and the meanings are gathered.
+  // their own while the loads end and the meanings are gathered; joined
+  // before what it works on goes, should a stage throw.
   std::exception_ptr alongsideFailure;
-  std::thread alongside([&] {
+  std::jthread alongside([&] {
     try {
       const std::function<void()> work[] = {
           [&] { items.ReadWords(lowered, options.Threads ? options.Threads : UsableCores()); }, findSpans};
@@ -1762,7 +1748,6 @@ std::vector<TRankedWord> TRanking::RankPassage(std::string_view passage, std::st
       alongsideFailure = std::current_exception();
     }
   });
-  const TJoinAtEnd joinAlongside(alongside);
   // Many threads ask the meaning sources at once only once they are read
   // whole.
   JoinLoads();

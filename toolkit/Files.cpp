@@ -14,6 +14,8 @@
 #include <mutex>
 #include <utility>
 
+#include "toolkit/Memory.h"
+
 namespace {
 
 int LastError() { return errno != 0 ? errno : EIO; }
@@ -258,12 +260,8 @@ bool TFileMapping::Changed() const {
 
 void TFileMapping::Release(std::size_t from, std::size_t to) const {
   if (!bytes_ || to > size_ || from >= to) return;
-  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto base = reinterpret_cast<std::uintptr_t>(bytes_);
-  const std::uintptr_t first = (base + from + page - 1) / page * page;
-  const std::uintptr_t last = (base + to) / page * page;
   // Read-only pages of a file: they are read again from it when touched.
-  if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  LetGoOfPages(const_cast<char*>(bytes_) + from, to - from);
 }
 
 void TFileMapping::Close() {

@@ -60,5 +60,6 @@ void LeaveToExit(std::unique_ptr<T> object) {
 }
 
 // Gives the whole pages within [data, data + bytes) back to the system: memory
-// that is never read again. They stay mapped, and read as zeros if touched.
+// that is not read again. They stay mapped: a file's pages are read from it
+// again if touched, other memory reads as zeros.
 void LetGoOfPages(void* data, std::size_t bytes);

@@ -216,14 +216,21 @@ TEST(Ranking, RelationsFurtherOutAndFromTheCluesWords) {
   EXPECT_EQ(ranking.Rank("one who bakes", {"baker"}, {}, near)[0].Score, 0);
 }
 
+// A passage long enough to be read in two pieces, cut near its middle, and
+// a ranking by the linked lexicon.
+class LongPassage : public ::testing::Test {
+ protected:
+  LongPassage() { WriteLexicon(dir.Path(""), LinkedLexicon()); }
+
+  static constexpr std::size_t size = 140000, middle = size / 2;
+  TempDir dir;
+  TLexicon lexicon{dir.Path("")};
+  TRanking ranking{lexicon};
+};
+
 // A long passage is read in pieces: a phrase or a word met wherever the cut
 // between two pieces falls, before, inside or after it.
-TEST(Ranking, APhraseAcrossTheCutOfALongPassage) {
-  TempDir dir;
-  WriteLexicon(dir.Path(""), LinkedLexicon());
-  TLexicon lexicon(dir.Path(""));
-  TRanking ranking(lexicon);
-  const std::size_t size = 140000, middle = size / 2;
+TEST_F(LongPassage, APhraseAcrossTheCut) {
   for (std::size_t at = middle - 14; at <= middle + 2; ++at) {
     std::string passage(size, ' ');
     passage.replace(at, 11, "wading bird");
@@ -239,12 +246,7 @@ TEST(Ranking, APhraseAcrossTheCutOfALongPassage) {
 // one thread a piece at a time: the same reasons as from a passage lent,
 // for a word whose first place was let go before it came again, and for a
 // phrase across the cut whose words stand pages apart.
-TEST(Ranking, APassageLetGoAsItIsReadRanksAsOneLent) {
-  TempDir dir;
-  WriteLexicon(dir.Path(""), LinkedLexicon());
-  TLexicon lexicon(dir.Path(""));
-  TRanking ranking(lexicon);
-  const std::size_t size = 140000, middle = size / 2;
+TEST_F(LongPassage, LetGoAsItIsReadRanksAsOneLent) {
   for (const unsigned threads : {1u, 4u}) {
     TRankOptions options;
     options.Threads = threads;
