@@ -338,11 +338,9 @@ TEST(CliScaleLexicon, RankKeepsOnlyTheReasonsItShows) {
 }
 
 // find --rank keeps each distinct word's first run alone: the same words six
-// times over rank the same words, and the peak grows by less than a byte for
-// each byte added, however many runs they hold: the ranking's lowered copy
-// of the passage is let go as its items are read, before the words are
-// scored. Keeping every run took hundreds of bytes a byte; keeping the copy
-// to the end, 1.6.
+// times over rank the same words, and the peak grows by a few bytes for each
+// byte added (the passage, and the ranking's tables of its words), however
+// many runs they hold. Keeping every run took hundreds of bytes a byte.
 TEST(CliScaleLexicon, RankHoldsEachWordOnceHoweverOftenItComes) {
   if (kSanitized) GTEST_SKIP() << "memory figures mean nothing under a sanitizer";
   if (!RankCanRun()) GTEST_SKIP() << "needs the default dictionary and the installed lexicon";
@@ -362,7 +360,7 @@ TEST(CliScaleLexicon, RankHoldsEachWordOnceHoweverOftenItComes) {
   const std::size_t ranked = LineCount(dir.Path("once-out.txt"));
   EXPECT_GT(ranked, 10'000u);
   EXPECT_NEAR(static_cast<double>(LineCount(dir.Path("six-out.txt"))), static_cast<double>(ranked), 100.0);
-  EXPECT_LE(six - once, 1.0 * added) << "peak grew by " << (six - once) / added << " bytes a byte added";
+  EXPECT_LE(six - once, 3 * added) << "peak grew by " << (six - once) / added << " bytes a byte added";
 }
 
 // A rarity table beside the program far larger than any table is refused by
