@@ -6,6 +6,7 @@
 // threads seldom wait for one another and never while a value is made.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +15,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 // A hash of strings that can be asked with a view.
 struct TStringViewHash {
@@ -79,28 +80,71 @@ class TRecentAnswers {
 };
 
 // A set that many threads add to at once, its keys spread over shards as
-// TSharedTable's are; asked (Find) only once no thread adds.
+// TSharedTable's are; asked (Find) only once no thread adds. Each shard is
+// an open table of keys and their hashes, not a node for each key: a set
+// may hold hundreds of thousands, made and let go on every ranking.
 template <typename Key, typename Hash = std::hash<Key>>
 class TSharedSet {
  public:
   void Insert(const Key& key) {
-    TShard& shard = shards_[Hash{}(key) % kShards];
+    const std::size_t hash = Hash{}(key);
+    TShard& shard = shards_[hash % kShards];
     const std::lock_guard lock(shard.Mutex);
-    shard.Set.insert(key);
+    shard.Insert(key, Marked(hash));
   }
   // The key held that equals key, or nullptr.
   template <typename K>
   const Key* Find(const K& key) const {
-    const TShard& shard = shards_[Hash{}(key) % kShards];
-    const auto it = shard.Set.find(key);
-    return it == shard.Set.end() ? nullptr : &*it;
+    const std::size_t hash = Hash{}(key);
+    return shards_[hash % kShards].Find(key, Marked(hash));
   }
 
  private:
   static constexpr std::size_t kShards = 64;
+  // A key's hash as its slot keeps it: never 0, which marks a free slot.
+  static std::size_t Marked(std::size_t hash) { return hash | 1; }
+  // Slots of a hash (0 for none) and a key, at most half of them full; a
+  // key's first slot is chosen by the bits of its hash that did not choose
+  // the shard.
   struct TShard {
     std::mutex Mutex;
-    std::unordered_set<Key, Hash, std::equal_to<>> Set;
+    std::vector<std::size_t> Marks;
+    std::vector<Key> Keys;
+    std::size_t Size = 0;
+
+    template <typename K>
+    const Key* Find(const K& key, std::size_t mark) const {
+      if (Size == 0) return nullptr;
+      const std::size_t mask = Marks.size() - 1;
+      for (std::size_t at = (mark / kShards) & mask; Marks[at] != 0; at = (at + 1) & mask)
+        if (Marks[at] == mark && Keys[at] == key) return &Keys[at];
+      return nullptr;
+    }
+    void Insert(const Key& key, std::size_t mark) {
+      if (2 * (Size + 1) > Marks.size()) Grow();
+      const std::size_t mask = Marks.size() - 1;
+      std::size_t at = (mark / kShards) & mask;
+      for (; Marks[at] != 0; at = (at + 1) & mask)
+        if (Marks[at] == mark && Keys[at] == key) return;
+      Marks[at] = mark;
+      Keys[at] = key;
+      ++Size;
+    }
+    // Twice the slots, each key placed again by its hash.
+    void Grow() {
+      const std::size_t room = std::max<std::size_t>(16, 2 * Marks.size()), mask = room - 1;
+      std::vector<std::size_t> marks(room, 0);
+      std::vector<Key> keys(room);
+      for (std::size_t from = 0; from < Marks.size(); ++from) {
+        if (Marks[from] == 0) continue;
+        std::size_t at = (Marks[from] / kShards) & mask;
+        while (marks[at] != 0) at = (at + 1) & mask;
+        marks[at] = Marks[from];
+        keys[at] = std::move(Keys[from]);
+      }
+      Marks = std::move(marks);
+      Keys = std::move(keys);
+    }
   };
   std::array<TShard, kShards> shards_;
 };
