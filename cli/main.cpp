@@ -376,6 +376,7 @@ int Execute(const TCommands& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  GrowHeapsInLargeSteps();
   CLI::App app{"Finds words hidden in reverse in a passage, and works with dictionary files.", "tarnwise-cli"};
   app.failure_message(UsageFailure);  // before the subcommands, which copy it
   app.require_subcommand(1);

@@ -1,5 +1,6 @@
 #include "toolkit/Memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -97,4 +98,11 @@ void LetGoOfPages(void* data, std::size_t bytes) {
   const std::uintptr_t first = (begin + page - 1) / page * page;
   const std::uintptr_t last = (begin + bytes) / page * page;
   if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+void GrowHeapsInLargeSteps() {
+#if defined(__GLIBC__)
+  constexpr int kStep = 16 << 20;
+  ::mallopt(M_TOP_PAD, kStep);
+#endif
 }

@@ -63,3 +63,10 @@ void LeaveToExit(std::unique_ptr<T> object) {
 // that is not read again. They stay mapped: a file's pages are read from it
 // again if touched, other memory reads as zeros.
 void LetGoOfPages(void* data, std::size_t bytes);
+
+// Lets the heap grow in steps of many megabytes rather than as each block
+// asks: a program that fills large tables on many threads at once otherwise
+// spends its time with the threads queued at the system's lock on the map
+// of its memory. Pages not touched cost nothing; a short-lived program
+// calls it at its start.
+void GrowHeapsInLargeSteps();
