@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <memory_resource>
+#include <span>
 #include <thread>
 
 #include "lexicon/Dictd.h"
@@ -855,6 +856,64 @@ struct TItem {
   std::size_t First = 0, FirstEnd = 0, Last = 0, LastEnd = 0;
 };
 
+// Each form that a meaning holds: the items that hold it, each with its
+// rarity, in the order they were added. Added to one at a time, then
+// settled once before it is asked: one open table of the forms, each with
+// its stretch of one array of entries, not a node and a vector for each.
+class TItemsByForm {
+ public:
+  using TEntry = std::pair<std::size_t, double>;
+
+  void Add(std::string_view form, std::size_t item, double rarity) { added_.push_back({form, {item, rarity}}); }
+
+  void Settle() {
+    std::size_t room = 16;
+    while (room < 2 * added_.size()) room *= 2;
+    slots_.assign(room, TSlot{});
+    // Each entry's form's slot, then how many entries each form has.
+    std::vector<std::uint32_t> slotOf(added_.size());
+    for (std::size_t i = 0; i < added_.size(); ++i) {
+      const std::size_t at = SlotOf(added_[i].first);
+      if (slots_[at].Form.data() == nullptr) slots_[at].Form = added_[i].first;
+      ++slots_[at].End;
+      slotOf[i] = static_cast<std::uint32_t>(at);
+    }
+    std::uint32_t at = 0;
+    for (TSlot& slot : slots_) {
+      slot.Begin = at;
+      at += slot.End;
+      slot.End = slot.Begin;
+    }
+    entries_.resize(added_.size());
+    for (std::size_t i = 0; i < added_.size(); ++i) entries_[slots_[slotOf[i]].End++] = added_[i].second;
+    std::vector<std::pair<std::string_view, TEntry>>().swap(added_);
+  }
+
+  // The entries of form, once settled; none when no item holds it.
+  std::span<const TEntry> Find(std::string_view form) const {
+    if (slots_.empty()) return {};
+    const TSlot& slot = slots_[SlotOf(form)];
+    return std::span<const TEntry>(entries_).subspan(slot.Begin, slot.End - slot.Begin);
+  }
+
+ private:
+  struct TSlot {
+    std::string_view Form;
+    std::uint32_t Begin = 0, End = 0;
+  };
+  // The slot that holds form, or the free one where it would stand.
+  std::size_t SlotOf(std::string_view form) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = static_cast<std::size_t>(HashOf(form)) & mask;
+    while (slots_[at].Form.data() != nullptr && slots_[at].Form != form) at = (at + 1) & mask;
+    return at;
+  }
+
+  std::vector<std::pair<std::string_view, TEntry>> added_;
+  std::vector<TSlot> slots_;
+  std::vector<TEntry> entries_;
+};
+
 bool Overlaps(std::size_t low, std::size_t high, std::size_t first, std::size_t end) {
   return first <= high && low < end;
 }
@@ -924,7 +983,7 @@ struct TRanking::TPassageItems {
   std::vector<TItem> Items;
   // Each form that a meaning holds: the items that hold it, with their
   // rarity.
-  std::unordered_map<std::string_view, std::vector<std::pair<std::size_t, double>>> ByForm;
+  TItemsByForm ByForm;
 
   // The passage's words, each once, that may be a clue word of a ranked
   // word (PutClueWordsLast): one of their possible base forms is one of
@@ -980,7 +1039,7 @@ struct TRanking::TPassageItems {
   // items of them: the scoring reads the items alone.
   void LetGoOfWords() {
     for (TShard& shard : shards_) shard = TShard();
-    std::vector<std::vector<std::string_view>>().swap(pools_);
+    std::vector<std::vector<TForm>>().swap(pools_);
     std::vector<std::string_view>().swap(MayBeClueWords);
   }
 
@@ -988,6 +1047,7 @@ struct TRanking::TPassageItems {
   // read: nothing reads text after Read.
   void Read(std::string_view text, TThreadCrew& crew, const TFormSet* ranked, std::string* owner) {
     if (!wordsRead_) ReadWords(text, crew.Size());
+    ranking_.LoadRarities();
     pools_.resize(crew.Size());
     TWordSketch rankedSketch;
     if (ranked)
@@ -1043,6 +1103,7 @@ struct TRanking::TPassageItems {
       LetGoOfPages(owner->data() + letGo, keep - letGo);
       letGo = keep;
     }
+    ByForm.Settle();
   }
 
  private:
@@ -1052,6 +1113,13 @@ struct TRanking::TPassageItems {
   static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0}, kHashHalf = ~std::uint64_t{kNoWord};
   // The shards of the passage's words, and the threads that read them.
   static constexpr unsigned kShardBits = 5, kShards = 1u << kShardBits, kReadThreads = 8;
+
+  // A possible base form of a passage word that some meaning holds, and
+  // its rarity.
+  struct TForm {
+    std::string_view Text;
+    double Rarity;
+  };
 
   // A word of the passage, and what it stands for; a long passage has
   // hundreds of thousands.
@@ -1207,7 +1275,7 @@ struct TRanking::TPassageItems {
     enum { kNotAsked, kAnItem, kNotAnItem } item = kNotAsked;
     // The token's possible base forms that some meaning holds: every form
     // of which it is an inflection. Most words of a long passage have none.
-    std::vector<std::string_view>& pool = pools_[t];
+    std::vector<TForm>& pool = pools_[t];
     const std::size_t begin = pool.size();
     bool framed = false;
     ranking_.lexicon_.ForEachPossibleBaseForm(token, [&](std::string_view form) {
@@ -1218,10 +1286,14 @@ struct TRanking::TPassageItems {
       const std::string_view* held = everyForm_.Find(form);
       if (!held) return;
       framed = framed || IsFramingOrStopWord(form, reversal_);
-      if (std::find(pool.begin() + static_cast<std::ptrdiff_t>(begin), pool.end(), *held) == pool.end())
-        pool.push_back(*held);
+      if (std::none_of(pool.begin() + static_cast<std::ptrdiff_t>(begin), pool.end(),
+                       [&](const TForm& f) { return f.Text == *held; }))
+        pool.push_back({*held, 0});
     });
     if (framed) pool.resize(begin);
+    // Their rarities here, on the crew, not as the items are made in the
+    // passage's order: each is a search of the rarity table.
+    for (std::size_t i = begin; i < pool.size(); ++i) pool[i].Rarity = ranking_.rarity_.Rarity(pool[i].Text);
     w.Begin = static_cast<std::uint32_t>(begin);
     w.Count = static_cast<std::uint16_t>(pool.size() - begin);
     w.Pool = t;
@@ -1249,7 +1321,7 @@ struct TRanking::TPassageItems {
       for (const std::string& base : ranking_.Bases(std::string(previous_)))
         rarity = std::max(rarity, ranking_.Rarity(base));
       rarity = std::max(rarity, ranking_.Rarity(std::string(form)));
-      ByForm[*held].emplace_back(at->second, rarity);
+      ByForm.Add(*held, at->second, rarity);
     });
   }
 
@@ -1266,9 +1338,8 @@ struct TRanking::TPassageItems {
     if (w.Count == 0) return;
     w.Item = static_cast<std::uint32_t>(Items.size());
     Items.push_back({std::string(text), first, end, first, end});
-    const std::vector<std::string_view>& pool = pools_[w.Pool];
-    for (std::size_t i = w.Begin; i < w.Begin + w.Count; ++i)
-      ByForm[pool[i]].emplace_back(w.Item, ranking_.Rarity(std::string(pool[i])));
+    const std::vector<TForm>& pool = pools_[w.Pool];
+    for (std::size_t i = w.Begin; i < w.Begin + w.Count; ++i) ByForm.Add(pool[i].Text, w.Item, pool[i].Rarity);
   }
 
   TRanking& ranking_;
@@ -1283,8 +1354,8 @@ struct TRanking::TPassageItems {
   // hash, so that each shard takes its own side by side with the others.
   std::array<TShard, kShards> shards_;
   bool wordsRead_ = false;
-  // Each thread's forms of the words it prepared.
-  std::vector<std::vector<std::string_view>> pools_;
+  // Each thread's forms of the words it prepared, each with its rarity.
+  std::vector<std::vector<TForm>> pools_;
   std::unordered_map<std::string, std::size_t> phraseOf_;
   std::string phrase_;
   std::string_view previous_;
@@ -1329,9 +1400,7 @@ void AddSourceHits(std::vector<THit>& hits, const TExtras& extras, const TItems&
                    bool common) {
   const std::size_t low = span.first, high = span.second;
   for (const auto& [form, held] : extras) {
-    const auto it = p.ByForm.find(form);
-    if (it == p.ByForm.end()) continue;
-    for (const auto& [k, rarity] : it->second) {
+    for (const auto& [k, rarity] : p.ByForm.Find(form)) {
       const auto& item = p.Items[k];
       if (hiding && Overlaps(low, high, item.First, item.FirstEnd) && Overlaps(low, high, item.Last, item.LastEnd))
         continue;
@@ -1391,17 +1460,11 @@ void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPass
     }
     if (best > 0) hits.push_back({k, best * rarity, relation});
   };
-  for (const auto& [form, slot] : meanings.Forms) {
-    const auto it = p.ByForm.find(form);
-    if (it == p.ByForm.end()) continue;
-    for (const auto& [k, rarity] : it->second)
+  for (const auto& [form, slot] : meanings.Forms)
+    for (const auto& [k, rarity] : p.ByForm.Find(form))
       take(k, rarity, slot.HasName ? &slot.Name : nullptr, slot.HasGloss ? &slot.Gloss : nullptr);
-  }
-  for (const auto& [text, relation] : meanings.Phrases) {
-    const auto it = p.ByForm.find(text);
-    if (it == p.ByForm.end()) continue;
-    for (const auto& [k, rarity] : it->second) take(k, rarity, &relation, nullptr);
-  }
+  for (const auto& [text, relation] : meanings.Phrases)
+    for (const auto& [k, rarity] : p.ByForm.Find(text)) take(k, rarity, &relation, nullptr);
   AddSourceHits(hits, meanings.ExtraForms, p, span, hiding, common);
   AddSourceHits(hits, meanings.ExtraPhrases, p, span, hiding, common);
   AddBestHits(hits, p.Items, r, worker.Best);
