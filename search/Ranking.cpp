@@ -1078,7 +1078,7 @@ struct TRanking::TPassageItems {
     // crew (which only reads the table), then taken in the passage's order;
     // a piece a thread at a time, so that what is met is held for those
     // pieces only, not for the whole passage.
-    const std::vector<std::size_t> cuts = CutPieces(text);
+    const std::vector<std::size_t> cuts = CutPieces(text, crew.Size());
     const std::size_t pieces = cuts.size() - 1, batch = crew.Size();
     std::size_t letGo = 0;
     for (std::size_t from = 0; from < pieces; from += batch) {
@@ -1202,10 +1202,13 @@ struct TRanking::TPassageItems {
   };
 
   // Where text is cut into pieces of about 64 KiB, each cut where no letter
-  // stands: the first piece's start, then each piece's end.
-  static std::vector<std::size_t> CutPieces(std::string_view text) {
+  // stands: the first piece's start, then each piece's end. More than one
+  // piece come in a multiple of threads, so that no thread of a crew of so
+  // many reads the last of them alone.
+  static std::vector<std::size_t> CutPieces(std::string_view text, std::size_t threads = 1) {
     constexpr std::size_t kPieceBytes = 64 * 1024;
-    const std::size_t pieces = std::max<std::size_t>(1, text.size() / kPieceBytes);
+    std::size_t pieces = std::max<std::size_t>(1, text.size() / kPieceBytes);
+    if (pieces > 1) pieces = (pieces + threads - 1) / threads * threads;
     std::vector<std::size_t> cuts(pieces + 1, text.size());
     cuts[0] = 0;
     for (std::size_t c = 1; c < pieces; ++c) {
@@ -1238,13 +1241,20 @@ struct TRanking::TPassageItems {
       ForEachTokenPlace(text.substr(cuts[c], cuts[c + 1] - cuts[c]), [&](std::size_t first, std::size_t end) {
         first += cuts[c];
         end += cuts[c];
-        const std::uint32_t word = WordOf(text.substr(first, end - first));
-        const TWord& w = Word(word);
-        if (w.Count != 0 || (clue_ && previousIsHead))
-          met[k].push_back({word, previousIsHead, first, end, previousFirst, previousEnd});
+        const std::string_view token = text.substr(first, end - first);
+        // Most tokens neither make an item nor head a phrase, and are told
+        // so by the sketch of those that do, without a look-up of the table.
+        bool isHead = false;
+        if ((clue_ && previousIsHead) || metSketch_.MayHold(token)) {
+          const std::uint32_t word = WordOf(token);
+          const TWord& w = Word(word);
+          if (w.Count != 0 || (clue_ && previousIsHead))
+            met[k].push_back({word, previousIsHead, first, end, previousFirst, previousEnd});
+          isHead = w.IsHead;
+        }
         previousFirst = first;
         previousEnd = end;
-        previousIsHead = w.IsHead;
+        previousIsHead = isHead;
       });
     });
     return met;
@@ -1297,6 +1307,7 @@ struct TRanking::TPassageItems {
     w.Begin = static_cast<std::uint32_t>(begin);
     w.Count = static_cast<std::uint16_t>(pool.size() - begin);
     w.Pool = t;
+    if (w.Count != 0 || w.IsHead) metSketch_.Add(token);
   }
 
   // The phrases of the previous token and this one that a meaning holds.
@@ -1354,6 +1365,8 @@ struct TRanking::TPassageItems {
   // hash, so that each shard takes its own side by side with the others.
   std::array<TShard, kShards> shards_;
   bool wordsRead_ = false;
+  // The words that make an item or head a phrase, once prepared.
+  TWordSketch metSketch_;
   // Each thread's forms of the words it prepared, each with its rarity.
   std::vector<std::vector<TForm>> pools_;
   std::unordered_map<std::string, std::size_t> phraseOf_;
