@@ -1050,8 +1050,7 @@ struct TRanking::TPassageItems {
     ranking_.LoadRarities();
     pools_.resize(crew.Size());
     TWordSketch rankedSketch;
-    if (ranked)
-      for (const std::string_view form : *ranked) rankedSketch.Add(form);
+    if (ranked) ranked->ForEach([&](std::string_view form) { rankedSketch.Add(form); });
     // The shards' words one after another: where each shard's begin.
     std::array<std::size_t, kShards + 1> begins{};
     for (unsigned shard = 0; shard < kShards; ++shard) begins[shard + 1] = begins[shard] + shards_[shard].Words.size();
@@ -1289,7 +1288,7 @@ struct TRanking::TPassageItems {
     const std::size_t begin = pool.size();
     bool framed = false;
     ranking_.lexicon_.ForEachPossibleBaseForm(token, [&](std::string_view form) {
-      if (ranked && !w.MayBeClueWord && rankedSketch.MayHold(form) && ranked->count(form) != 0) w.MayBeClueWord = true;
+      if (ranked && !w.MayBeClueWord && rankedSketch.MayHold(form) && ranked->Find(form)) w.MayBeClueWord = true;
       if (item == kNotAnItem || !sketch_.MayHold(form)) return;
       if (item == kNotAsked) item = token.size() >= 2 && !IsFramingOrStopWord(token, reversal_) ? kAnItem : kNotAnItem;
       if (item == kNotAnItem) return;
@@ -1855,15 +1854,15 @@ std::vector<TRankedWord> TRanking::RankPassage(std::string_view passage, std::st
   // is let go as the items are read from it.
   const bool readings = options.Reads && (options.Signals & kSignalReadings);
   if (readings) owner = nullptr;
-  std::unordered_set<std::string> clueForms;
+  TClueForms clueForms;
   {
     TFormSet rankedForms;
     std::deque<std::string> loweredWords;
-    if (options.Signals & kSignalClueWordItself) rankedForms = RankedForms(words, bases, loweredWords);
+    if (options.Signals & kSignalClueWordItself) RankedForms(words, bases, loweredWords, crew, rankedForms);
     TBasesOf().swap(bases);
     items.Read(lowered, crew, options.Signals & kSignalClueWordItself ? &rankedForms : nullptr, owner);
   }
-  if (options.Signals & kSignalClueWordItself) clueForms = ClueWordForms(items.MayBeClueWords, crew);
+  if (options.Signals & kSignalClueWordItself) ClueWordForms(items.MayBeClueWords, crew, clueForms);
   items.LetGoOfWords();
   if (owner) std::string().swap(*owner);
   ScoreEach(words, options, crew, items, ends, spans, ranked);

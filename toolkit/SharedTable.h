@@ -98,6 +98,13 @@ class TSharedSet {
     const std::size_t hash = Hash{}(key);
     return shards_[hash % kShards].Find(key, Marked(hash));
   }
+  // f(key) for every key held, once no thread adds.
+  template <typename F>
+  void ForEach(F&& f) const {
+    for (const TShard& shard : shards_)
+      for (std::size_t at = 0; at < shard.Marks.size(); ++at)
+        if (shard.Marks[at] != 0) f(shard.Keys[at]);
+  }
 
  private:
   static constexpr std::size_t kShards = 64;
