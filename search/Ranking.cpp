@@ -689,9 +689,10 @@ struct TRanking::TReached {
     PhraseHeads.Insert(phrase.substr(0, space));
     Sketch.Add(phrase.substr(0, space));
   }
-  void AddForm(std::string_view form) {
+  // A form, into Forms by the thread's batch.
+  void AddForm(std::string_view form, TSharedSet<std::string_view>::TBatch& batch) {
     if (AddedLately(form, 0)) return;
-    Forms.Insert(form);
+    batch.Insert(form);
     Sketch.Add(form);
   }
 
@@ -755,14 +756,16 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
   using TOwn = std::vector<std::pair<TSynsetRef, std::string>>;
   struct TReach {
     TReached& Reached;
+    TSharedSet<std::string_view>::TBatch& Batch;
     const bool Clue;
     const TOwn& Own;
     const std::string& Word;
     // The lemmas of two words or more, spaces for underscores.
     std::vector<std::string> OwnPhrases;
 
-    TReach(TReached& reached, bool clue, const TOwn& own, const std::string& word)
-        : Reached(reached), Clue(clue), Own(own), Word(word) {
+    TReach(TReached& reached, TSharedSet<std::string_view>::TBatch& batch, bool clue, const TOwn& own,
+           const std::string& word)
+        : Reached(reached), Batch(batch), Clue(clue), Own(own), Word(word) {
       for (const auto& [ref, lemma] : own) {
         if (lemma.find('_') == std::string::npos) continue;
         std::string readable = lemma;
@@ -785,7 +788,7 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
         bool leftOut = false;
         for (const std::string_view name : s.Names) {
           if (IsOwn(name)) leftOut = true;
-          else Reached.AddForm(name);
+          else Reached.AddForm(name, Batch);
         }
         if (Clue)
           for (const std::string_view phrase : s.Phrases) {
@@ -801,13 +804,13 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
         bool leftOut = false;
         for (const std::string* form : s.GlossForms) {
           if (IsOwn(*form)) leftOut = true;
-          else Reached.AddForm(*form);
+          else Reached.AddForm(*form, Batch);
         }
         return leftOut;
       });
     }
     void AddName(std::string_view name, const TRelation&) {
-      if (!IsOwn(name)) Reached.AddForm(name);
+      if (!IsOwn(name)) Reached.AddForm(name, Batch);
     }
     void AddPhrase(std::string_view phrase, const TRelation&) {
       if (Clue && !IsOwnPhrase(phrase)) Reached.AddPhrase(phrase);
@@ -820,22 +823,25 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
   std::vector<std::size_t> order(words.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return words[a] < words[b]; });
+  // Each thread's forms go to the set a batch at a time.
+  std::vector<TSharedSet<std::string_view>::TBatch> batches(crew.Size(),
+                                                            TSharedSet<std::string_view>::TBatch(reached.Forms));
   ForEachOnCrew(
       crew, words.size(),
-      [&](std::size_t i, unsigned) {
+      [&](std::size_t i, unsigned t) {
         const std::size_t place = order[i];
         TRankedWord& r = ranked[place];
         r.Word = words[place];
         r.FirstPlace = place;
         const TOwn own = lexicon_.SenseSynsets(r.Word);
-        TReach reach{reached, clue, own, r.Word};
+        TReach reach{reached, batches[t], clue, own, r.Word};
         Walk(own, options, std::pmr::get_default_resource(), reach);
         r.InWordNet = !own.empty();
         r.Known = r.InWordNet;
         if (sources_)
           r.Known = ForEachExtra(r.Word, options,
                                  [&](std::string_view form, bool phrase, std::string_view, bool) {
-                                   if (!phrase) reached.AddForm(form);
+                                   if (!phrase) reached.AddForm(form, batches[t]);
                                    else if (clue) reached.AddPhrase(form);
                                  }) ||
                     r.Known;
@@ -844,6 +850,7 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
         if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
       },
       kGatherStretch);
+  crew.ForEach(batches.size(), [&](std::size_t t) { batches[t].Flush(); });
 }
 
 namespace {
