@@ -149,7 +149,9 @@ constexpr double kThesaurusWeight = 1.0;
 constexpr std::size_t kArenaBytes = 64 * 1024;
 // The words that a thread of the gathering takes at a time, neighbours in
 // the alphabet: the threads then read a dictd database's text in places
-// apart, not all waiting on the one chunk that one of them inflates.
+// apart, not all waiting on the one chunk that one of them inflates. At
+// most; fewer words take fewer at a time, at least four stretches a
+// thread, lest one thread gather the last stretch alone.
 constexpr std::size_t kGatherStretch = 16;
 
 bool IsBonus(const TRelation& r) {
@@ -849,7 +851,7 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
         if (options.Signals & kSignalClueWordItself) bases[place] = &Bases(Lower(r.Word));
         if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
       },
-      kGatherStretch);
+      std::clamp<std::size_t>(words.size() / (4 * crew.Size()), 1, kGatherStretch));
   crew.ForEach(batches.size(), [&](std::size_t t) { batches[t].Flush(); });
 }
 
