@@ -98,6 +98,43 @@ class TSharedSet {
     const std::size_t hash = Hash{}(key);
     return shards_[hash % kShards].Find(key, Marked(hash));
   }
+  // Keys to insert, gathered by one thread and inserted a batch at a time:
+  // each shard's lock is taken once for all of a batch's keys that fall to
+  // it, where many threads inserting one key at a time queue at the locks.
+  // The keys are in the set once the batch fills, or once Flush is called.
+  class TBatch {
+   public:
+    explicit TBatch(TSharedSet& set) : set_(&set) {}
+    void Insert(const Key& key) {
+      keys_.emplace_back(Hash{}(key), key);
+      if (keys_.size() == kBatch) Flush();
+    }
+    void Flush() {
+      std::sort(keys_.begin(), keys_.end(),
+                [](const auto& a, const auto& b) { return a.first % kShards < b.first % kShards; });
+      for (std::size_t from = 0, to = 0; from < keys_.size(); from = to) {
+        TShard& shard = set_->shards_[keys_[from].first % kShards];
+        to = from;
+        const std::lock_guard lock(shard.Mutex);
+        for (; to < keys_.size() && keys_[to].first % kShards == keys_[from].first % kShards; ++to)
+          shard.Insert(keys_[to].second, Marked(keys_[to].first));
+      }
+      keys_.clear();
+    }
+
+   private:
+    static constexpr std::size_t kBatch = 1024;
+    TSharedSet* set_;
+    std::vector<std::pair<std::size_t, Key>> keys_;
+  };
+
+  // f(key) for every key held, once no thread adds.
+  template <typename F>
+  void ForEach(F&& f) const {
+    for (const TShard& shard : shards_)
+      for (std::size_t at = 0; at < shard.Marks.size(); ++at)
+        if (shard.Marks[at] != 0) f(shard.Keys[at]);
+  }
 
  private:
   static constexpr std::size_t kShards = 64;
