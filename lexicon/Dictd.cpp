@@ -24,7 +24,7 @@ constexpr std::size_t kMaxDigits = 8;
 // Chunks kept once asked for: enough for the threads that look up words
 // near one another in the alphabet, and for the entries that stand apart
 // from their neighbours in the text.
-constexpr std::size_t kKeptChunks = 32;
+constexpr std::size_t kKeptChunks = 24;
 // A chunk is inflated as far as a definition asks, rounded up to this many
 // bytes, so that the definitions that follow in the alphabet, read next,
 // mostly find their bytes ready.
@@ -224,6 +224,20 @@ std::string TDictdDatabase::Fold(std::string_view headword) {
   return out;
 }
 
+int TDictdDatabase::CompareFolded(std::string_view headword, std::string_view key) const {
+  std::size_t k = 0;
+  for (const char c : headword) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool alnum = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+    if (!allChars_ && !alnum && u != ' ' && u != '\t' && u < 0x80) continue;
+    const auto folded = static_cast<unsigned char>(!caseSensitive_ && u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u);
+    if (k == key.size()) return 1;
+    const auto wanted = static_cast<unsigned char>(key[k++]);
+    if (folded != wanted) return folded < wanted ? -1 : 1;
+  }
+  return k == key.size() ? 0 : -1;
+}
+
 void TDictdDatabase::LoadAll() {
   LoadIndex();
   OpenData();
@@ -362,17 +376,21 @@ std::vector<std::pair<std::string, std::uint64_t>> TDictdDatabase::MatchingLines
     return lines;
   }
   LoadIndex();
+  // In memory, the headwords are folded as they are compared, into no
+  // string of their own.
+  const auto compare = [&](std::size_t i) {
+    const std::string_view rest = indexText_.View().substr(lineStarts_[i]);
+    return CompareFolded(rest.substr(0, rest.find_first_of("\t\n")), key);
+  };
   std::size_t low = 0, high = lineStarts_.size();
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
-    if (headOf(indexText_.View().substr(lineStarts_[mid])) < key) low = mid + 1;
+    if (compare(mid) < 0) low = mid + 1;
     else high = mid;
   }
-  for (std::size_t i = low; i < lineStarts_.size(); ++i) {
+  for (std::size_t i = low; i < lineStarts_.size() && compare(i) == 0; ++i) {
     const std::string_view rest = indexText_.View().substr(lineStarts_[i]);
-    const std::string_view line = rest.substr(0, rest.find('\n'));
-    if (headOf(line) != key) break;
-    lines.emplace_back(std::string(line), lineStarts_[i]);
+    lines.emplace_back(std::string(rest.substr(0, rest.find('\n'))), lineStarts_[i]);
   }
   return lines;
 }

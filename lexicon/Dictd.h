@@ -113,6 +113,9 @@ class TDictdDatabase {
   void LoadIndex();
   void OpenData();
   TLine ParseLine(std::string_view text, std::uint64_t start);
+  // headword folded as Fold folds it, compared with key, folded already:
+  // below 0, 0 or above 0, as their strings compare.
+  int CompareFolded(std::string_view headword, std::string_view key) const;
   // The index lines whose headword folds to key, in order, each with where
   // it begins.
   std::vector<std::pair<std::string, std::uint64_t>> MatchingLines(std::string_view key);
