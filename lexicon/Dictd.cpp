@@ -31,7 +31,7 @@ constexpr std::size_t kKeptChunks = 24;
 constexpr std::size_t kInflateStep = 4096;
 // The mapped text's pages are let go each time this many chunks are done
 // with; those that a stream still reads are read from the file again.
-constexpr unsigned kChunksBetweenLettingGo = 32;
+constexpr unsigned kChunksBetweenLettingGo = 8;
 
 using FilePtr = TFilePtr;
 
