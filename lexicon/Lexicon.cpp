@@ -746,16 +746,25 @@ void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::functio
     if (const auto it = allExceptions_.find(scratch); it != allExceptions_.end())
       for (const std::string& base : it->second) f(base);
   }
+  // Asked of every word of a long passage: the endings, of a few letters,
+  // compared letter by letter rather than by a call.
+  const auto endsIn = [&](std::string_view ending) {
+    if (word.size() <= ending.size()) return false;
+    const char* const tail = word.data() + (word.size() - ending.size());
+    for (std::size_t i = 0; i < ending.size(); ++i)
+      if (tail[i] != ending[i]) return false;
+    return true;
+  };
   auto rules = [&](const auto& table, bool keepS) {
     for (const TRule& rule : table) {
-      if (word.size() <= rule.Ending.size() || word.substr(word.size() - rule.Ending.size()) != rule.Ending) continue;
+      if (!endsIn(rule.Ending)) continue;
       if (keepS && rule.Ending == "s") continue;
-      scratch.assign(word.substr(0, word.size() - rule.Ending.size()));
+      scratch.assign(word.data(), word.size() - rule.Ending.size());
       scratch.append(rule.Replacement);
       f(scratch);
     }
   };
-  rules(kNounRules, word.size() >= 2 && word.substr(word.size() - 2) == "ss");
+  rules(kNounRules, word.size() >= 2 && word[word.size() - 2] == 's' && word.back() == 's');
   rules(kVerbRules, false);
   rules(kAdjectiveRules, false);
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "support/LexiconFixture.h"
@@ -83,6 +84,36 @@ TEST(Lexicon, BaseFormsByExceptionsThenRules) {
     EXPECT_THAT(lexicon.BaseForms("runs", TPartOfSpeech::Verb), ElementsAre("run"));
     EXPECT_TRUE(lexicon.BaseForms("runs", TPartOfSpeech::Noun).empty());
     EXPECT_EQ(lexicon.Lookup("anemones").size(), 2u);
+  }
+}
+
+// Every form a word may be an inflection of, whether or not the index
+// holds it: the word, its exceptions, then each rule whose ending it has
+// (a noun in "ss" is no plural; an ending as long as the word is none).
+TEST(Lexicon, PossibleBaseFormsByEveryExceptionAndRule) {
+  TempDir dir;
+  WriteLexicon(dir.Path(""), SmallLexicon());
+  TLexicon lexicon(dir.Path(""));
+  struct {
+    const char* word;
+    std::set<std::string> forms;
+  } const cases[] = {
+      {"glasses", {"glasses", "glasse", "glass"}},
+      {"glass", {"glass", "glas"}},
+      {"tallest", {"tallest", "tall", "talle"}},
+      {"firemen", {"firemen", "fireman"}},
+      {"men", {"men"}},
+      {"baking", {"baking", "bake", "bak"}},
+      {"geese", {"geese", "goose"}},
+      {"ran", {"ran", "run"}},
+      {"s", {"s"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    std::set<std::string> forms;
+    lexicon.ForEachPossibleBaseForm(c.word, [&](std::string_view form) { forms.emplace(form); });
+    EXPECT_EQ(forms, c.forms);
   }
 }
 

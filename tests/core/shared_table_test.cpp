@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -43,4 +44,34 @@ TEST(TSharedSet, KeysAddedOnManyThreadsAreHeldOnceEach) {
   EXPECT_EQ(set.Find(std::string_view("key" + std::to_string(distinct))), nullptr);
   EXPECT_EQ(set.Find(std::string_view("")), nullptr);
   EXPECT_EQ(TSharedSet<std::string_view>().Find(std::string_view("key1")), nullptr);
+}
+
+// Threads ask for the same keys at once, numbers whose hash is the number
+// itself among them: each key has one value, the one every thread was
+// given, at the address it was given at however much the table grew after.
+TEST(TSharedTable, EachKeyHasOneValueThatStaysPut) {
+  constexpr int kThreads = 8;
+  constexpr std::uint64_t kKeys = 30000;
+  TSharedTable<std::uint64_t, std::string> table;
+  std::vector<std::vector<const std::string*>> given(kThreads, std::vector<const std::string*>(kKeys));
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        for (std::uint64_t k = 0; k < kKeys; ++k) {
+          // Keys 64 apart, each thread from its own start.
+          const std::uint64_t key = ((k + t * kKeys / kThreads) % kKeys) << 6;
+          given[t][key >> 6] = &table.Get(key, [&] { return "value " + std::to_string(key); });
+        }
+      });
+  }
+  for (std::uint64_t k = 0; k < kKeys; ++k) {
+    const std::string& value = table.Get(k << 6, [] { return std::string("made again"); });
+    EXPECT_EQ(value, "value " + std::to_string(k << 6));
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(given[t][k], &value);
+  }
+  TSharedTable<std::string, int, TStringViewHash> byText;
+  byText.Get(std::string("word"), [] { return 1; });
+  EXPECT_EQ(byText.Get(std::string_view("word"), [] { return 2; }), 1);
+  EXPECT_EQ(byText.Get(std::string_view("other"), [] { return 3; }), 3);
 }
