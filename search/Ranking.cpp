@@ -720,10 +720,11 @@ struct TRanking::TReached {
 
 namespace {
 
-// Threads for so many words: one for every few dozen at most, and the
-// cores the process may use unless told.
+// Threads for so many words: one for every eight at most, and the cores
+// the process may use unless told. A word's meanings take a quarter of a
+// millisecond or so to gather the first time: eight are worth a thread.
 unsigned ThreadsFor(const TRankOptions& options, std::size_t words) {
-  constexpr std::size_t kWordsEach = 32;
+  constexpr std::size_t kWordsEach = 8;
   const std::size_t wanted = options.Threads ? options.Threads : UsableCores();
   return static_cast<unsigned>(std::max<std::size_t>(1, std::min(wanted, words / kWordsEach)));
 }
