@@ -56,6 +56,29 @@ bool MayHold(const TWordFilter& filter, std::string_view word) {
   return (filter[bit / 64] >> (bit % 64) & 1) != 0;
 }
 
+// A lemma's hash for the index's tables: eight bytes at a time, each mixed
+// in by a multiplication. Its high half is kept beside the line to turn
+// most other lemmas away without reading the index.
+std::uint64_t LemmaHash(std::string_view lemma) {
+  constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = lemma.size() * kMix;
+  std::size_t i = 0;
+  for (; i + 8 <= lemma.size(); i += 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, lemma.data() + i, 8);
+    h = (h ^ chunk) * kMix;
+    h ^= h >> 29;
+  }
+  if (i < lemma.size()) {
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, lemma.data() + i, lemma.size() - i);
+    h = (h ^ chunk) * kMix;
+    h ^= h >> 29;
+  }
+  h *= kMix;
+  return h ^ (h >> 32);
+}
+
 std::string Damaged(const std::string& path, const char* unit, std::size_t where) {
   return "Lexicon file " + path + " is damaged at " + unit + " " + std::to_string(where);
 }
@@ -177,6 +200,40 @@ std::string_view PartOfSpeechLabel(TPartOfSpeech pos) {
   return labels[static_cast<int>(pos)];
 }
 
+namespace {
+
+// The lemma lines of one piece of an index file read into memory, found by
+// their lemmas' hashes (LemmaHash): an open table of 2^Bits slots, at most
+// half of them taken, the hash's low bits its first slot. A slot holds the
+// place (from 1) of a line among the piece's lemma lines in its low Bits
+// bits, and above them as many of the high bits of its lemma's hash as
+// fit; 0 when empty. A piece's table is made on the thread that checks it.
+struct TLemmaTable {
+  // The piece's first lemma, and the place of its line among all the index's.
+  std::string_view FirstLemma;
+  std::uint32_t FirstLine = 0;
+  unsigned Bits = 2;
+  std::vector<std::uint32_t> Slots;
+
+  std::uint32_t Tag(std::uint64_t hash) const { return static_cast<std::uint32_t>(hash >> 32 >> Bits << Bits); }
+
+  // Takes in the lemmas of lines, each line's start in text first.
+  void Fill(std::string_view text, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& lines) {
+    while ((std::size_t{1} << Bits) < 2 * lines.size()) ++Bits;
+    Slots.assign(std::size_t{1} << Bits, 0);
+    const std::size_t mask = Slots.size() - 1;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string_view rest = text.substr(lines[i].first);
+      const std::uint64_t hash = LemmaHash(rest.substr(0, rest.find(' ')));
+      std::size_t at = hash & mask;
+      while (Slots[at] != 0) at = (at + 1) & mask;
+      Slots[at] = Tag(hash) | static_cast<std::uint32_t>(i + 1);
+    }
+  }
+};
+
+}  // namespace
+
 struct TLexicon::TPart {
   TPartOfSpeech Pos;
   std::string IndexPath, DataPath, ExceptionPath;
@@ -184,6 +241,8 @@ struct TLexicon::TPart {
   TFileBytes IndexText;
   // Each lemma line: where it starts in IndexText and its line number.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> Lines;
+  // The pieces' tables of their lemmas, in the lemmas' order; none is empty.
+  std::vector<TLemmaTable> Tables;
   bool ExceptionsLoaded = false;
   std::unordered_map<std::string, std::vector<std::string>> Exceptions;
   // A bit for each of its inflected forms, by its hash (AddToFilter).
@@ -249,6 +308,8 @@ namespace {
 // line that begins with a space (0 for none), its first and last lemmas.
 struct TIndexPiece {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> Lines;
+  // Its lemmas by their hashes.
+  TLemmaTable Table;
   std::size_t LineCount = 0;
   std::size_t Damaged = 0;
   std::size_t FirstLicence = 0;
@@ -296,6 +357,10 @@ TIndexPiece CheckIndexPiece(std::string_view all, std::size_t from, std::size_t 
   }
   piece.LineCount = number;
   piece.LastLemma = previous;
+  if (piece.Damaged == 0 && !piece.Lines.empty()) {
+    piece.Table.FirstLemma = piece.FirstLemma;
+    piece.Table.Fill(all, piece.Lines);
+  }
   return piece;
 }
 
@@ -346,9 +411,10 @@ void TLexicon::LoadIndex(TPart& part) {
   for (const TIndexPiece& piece : pieces) lineCount += piece.Lines.size();
   std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;
   lines.reserve(lineCount);
+  std::vector<TLemmaTable> tables;
   std::string_view previous;
   std::size_t before = 0;
-  for (const TIndexPiece& piece : pieces) {
+  for (TIndexPiece& piece : pieces) {
     std::size_t damaged = piece.Damaged;
     const auto earlier = [&](std::size_t number) {
       if (number != 0 && (damaged == 0 || number < damaged)) damaged = number;
@@ -358,6 +424,10 @@ void TLexicon::LoadIndex(TPart& part) {
       if (!piece.Lines.empty() && piece.FirstLemma <= previous) earlier(piece.Lines.front().second);
     }
     if (damaged != 0) throw ELexiconDamaged(Damaged(part.IndexPath, "line", before + damaged));
+    if (!piece.Lines.empty()) {
+      piece.Table.FirstLine = static_cast<std::uint32_t>(lines.size());
+      tables.push_back(std::move(piece.Table));
+    }
     for (const auto& [start, number] : piece.Lines)
       lines.emplace_back(start, static_cast<std::uint32_t>(before + number));
     if (!piece.Lines.empty()) previous = piece.LastLemma;
@@ -368,6 +438,7 @@ void TLexicon::LoadIndex(TPart& part) {
   if (lines.empty()) throw ELexiconDamaged(Damaged(part.IndexPath, "line", before + 1));
   part.IndexText = std::move(text);
   part.Lines = std::move(lines);
+  part.Tables = std::move(tables);
   part.IndexLoaded = true;
 }
 
@@ -533,22 +604,40 @@ std::string_view TLexicon::FindIndexLine(TPart& part, std::string_view lemma, st
     return {};
   }
   LoadIndex(part);
-  const std::string_view text = part.IndexText.View();
-  auto lemmaAt = [&](std::uint32_t at) {
-    const std::string_view rest = text.substr(at);
-    return rest.substr(0, rest.find(' '));
-  };
-  const auto it = std::lower_bound(part.Lines.begin(), part.Lines.end(), lemma,
-                                   [&](const auto& line, std::string_view key) { return lemmaAt(line.first) < key; });
-  if (it == part.Lines.end() || lemmaAt(it->first) != lemma) return {};
-  lineNumber = it->second;
-  const std::string_view rest = text.substr(it->first);
+  const std::size_t at = LineOf(part, lemma, LemmaHash(lemma));
+  if (at == kNoLine) return {};
+  lineNumber = part.Lines[at].second;
+  const std::string_view rest = part.IndexText.View().substr(part.Lines[at].first);
   return rest.substr(0, rest.find('\n'));
 }
 
+std::size_t TLexicon::LineOf(const TPart& part, std::string_view lemma, std::uint64_t hash) {
+  // The piece whose lemmas lemma stands among: the last that begins no
+  // higher.
+  const auto after = std::upper_bound(part.Tables.begin(), part.Tables.end(), lemma,
+                                      [](std::string_view key, const TLemmaTable& t) { return key < t.FirstLemma; });
+  if (after == part.Tables.begin()) return kNoLine;
+  const TLemmaTable& table = *std::prev(after);
+  const std::string_view text = part.IndexText.View();
+  const std::size_t mask = table.Slots.size() - 1;
+  const std::uint32_t tag = table.Tag(hash);
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint32_t slot = table.Slots[at];
+    if (slot == 0) return kNoLine;
+    if ((slot & ~mask) != tag) continue;
+    const std::size_t line = table.FirstLine + (slot & mask) - 1;
+    // A lemma runs up to its line's first space.
+    const std::string_view rest = text.substr(part.Lines[line].first);
+    if (rest.size() > lemma.size() && rest[lemma.size()] == ' ' && rest.starts_with(lemma))
+      return lemma.find(' ') == std::string_view::npos ? line : kNoLine;
+  }
+}
+
 bool TLexicon::InIndex(TPart& part, std::string_view lemma) {
+  if (lemma.empty()) return false;
+  if (part.IndexLoaded) return LineOf(part, lemma, LemmaHash(lemma)) != kNoLine;
   std::size_t number = 0;
-  return !lemma.empty() && !FindIndexLine(part, lemma, number).empty();
+  return !FindIndexLine(part, lemma, number).empty();
 }
 
 TLexicon::TIndexEntry TLexicon::ParseIndexLine(TPart& part, std::string_view line, std::string_view lemma,

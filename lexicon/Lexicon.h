@@ -4,10 +4,11 @@
 // library and knows nothing of puzzles.
 //
 // The files are read lazily: an index file is read into memory the first
-// time many words are asked of its part of speech (one sorted table of its
-// lines, searched by halves; the first few words of a large file are searched
-// by halves on disk), an exception list likewise, and a data file is read a
-// line at a time at the byte offsets that the index gives.
+// time many words are asked of its part of speech (a table of its lines,
+// and for each piece of the file checked on a thread of its own a table of
+// its lemmas by their hashes; the first few words of a large file are
+// searched by halves on disk), an exception list likewise, and a data file
+// is read a line at a time at the byte offsets that the index gives.
 //
 // The files are outside input. Every field, count and offset is checked
 // before it is used; a file that does not hold what the format says raises
@@ -195,6 +196,10 @@ class TLexicon {
   void LoadAllExceptions();
   // The index line of lemma, or an empty view.
   std::string_view FindIndexLine(TPart& part, std::string_view lemma, std::size_t& lineNumber);
+  // In an index read into memory: the place in its lines of lemma's, whose
+  // LemmaHash is hash, or kNoLine.
+  static constexpr std::size_t kNoLine = ~std::size_t{0};
+  static std::size_t LineOf(const TPart& part, std::string_view lemma, std::uint64_t hash);
   bool InIndex(TPart& part, std::string_view lemma);
   TIndexEntry ParseIndexLine(TPart& part, std::string_view line, std::string_view lemma, std::size_t lineNumber);
   // Calls visit(pos, part, lemma, entry) for the index entry of each base

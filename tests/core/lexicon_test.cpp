@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "support/LexiconFixture.h"
@@ -323,6 +325,42 @@ TEST(Lexicon, AnIndexCheckedInPiecesIsDamagedWhereOnePassFindsIt) {
       } catch (const ELexiconDamaged& e) {
         EXPECT_EQ(e.what(), c.outcome);
       }
+    }
+  }
+}
+
+// An index read into memory finds its lemmas by their hashes, each piece's
+// in a table of its own: however it is cut, every lemma is found with its
+// own line, and a word beside one (a letter short, one more, before the
+// first, after the last) is not.
+TEST(Lexicon, AnIndexInPiecesFindsEveryLemmaAndNothingBesideThem) {
+  TempDir dir;
+  const std::string base = dir.Path("");
+  const TFixtureLexicon fixture = ManyNouns();
+  WriteLexicon(base, fixture);
+  std::set<std::string> nouns;
+  std::map<std::string, std::size_t> synsets;
+  for (const TFixtureLemma& lemma : fixture.Lemmas) {
+    if (lemma.Pos == 'n') nouns.insert(lemma.Lemma);
+    synsets[lemma.Lemma] += lemma.Synsets.size();
+  }
+  std::vector<std::string> words = {"a", "zzz", "w", "w30", "w299_"};
+  for (const std::string& noun : nouns) {
+    words.push_back(noun);
+    words.push_back(noun + "0");
+    words.push_back(noun.substr(0, noun.size() - 1));
+  }
+  const std::size_t size = ReadFile(base + "index.noun").size();
+  for (const std::size_t pieceBytes : {std::size_t{1}, size / 15, size / 6, size / 2, size}) {
+    SCOPED_TRACE(pieceBytes);
+    TLexicon lexicon(base, TLexicon::kDiskSearchAbove, pieceBytes);
+    lexicon.LoadAll();
+    for (const std::string& word : words) {
+      SCOPED_TRACE(word);
+      const bool known = nouns.count(word) != 0;
+      EXPECT_EQ(lexicon.BaseForms(word, TPartOfSpeech::Noun), known ? std::vector{word} : std::vector<std::string>{});
+      // The entry read is the word's own: another's would be damage.
+      EXPECT_EQ(lexicon.SenseSynsets(word).size(), synsets[word]);
     }
   }
 }
