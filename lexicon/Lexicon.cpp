@@ -24,6 +24,9 @@ constexpr std::array<std::string_view, 4> kPartNames = {"noun", "verb", "adj", "
 // The longest line that a data file may hold; WordNet 3.0's longest is
 // under 13,000 bytes.
 constexpr std::size_t kMaxDataLine = 1 << 20;
+// The bytes of a data file read first for a line: WordNet 3.0's lines are
+// shorter but for about one in four hundred.
+constexpr std::size_t kFirstDataRead = 1024;
 // The longest line that an index file may hold.
 constexpr std::size_t kMaxIndexLine = 1 << 16;
 // The searches of an index file made on disk before it is read into memory:
@@ -102,9 +105,10 @@ std::string ReadWhole(const std::string& path) {
   return text;
 }
 
-// Splits on single spaces; runs of spaces give no empty fields.
-std::vector<std::string_view> Fields(std::string_view text) {
-  std::vector<std::string_view> fields;
+// Splits on single spaces into fields (cleared first); runs of spaces give
+// no empty fields.
+void SplitFields(std::string_view text, std::vector<std::string_view>& fields) {
+  fields.clear();
   std::size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && text[i] == ' ') ++i;
@@ -112,6 +116,19 @@ std::vector<std::string_view> Fields(std::string_view text) {
     while (i < text.size() && text[i] != ' ') ++i;
     if (i > start) fields.push_back(text.substr(start, i - start));
   }
+}
+
+std::vector<std::string_view> Fields(std::string_view text) {
+  std::vector<std::string_view> fields;
+  SplitFields(text, fields);
+  return fields;
+}
+
+// The fields of the line that a thread reads now: one vector for each
+// thread, kept from line to line.
+std::vector<std::string_view>& LineFields(std::string_view text) {
+  thread_local std::vector<std::string_view> fields;
+  SplitFields(text, fields);
   return fields;
 }
 
@@ -173,7 +190,10 @@ void SplitGloss(std::string_view gloss, std::string& definition, std::vector<std
       if (examples) examples->emplace_back(gloss.substr(i + 1, end - i - 1));
       i = end == gloss.size() ? end : end + 1;
     } else {
-      definition.push_back(gloss[i++]);
+      const std::size_t quote = gloss.find('"', i);
+      const std::size_t end = quote == std::string_view::npos ? gloss.size() : quote;
+      definition.append(gloss.substr(i, end - i));
+      i = end;
     }
   }
   // The separators that stood between the parts.
@@ -644,7 +664,7 @@ TLexicon::TIndexEntry TLexicon::ParseIndexLine(TPart& part, std::string_view lin
                                                std::size_t lineNumber) {
   // lemma pos synset_cnt p_cnt [ptr_symbol...] sense_cnt tagsense_cnt
   // synset_offset [synset_offset...]
-  const std::vector<std::string_view> f = Fields(line);
+  const std::vector<std::string_view>& f = LineFields(line);
   auto damaged = [&] {
     const std::size_t number =
         lineNumber ? lineNumber : LineNumberAt(part.Index.get(), part.IndexPath, part.DiskLineStart);
@@ -673,7 +693,10 @@ TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
                              std::vector<std::pair<TPartOfSpeech, std::uint32_t>>* hypernyms,
                              std::vector<TPointer>* linked) {
   auto damaged = [&] { return ELexiconDamaged(Damaged(part.DataPath, "byte", offset)); };
-  std::string line;
+  // The line: in chunk when the first read holds it, as most do, else
+  // gathered in longer.
+  std::string_view line;
+  std::string longer;
   char chunk[4096];
   FilePtr file;
   std::uintmax_t size = 0;
@@ -697,22 +720,31 @@ TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
   {
     if (offset >= size) throw damaged();
     // Read at the place itself, not through the stream's buffer: one call
-    // for most lines, where a seek and a read would take two.
+    // for most lines, where a seek and a read would take two. The first
+    // read is short: few lines are longer.
+    std::size_t limit = kFirstDataRead;
     for (;;) {
-      const std::size_t want = std::min<std::uintmax_t>(sizeof chunk, size - offset - line.size());
+      const std::size_t want = std::min<std::uintmax_t>(limit, size - offset - longer.size());
       if (want == 0) throw damaged();  // no line end before the file's end
       ssize_t read = 0;
-      do read = ::pread(fileno(file.get()), chunk, want, static_cast<off_t>(offset + line.size()));
+      do read = ::pread(fileno(file.get()), chunk, want, static_cast<off_t>(offset + longer.size()));
       while (read < 0 && errno == EINTR);
       if (read <= 0) throw damaged();
       const std::size_t got = static_cast<std::size_t>(read);
       const void* end = std::memchr(chunk, '\n', got);
       if (end) {
-        line.append(chunk, static_cast<const char*>(end) - chunk);
+        const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(end) - chunk);
+        if (longer.empty()) {
+          line = std::string_view(chunk, length);
+        } else {
+          longer.append(chunk, length);
+          line = longer;
+        }
         break;
       }
-      line.append(chunk, got);
-      if (line.size() > kMaxDataLine) throw damaged();
+      longer.append(chunk, got);
+      if (longer.size() > kMaxDataLine) throw damaged();
+      limit = sizeof chunk;
     }
     const std::lock_guard lock(part.DataMutex);
     part.Data.push_back(std::move(file));
@@ -720,10 +752,10 @@ TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
   // synset_offset lex_filenum ss_type w_cnt word lex_id [word lex_id...]
   // p_cnt [ptr...] [frames...] | gloss
   const std::size_t bar = line.find(" | ");
-  const bool emptyGloss = bar == std::string::npos && line.size() >= 2 && line.compare(line.size() - 2, 2, " |") == 0;
-  if (bar == std::string::npos && !emptyGloss) throw damaged();
-  const std::string_view head = std::string_view(line).substr(0, emptyGloss ? line.size() - 2 : bar);
-  const std::vector<std::string_view> f = Fields(head);
+  const bool emptyGloss = bar == std::string_view::npos && line.ends_with(" |");
+  if (bar == std::string_view::npos && !emptyGloss) throw damaged();
+  const std::string_view head = line.substr(0, emptyGloss ? line.size() - 2 : bar);
+  const std::vector<std::string_view>& f = LineFields(head);
   unsigned long value = 0, words = 0, pointers = 0;
   TSynset synset;
   if (f.size() < 4 || !ParseNumber(f[0], 10, 8, value) || value != offset || f[0].size() != 8 ||
@@ -771,7 +803,7 @@ TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
       if (f[k] != "+" || !ParseNumber(f[k + 1], 10, 2, value) || !ParseNumber(f[k + 2], 16, 2, value)) throw damaged();
   }
   if (!emptyGloss) {
-    std::string_view gloss = std::string_view(line).substr(bar + 3);
+    std::string_view gloss = line.substr(bar + 3);
     while (!gloss.empty() && (gloss.back() == ' ' || gloss.back() == '\r')) gloss.remove_suffix(1);
     SplitGloss(gloss, synset.Gloss, &synset.Examples);
   }
@@ -781,7 +813,7 @@ TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
 namespace {
 
 // Calls add with the exception list's forms, the word, and the rules'
-// forms, in that order.
+// forms, in that order, each as a view that holds until add returns.
 template <typename Add>
 void ForEachForm(const std::string& w, TPartOfSpeech pos,
                  const std::unordered_map<std::string, std::vector<std::string>>& exceptions, const TWordFilter& filter,
@@ -799,12 +831,15 @@ void ForEachForm(const std::string& w, TPartOfSpeech pos,
   }
   // A noun ending in "ss" is no plural ("glass", not "glas").
   const bool keepS = pos == TPartOfSpeech::Noun && w.size() >= 2 && w.compare(w.size() - 2, 2, "ss") == 0;
+  std::string form;
   for (const TRule& rule : rules) {
     if (w.size() <= rule.Ending.size() ||
         w.compare(w.size() - rule.Ending.size(), rule.Ending.size(), rule.Ending) != 0)
       continue;
     if (keepS && rule.Ending == "s") continue;
-    add(w.substr(0, w.size() - rule.Ending.size()) + std::string(rule.Replacement));
+    form.assign(w, 0, w.size() - rule.Ending.size());
+    form.append(rule.Replacement);
+    add(std::string_view(form));
   }
 }
 
@@ -860,25 +895,35 @@ std::string TLexicon::Signature() {
   return signature;
 }
 
-std::vector<std::string> TLexicon::BaseForms(std::string_view word, TPartOfSpeech pos) {
-  const std::string w = Normalized(word);
-  std::vector<std::string> forms;
-  if (w.empty()) return forms;
+void TLexicon::AddBaseForms(const std::string& w, TPartOfSpeech pos, std::vector<std::string>& forms) {
   TPart& part = Part(pos);
-  auto add = [&](std::string form) {
-    if (std::find(forms.begin(), forms.end(), form) == forms.end() && InIndex(part, form))
-      forms.push_back(std::move(form));
+  // The forms that this part's index holds and an earlier part's gave.
+  const std::size_t earlier = forms.size();
+  std::vector<std::string> again;
+  auto add = [&](std::string_view form) {
+    const auto own = forms.begin() + static_cast<std::ptrdiff_t>(earlier);
+    if (std::find(own, forms.end(), form) != forms.end() ||
+        std::find(again.begin(), again.end(), form) != again.end() || !InIndex(part, form))
+      return;
+    if (std::find(forms.begin(), own, form) != own) again.emplace_back(form);
+    else forms.emplace_back(form);
   };
   LoadExceptions(part);
   ForEachForm(w, pos, part.Exceptions, part.ExceptionFilter, add);
+}
+
+std::vector<std::string> TLexicon::BaseForms(std::string_view word, TPartOfSpeech pos) {
+  const std::string w = Normalized(word);
+  std::vector<std::string> forms;
+  if (!w.empty()) AddBaseForms(w, pos, forms);
   return forms;
 }
 
 std::vector<std::string> TLexicon::BaseForms(std::string_view word) {
+  const std::string w = Normalized(word);
   std::vector<std::string> forms;
-  for (int p = 0; p < 4; ++p)
-    for (std::string& form : BaseForms(word, static_cast<TPartOfSpeech>(p)))
-      if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
+  if (!w.empty())
+    for (int p = 0; p < 4; ++p) AddBaseForms(w, static_cast<TPartOfSpeech>(p), forms);
   return forms;
 }
 

@@ -201,6 +201,9 @@ class TLexicon {
   static constexpr std::size_t kNoLine = ~std::size_t{0};
   static std::size_t LineOf(const TPart& part, std::string_view lemma, std::uint64_t hash);
   bool InIndex(TPart& part, std::string_view lemma);
+  // Adds to forms the base forms of w (lower case, underscores for spaces,
+  // not empty) in one part of speech that forms does not hold yet.
+  void AddBaseForms(const std::string& w, TPartOfSpeech pos, std::vector<std::string>& forms);
   TIndexEntry ParseIndexLine(TPart& part, std::string_view line, std::string_view lemma, std::size_t lineNumber);
   // Calls visit(pos, part, lemma, entry) for the index entry of each base
   // form of word, in every part of speech in turn.

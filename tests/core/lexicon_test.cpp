@@ -150,6 +150,45 @@ TEST(Lexicon, CutAtEveryLengthOrWithBytesChangedReadsOrSaysWhereItIsDamaged) {
   }
 }
 
+// A data line is read a piece at a time: a long one comes whole, however
+// many reads it takes, and one cut anywhere is damage at its own offset.
+TEST(Lexicon, ADataLineLongerThanAReadComesWholeOrIsDamage) {
+  TempDir dir;
+  const std::string base = dir.Path("");
+  TFixtureLexicon fixture = SmallLexicon();
+  std::map<std::string, std::string> glosses;
+  for (const auto& [word, length] :
+       std::vector<std::pair<std::string, std::size_t>>{{"longish", 1100}, {"longest", 9000}}) {
+    std::string gloss;
+    while (gloss.size() < length) gloss += word + " " + std::to_string(gloss.size()) + " ";
+    gloss.pop_back();
+    glosses[word] = gloss;
+    fixture.Lemmas.push_back({word, 'n', 0, {static_cast<int>(fixture.Synsets.size())}});
+    fixture.Synsets.push_back({'n', {word}, {}, gloss + "; \"the end\""});
+  }
+  WriteLexicon(base, fixture);
+  for (const auto& [word, gloss] : glosses) {
+    SCOPED_TRACE(word);
+    const std::vector<TSense> senses = TLexicon(base).Lookup(word);
+    ASSERT_EQ(senses.size(), 1u);
+    EXPECT_EQ(senses[0].Gloss, gloss);
+    EXPECT_THAT(senses[0].Examples, ElementsAre("the end"));
+  }
+  const std::string data = ReadFile(base + "data.noun");
+  const std::size_t start = data.rfind('\n', data.find(" longest ")) + 1;
+  const std::size_t end = data.find('\n', start);
+  for (const std::size_t cut : {start + 10, start + 1023, start + 1024, start + 1025, start + 5000, end}) {
+    SCOPED_TRACE(cut - start);
+    WriteFile(base + "data.noun", data.substr(0, cut));
+    try {
+      TLexicon(base).Lookup("longest");
+      ADD_FAILURE() << "no damage found";
+    } catch (const ELexiconDamaged& e) {
+      EXPECT_EQ(e.what(), "Lexicon file " + base + "data.noun is damaged at byte " + std::to_string(start));
+    }
+  }
+}
+
 TEST(Lexicon, DamageIsNamedByFileAndPlace) {
   TempDir dir;
   const std::string base = dir.Path("");
