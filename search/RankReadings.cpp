@@ -134,21 +134,6 @@ void TRanking::ScoreReadings(std::string_view passage, std::vector<TRankedWord>&
   }
 }
 
-TRanking::TFormSet TRanking::RankedForms(const std::vector<std::string>& words, const TBasesOf& bases,
-                                         std::deque<std::string>& lowered) {
-  // Every base form of a word is among its possible ones.
-  TFormSet forms;
-  forms.reserve(3 * words.size());
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string* word = &words[i];
-    if (std::any_of(word->begin(), word->end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
-      word = &lowered.emplace_back(AsciiLowerCase(*word));
-    for (const std::string& base : *bases[i]) forms.insert(base);
-    forms.insert(*word);
-  }
-  return forms;
-}
-
 namespace {
 
 // Runs work(i) for every i below count on the crew, a stretch of them at a
@@ -163,29 +148,48 @@ void InStretches(TThreadCrew& crew, std::size_t count, F&& work) {
 
 }  // namespace
 
-std::unordered_set<std::string> TRanking::ClueWordForms(const std::vector<std::string_view>& clueWords,
-                                                        TThreadCrew& crew) {
-  // The base forms of the passage's other words are never looked up. A long
-  // passage has thousands of these: theirs are found on the crew first, and
-  // then only looked up again.
-  InStretches(crew, clueWords.size(), [&](std::size_t i) { Bases(std::string(clueWords[i])); });
-  std::unordered_set<std::string> own;
-  for (const std::string_view token : clueWords) {
-    own.emplace(token);
-    for (const std::string& base : Bases(std::string(token))) own.insert(base);
+void TRanking::RankedForms(const std::vector<std::string>& words, const TBasesOf& bases,
+                           std::deque<std::string>& lowered, TThreadCrew& crew, TFormSet& forms) {
+  // Every base form of a word is among its possible ones.
+  std::vector<const std::string*> lowerCased(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    lowerCased[i] = &words[i];
+    if (std::any_of(words[i].begin(), words[i].end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+      lowerCased[i] = &lowered.emplace_back(AsciiLowerCase(words[i]));
   }
-  return own;
+  InStretches(crew, words.size(), [&](std::size_t i) {
+    for (const std::string& base : *bases[i]) forms.Insert(base);
+    forms.Insert(*lowerCased[i]);
+  });
 }
 
-void TRanking::PutClueWordsLast(const std::unordered_set<std::string>& own, std::vector<TRankedWord>& ranked,
+void TRanking::ClueWordForms(const std::vector<std::string_view>& clueWords, TThreadCrew& crew, TClueForms& forms) {
+  // The base forms of the passage's other words are never looked up. A long
+  // passage has thousands of these: theirs are found on the crew.
+  std::size_t bytes = 0;
+  for (const std::string_view token : clueWords) bytes += token.size();
+  forms.Words.reserve(bytes);
+  std::vector<std::size_t> at(clueWords.size());
+  for (std::size_t i = 0; i < clueWords.size(); ++i) {
+    at[i] = forms.Words.size();
+    forms.Words.append(clueWords[i]);
+  }
+  InStretches(crew, clueWords.size(), [&](std::size_t i) {
+    const std::string_view token = std::string_view(forms.Words).substr(at[i], clueWords[i].size());
+    forms.Forms.Insert(token);
+    for (const std::string& base : Bases(std::string(token))) forms.Forms.Insert(base);
+  });
+}
+
+void TRanking::PutClueWordsLast(const TClueForms& clueForms, std::vector<TRankedWord>& ranked,
                                 const TRankOptions& options, TThreadCrew& crew) {
   if (!(options.Signals & kSignalClueWordItself)) return;
   const auto isClueWord = [&](const TRankedWord& r) {
     const std::string word = AsciiLowerCase(r.Word);
-    if (own.count(word)) return true;
+    if (clueForms.Forms.Find(std::string_view(word))) return true;
     // An inflection of a clue word: its base form stands in the clue.
     for (const std::string& base : Bases(word))
-      if (own.count(base)) return true;
+      if (clueForms.Forms.Find(std::string_view(base))) return true;
     return false;
   };
   // Which words are clue words, found on the crew; those (few) set aside,

@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <memory_resource>
+#include <span>
 #include <thread>
 
 #include "lexicon/Dictd.h"
@@ -688,9 +689,10 @@ struct TRanking::TReached {
     PhraseHeads.Insert(phrase.substr(0, space));
     Sketch.Add(phrase.substr(0, space));
   }
-  void AddForm(std::string_view form) {
+  // A form, into Forms by the thread's batch.
+  void AddForm(std::string_view form, TSharedSet<std::string_view>::TBatch& batch) {
     if (AddedLately(form, 0)) return;
-    Forms.Insert(form);
+    batch.Insert(form);
     Sketch.Add(form);
   }
 
@@ -754,14 +756,16 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
   using TOwn = std::vector<std::pair<TSynsetRef, std::string>>;
   struct TReach {
     TReached& Reached;
+    TSharedSet<std::string_view>::TBatch& Batch;
     const bool Clue;
     const TOwn& Own;
     const std::string& Word;
     // The lemmas of two words or more, spaces for underscores.
     std::vector<std::string> OwnPhrases;
 
-    TReach(TReached& reached, bool clue, const TOwn& own, const std::string& word)
-        : Reached(reached), Clue(clue), Own(own), Word(word) {
+    TReach(TReached& reached, TSharedSet<std::string_view>::TBatch& batch, bool clue, const TOwn& own,
+           const std::string& word)
+        : Reached(reached), Batch(batch), Clue(clue), Own(own), Word(word) {
       for (const auto& [ref, lemma] : own) {
         if (lemma.find('_') == std::string::npos) continue;
         std::string readable = lemma;
@@ -784,7 +788,7 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
         bool leftOut = false;
         for (const std::string_view name : s.Names) {
           if (IsOwn(name)) leftOut = true;
-          else Reached.AddForm(name);
+          else Reached.AddForm(name, Batch);
         }
         if (Clue)
           for (const std::string_view phrase : s.Phrases) {
@@ -800,13 +804,13 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
         bool leftOut = false;
         for (const std::string* form : s.GlossForms) {
           if (IsOwn(*form)) leftOut = true;
-          else Reached.AddForm(*form);
+          else Reached.AddForm(*form, Batch);
         }
         return leftOut;
       });
     }
     void AddName(std::string_view name, const TRelation&) {
-      if (!IsOwn(name)) Reached.AddForm(name);
+      if (!IsOwn(name)) Reached.AddForm(name, Batch);
     }
     void AddPhrase(std::string_view phrase, const TRelation&) {
       if (Clue && !IsOwnPhrase(phrase)) Reached.AddPhrase(phrase);
@@ -819,22 +823,25 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
   std::vector<std::size_t> order(words.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return words[a] < words[b]; });
+  // Each thread's forms go to the set a batch at a time.
+  std::vector<TSharedSet<std::string_view>::TBatch> batches(crew.Size(),
+                                                            TSharedSet<std::string_view>::TBatch(reached.Forms));
   ForEachOnCrew(
       crew, words.size(),
-      [&](std::size_t i, unsigned) {
+      [&](std::size_t i, unsigned t) {
         const std::size_t place = order[i];
         TRankedWord& r = ranked[place];
         r.Word = words[place];
         r.FirstPlace = place;
         const TOwn own = lexicon_.SenseSynsets(r.Word);
-        TReach reach{reached, clue, own, r.Word};
+        TReach reach{reached, batches[t], clue, own, r.Word};
         Walk(own, options, std::pmr::get_default_resource(), reach);
         r.InWordNet = !own.empty();
         r.Known = r.InWordNet;
         if (sources_)
           r.Known = ForEachExtra(r.Word, options,
                                  [&](std::string_view form, bool phrase, std::string_view, bool) {
-                                   if (!phrase) reached.AddForm(form);
+                                   if (!phrase) reached.AddForm(form, batches[t]);
                                    else if (clue) reached.AddPhrase(form);
                                  }) ||
                     r.Known;
@@ -843,6 +850,7 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
         if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
       },
       kGatherStretch);
+  crew.ForEach(batches.size(), [&](std::size_t t) { batches[t].Flush(); });
 }
 
 namespace {
@@ -853,6 +861,64 @@ struct TItem {
   std::string Text;
   // Its first and last occurrence: bytes [first, end) of the passage.
   std::size_t First = 0, FirstEnd = 0, Last = 0, LastEnd = 0;
+};
+
+// Each form that a meaning holds: the items that hold it, each with its
+// rarity, in the order they were added. Added to one at a time, then
+// settled once before it is asked: one open table of the forms, each with
+// its stretch of one array of entries, not a node and a vector for each.
+class TItemsByForm {
+ public:
+  using TEntry = std::pair<std::size_t, double>;
+
+  void Add(std::string_view form, std::size_t item, double rarity) { added_.push_back({form, {item, rarity}}); }
+
+  void Settle() {
+    std::size_t room = 16;
+    while (room < 2 * added_.size()) room *= 2;
+    slots_.assign(room, TSlot{});
+    // Each entry's form's slot, then how many entries each form has.
+    std::vector<std::uint32_t> slotOf(added_.size());
+    for (std::size_t i = 0; i < added_.size(); ++i) {
+      const std::size_t at = SlotOf(added_[i].first);
+      if (slots_[at].Form.data() == nullptr) slots_[at].Form = added_[i].first;
+      ++slots_[at].End;
+      slotOf[i] = static_cast<std::uint32_t>(at);
+    }
+    std::uint32_t at = 0;
+    for (TSlot& slot : slots_) {
+      slot.Begin = at;
+      at += slot.End;
+      slot.End = slot.Begin;
+    }
+    entries_.resize(added_.size());
+    for (std::size_t i = 0; i < added_.size(); ++i) entries_[slots_[slotOf[i]].End++] = added_[i].second;
+    std::vector<std::pair<std::string_view, TEntry>>().swap(added_);
+  }
+
+  // The entries of form, once settled; none when no item holds it.
+  std::span<const TEntry> Find(std::string_view form) const {
+    if (slots_.empty()) return {};
+    const TSlot& slot = slots_[SlotOf(form)];
+    return std::span<const TEntry>(entries_).subspan(slot.Begin, slot.End - slot.Begin);
+  }
+
+ private:
+  struct TSlot {
+    std::string_view Form;
+    std::uint32_t Begin = 0, End = 0;
+  };
+  // The slot that holds form, or the free one where it would stand.
+  std::size_t SlotOf(std::string_view form) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = static_cast<std::size_t>(HashOf(form)) & mask;
+    while (slots_[at].Form.data() != nullptr && slots_[at].Form != form) at = (at + 1) & mask;
+    return at;
+  }
+
+  std::vector<std::pair<std::string_view, TEntry>> added_;
+  std::vector<TSlot> slots_;
+  std::vector<TEntry> entries_;
 };
 
 bool Overlaps(std::size_t low, std::size_t high, std::size_t first, std::size_t end) {
@@ -924,7 +990,7 @@ struct TRanking::TPassageItems {
   std::vector<TItem> Items;
   // Each form that a meaning holds: the items that hold it, with their
   // rarity.
-  std::unordered_map<std::string_view, std::vector<std::pair<std::size_t, double>>> ByForm;
+  TItemsByForm ByForm;
 
   // The passage's words, each once, that may be a clue word of a ranked
   // word (PutClueWordsLast): one of their possible base forms is one of
@@ -980,7 +1046,7 @@ struct TRanking::TPassageItems {
   // items of them: the scoring reads the items alone.
   void LetGoOfWords() {
     for (TShard& shard : shards_) shard = TShard();
-    std::vector<std::vector<std::string_view>>().swap(pools_);
+    std::vector<std::vector<TForm>>().swap(pools_);
     std::vector<std::string_view>().swap(MayBeClueWords);
   }
 
@@ -988,10 +1054,10 @@ struct TRanking::TPassageItems {
   // read: nothing reads text after Read.
   void Read(std::string_view text, TThreadCrew& crew, const TFormSet* ranked, std::string* owner) {
     if (!wordsRead_) ReadWords(text, crew.Size());
+    ranking_.LoadRarities();
     pools_.resize(crew.Size());
     TWordSketch rankedSketch;
-    if (ranked)
-      for (const std::string_view form : *ranked) rankedSketch.Add(form);
+    if (ranked) ranked->ForEach([&](std::string_view form) { rankedSketch.Add(form); });
     // The shards' words one after another: where each shard's begin.
     std::array<std::size_t, kShards + 1> begins{};
     for (unsigned shard = 0; shard < kShards; ++shard) begins[shard + 1] = begins[shard] + shards_[shard].Words.size();
@@ -1018,7 +1084,7 @@ struct TRanking::TPassageItems {
     // crew (which only reads the table), then taken in the passage's order;
     // a piece a thread at a time, so that what is met is held for those
     // pieces only, not for the whole passage.
-    const std::vector<std::size_t> cuts = CutPieces(text);
+    const std::vector<std::size_t> cuts = CutPieces(text, crew.Size());
     const std::size_t pieces = cuts.size() - 1, batch = crew.Size();
     std::size_t letGo = 0;
     for (std::size_t from = 0; from < pieces; from += batch) {
@@ -1043,6 +1109,7 @@ struct TRanking::TPassageItems {
       LetGoOfPages(owner->data() + letGo, keep - letGo);
       letGo = keep;
     }
+    ByForm.Settle();
   }
 
  private:
@@ -1052,6 +1119,13 @@ struct TRanking::TPassageItems {
   static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0}, kHashHalf = ~std::uint64_t{kNoWord};
   // The shards of the passage's words, and the threads that read them.
   static constexpr unsigned kShardBits = 5, kShards = 1u << kShardBits, kReadThreads = 8;
+
+  // A possible base form of a passage word that some meaning holds, and
+  // its rarity.
+  struct TForm {
+    std::string_view Text;
+    double Rarity;
+  };
 
   // A word of the passage, and what it stands for; a long passage has
   // hundreds of thousands.
@@ -1134,10 +1208,13 @@ struct TRanking::TPassageItems {
   };
 
   // Where text is cut into pieces of about 64 KiB, each cut where no letter
-  // stands: the first piece's start, then each piece's end.
-  static std::vector<std::size_t> CutPieces(std::string_view text) {
+  // stands: the first piece's start, then each piece's end. More than one
+  // piece come in a multiple of threads, so that no thread of a crew of so
+  // many reads the last of them alone.
+  static std::vector<std::size_t> CutPieces(std::string_view text, std::size_t threads = 1) {
     constexpr std::size_t kPieceBytes = 64 * 1024;
-    const std::size_t pieces = std::max<std::size_t>(1, text.size() / kPieceBytes);
+    std::size_t pieces = std::max<std::size_t>(1, text.size() / kPieceBytes);
+    if (pieces > 1) pieces = (pieces + threads - 1) / threads * threads;
     std::vector<std::size_t> cuts(pieces + 1, text.size());
     cuts[0] = 0;
     for (std::size_t c = 1; c < pieces; ++c) {
@@ -1170,13 +1247,20 @@ struct TRanking::TPassageItems {
       ForEachTokenPlace(text.substr(cuts[c], cuts[c + 1] - cuts[c]), [&](std::size_t first, std::size_t end) {
         first += cuts[c];
         end += cuts[c];
-        const std::uint32_t word = WordOf(text.substr(first, end - first));
-        const TWord& w = Word(word);
-        if (w.Count != 0 || (clue_ && previousIsHead))
-          met[k].push_back({word, previousIsHead, first, end, previousFirst, previousEnd});
+        const std::string_view token = text.substr(first, end - first);
+        // Most tokens neither make an item nor head a phrase, and are told
+        // so by the sketch of those that do, without a look-up of the table.
+        bool isHead = false;
+        if ((clue_ && previousIsHead) || metSketch_.MayHold(token)) {
+          const std::uint32_t word = WordOf(token);
+          const TWord& w = Word(word);
+          if (w.Count != 0 || (clue_ && previousIsHead))
+            met[k].push_back({word, previousIsHead, first, end, previousFirst, previousEnd});
+          isHead = w.IsHead;
+        }
         previousFirst = first;
         previousEnd = end;
-        previousIsHead = w.IsHead;
+        previousIsHead = isHead;
       });
     });
     return met;
@@ -1207,24 +1291,29 @@ struct TRanking::TPassageItems {
     enum { kNotAsked, kAnItem, kNotAnItem } item = kNotAsked;
     // The token's possible base forms that some meaning holds: every form
     // of which it is an inflection. Most words of a long passage have none.
-    std::vector<std::string_view>& pool = pools_[t];
+    std::vector<TForm>& pool = pools_[t];
     const std::size_t begin = pool.size();
     bool framed = false;
     ranking_.lexicon_.ForEachPossibleBaseForm(token, [&](std::string_view form) {
-      if (ranked && !w.MayBeClueWord && rankedSketch.MayHold(form) && ranked->count(form) != 0) w.MayBeClueWord = true;
+      if (ranked && !w.MayBeClueWord && rankedSketch.MayHold(form) && ranked->Find(form)) w.MayBeClueWord = true;
       if (item == kNotAnItem || !sketch_.MayHold(form)) return;
       if (item == kNotAsked) item = token.size() >= 2 && !IsFramingOrStopWord(token, reversal_) ? kAnItem : kNotAnItem;
       if (item == kNotAnItem) return;
       const std::string_view* held = everyForm_.Find(form);
       if (!held) return;
       framed = framed || IsFramingOrStopWord(form, reversal_);
-      if (std::find(pool.begin() + static_cast<std::ptrdiff_t>(begin), pool.end(), *held) == pool.end())
-        pool.push_back(*held);
+      if (std::none_of(pool.begin() + static_cast<std::ptrdiff_t>(begin), pool.end(),
+                       [&](const TForm& f) { return f.Text == *held; }))
+        pool.push_back({*held, 0});
     });
     if (framed) pool.resize(begin);
+    // Their rarities here, on the crew, not as the items are made in the
+    // passage's order: each is a search of the rarity table.
+    for (std::size_t i = begin; i < pool.size(); ++i) pool[i].Rarity = ranking_.rarity_.Rarity(pool[i].Text);
     w.Begin = static_cast<std::uint32_t>(begin);
     w.Count = static_cast<std::uint16_t>(pool.size() - begin);
     w.Pool = t;
+    if (w.Count != 0 || w.IsHead) metSketch_.Add(token);
   }
 
   // The phrases of the previous token and this one that a meaning holds.
@@ -1249,7 +1338,7 @@ struct TRanking::TPassageItems {
       for (const std::string& base : ranking_.Bases(std::string(previous_)))
         rarity = std::max(rarity, ranking_.Rarity(base));
       rarity = std::max(rarity, ranking_.Rarity(std::string(form)));
-      ByForm[*held].emplace_back(at->second, rarity);
+      ByForm.Add(*held, at->second, rarity);
     });
   }
 
@@ -1266,9 +1355,8 @@ struct TRanking::TPassageItems {
     if (w.Count == 0) return;
     w.Item = static_cast<std::uint32_t>(Items.size());
     Items.push_back({std::string(text), first, end, first, end});
-    const std::vector<std::string_view>& pool = pools_[w.Pool];
-    for (std::size_t i = w.Begin; i < w.Begin + w.Count; ++i)
-      ByForm[pool[i]].emplace_back(w.Item, ranking_.Rarity(std::string(pool[i])));
+    const std::vector<TForm>& pool = pools_[w.Pool];
+    for (std::size_t i = w.Begin; i < w.Begin + w.Count; ++i) ByForm.Add(pool[i].Text, w.Item, pool[i].Rarity);
   }
 
   TRanking& ranking_;
@@ -1283,8 +1371,10 @@ struct TRanking::TPassageItems {
   // hash, so that each shard takes its own side by side with the others.
   std::array<TShard, kShards> shards_;
   bool wordsRead_ = false;
-  // Each thread's forms of the words it prepared.
-  std::vector<std::vector<std::string_view>> pools_;
+  // The words that make an item or head a phrase, once prepared.
+  TWordSketch metSketch_;
+  // Each thread's forms of the words it prepared, each with its rarity.
+  std::vector<std::vector<TForm>> pools_;
   std::unordered_map<std::string, std::size_t> phraseOf_;
   std::string phrase_;
   std::string_view previous_;
@@ -1329,9 +1419,7 @@ void AddSourceHits(std::vector<THit>& hits, const TExtras& extras, const TItems&
                    bool common) {
   const std::size_t low = span.first, high = span.second;
   for (const auto& [form, held] : extras) {
-    const auto it = p.ByForm.find(form);
-    if (it == p.ByForm.end()) continue;
-    for (const auto& [k, rarity] : it->second) {
+    for (const auto& [k, rarity] : p.ByForm.Find(form)) {
       const auto& item = p.Items[k];
       if (hiding && Overlaps(low, high, item.First, item.FirstEnd) && Overlaps(low, high, item.Last, item.LastEnd))
         continue;
@@ -1391,17 +1479,11 @@ void TRanking::ScoreClueWords(TRankedWord& r, const TMeaningsOf& meanings, TPass
     }
     if (best > 0) hits.push_back({k, best * rarity, relation});
   };
-  for (const auto& [form, slot] : meanings.Forms) {
-    const auto it = p.ByForm.find(form);
-    if (it == p.ByForm.end()) continue;
-    for (const auto& [k, rarity] : it->second)
+  for (const auto& [form, slot] : meanings.Forms)
+    for (const auto& [k, rarity] : p.ByForm.Find(form))
       take(k, rarity, slot.HasName ? &slot.Name : nullptr, slot.HasGloss ? &slot.Gloss : nullptr);
-  }
-  for (const auto& [text, relation] : meanings.Phrases) {
-    const auto it = p.ByForm.find(text);
-    if (it == p.ByForm.end()) continue;
-    for (const auto& [k, rarity] : it->second) take(k, rarity, &relation, nullptr);
-  }
+  for (const auto& [text, relation] : meanings.Phrases)
+    for (const auto& [k, rarity] : p.ByForm.Find(text)) take(k, rarity, &relation, nullptr);
   AddSourceHits(hits, meanings.ExtraForms, p, span, hiding, common);
   AddSourceHits(hits, meanings.ExtraPhrases, p, span, hiding, common);
   AddBestHits(hits, p.Items, r, worker.Best);
@@ -1779,15 +1861,15 @@ std::vector<TRankedWord> TRanking::RankPassage(std::string_view passage, std::st
   // is let go as the items are read from it.
   const bool readings = options.Reads && (options.Signals & kSignalReadings);
   if (readings) owner = nullptr;
-  std::unordered_set<std::string> clueForms;
+  TClueForms clueForms;
   {
     TFormSet rankedForms;
     std::deque<std::string> loweredWords;
-    if (options.Signals & kSignalClueWordItself) rankedForms = RankedForms(words, bases, loweredWords);
+    if (options.Signals & kSignalClueWordItself) RankedForms(words, bases, loweredWords, crew, rankedForms);
     TBasesOf().swap(bases);
     items.Read(lowered, crew, options.Signals & kSignalClueWordItself ? &rankedForms : nullptr, owner);
   }
-  if (options.Signals & kSignalClueWordItself) clueForms = ClueWordForms(items.MayBeClueWords, crew);
+  if (options.Signals & kSignalClueWordItself) ClueWordForms(items.MayBeClueWords, crew, clueForms);
   items.LetGoOfWords();
   if (owner) std::string().swap(*owner);
   ScoreEach(words, options, crew, items, ends, spans, ranked);

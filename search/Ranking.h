@@ -340,17 +340,24 @@ class TRanking {
   // makes a ranked word a clue word only when one of its possible base
   // forms is one of these.
   // Views of the words, of the table of base forms, and of lowered, which
-  // holds those words that were not lower-case already.
-  using TFormSet = std::unordered_set<std::string_view>;
-  TFormSet RankedForms(const std::vector<std::string>& words, const TBasesOf& bases, std::deque<std::string>& lowered);
+  // holds those words that were not lower-case already; found on the crew.
+  using TFormSet = TSharedSet<std::string_view>;
+  void RankedForms(const std::vector<std::string>& words, const TBasesOf& bases, std::deque<std::string>& lowered,
+                   TThreadCrew& crew, TFormSet& forms);
   // The clue's words that may be clue words of a ranked one, and their base
-  // forms; clueWords: the passage's words, each once, that may be one
-  // (TPassageItems::MayBeClueWords).
-  std::unordered_set<std::string> ClueWordForms(const std::vector<std::string_view>& clueWords, TThreadCrew& crew);
+  // forms: views of Words, where those clue words stand one after another,
+  // and of the table of base forms.
+  struct TClueForms {
+    std::string Words;
+    TFormSet Forms;
+  };
+  // clueWords: the passage's words, each once, that may be one
+  // (TPassageItems::MayBeClueWords); found on the crew.
+  void ClueWordForms(const std::vector<std::string_view>& clueWords, TThreadCrew& crew, TClueForms& forms);
   // The clue's own words after every other word (kSignalClueWordItself);
   // clueForms: ClueWordForms of the passage.
-  void PutClueWordsLast(const std::unordered_set<std::string>& clueForms, std::vector<TRankedWord>& ranked,
-                        const TRankOptions& options, TThreadCrew& crew);
+  void PutClueWordsLast(const TClueForms& clueForms, std::vector<TRankedWord>& ranked, const TRankOptions& options,
+                        TThreadCrew& crew);
   // Rank, with the passage's owner when it may be let go once read.
   std::vector<TRankedWord> RankPassage(std::string_view passage, std::string* owner,
                                        const std::vector<std::string>& words, const std::vector<std::size_t>& starts,

@@ -10,11 +10,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,22 +32,70 @@ class TSharedTable {
   // and the table's comparison take it, and turned into a Key to insert.
   template <typename K, typename Make>
   const Value& Get(const K& key, Make&& make) {
-    TShard& shard = shards_[Hash{}(key) % kShards];
+    const std::size_t hash = Mixed(Hash{}(key));
+    TShard& shard = shards_[hash >> kShardShift];
     {
       const std::lock_guard lock(shard.Mutex);
-      const auto it = shard.Map.find(key);
-      if (it != shard.Map.end()) return it->second;
+      if (const Value* held = shard.Find(key, hash)) return *held;
     }
     Value value = make();
     const std::lock_guard lock(shard.Mutex);
-    return shard.Map.try_emplace(Key(key), std::move(value)).first->second;
+    if (const Value* held = shard.Find(key, hash)) return *held;
+    return shard.Add(Key(key), std::move(value), hash);
   }
 
  private:
-  static constexpr std::size_t kShards = 64;
+  static constexpr std::size_t kShardBits = 6, kShards = std::size_t{1} << kShardBits, kShardShift = 64 - kShardBits;
+  // Every bit of the hash stirred into every other, so that a hash that is
+  // the key itself (a number) spreads over the shards and the slots too.
+  static std::size_t Mixed(std::uint64_t h) {
+    h = (h ^ h >> 30) * 0xbf58476d1ce4e5b9;
+    h = (h ^ h >> 27) * 0x94d049bb133111eb;
+    return static_cast<std::size_t>(h ^ h >> 31);
+  }
+  // The entries, which never move, and an open table of them: each slot a
+  // key's hash (with its lowest bit set, 0 for a free slot; the bits above
+  // choose its first slot) and its entry,
+  // at most half of the slots full; not a node and a bucket chain to follow
+  // for each key.
   struct TShard {
+    using TEntry = std::pair<const Key, Value>;
     std::mutex Mutex;
-    std::unordered_map<Key, Value, Hash, std::equal_to<>> Map;
+    std::deque<TEntry> Entries;
+    std::vector<std::size_t> Marks;
+    std::vector<TEntry*> Places;
+
+    template <typename K>
+    const Value* Find(const K& key, std::size_t hash) const {
+      if (Marks.empty()) return nullptr;
+      const std::size_t mask = Marks.size() - 1, mark = hash | 1;
+      for (std::size_t at = (mark >> 1) & mask; Marks[at] != 0; at = (at + 1) & mask)
+        if (Marks[at] == mark && Places[at]->first == key) return &Places[at]->second;
+      return nullptr;
+    }
+    const Value& Add(Key key, Value value, std::size_t hash) {
+      if (2 * (Entries.size() + 1) > Marks.size()) Grow();
+      TEntry& entry = Entries.emplace_back(std::move(key), std::move(value));
+      Place(Marks, Places, hash | 1, &entry);
+      return entry.second;
+    }
+    static void Place(std::vector<std::size_t>& marks, std::vector<TEntry*>& places, std::size_t mark, TEntry* entry) {
+      const std::size_t mask = marks.size() - 1;
+      std::size_t at = (mark >> 1) & mask;
+      while (marks[at] != 0) at = (at + 1) & mask;
+      marks[at] = mark;
+      places[at] = entry;
+    }
+    // Twice the slots, each entry placed again by its hash.
+    void Grow() {
+      const std::size_t room = std::max<std::size_t>(16, 2 * Marks.size());
+      std::vector<std::size_t> marks(room, 0);
+      std::vector<TEntry*> places(room, nullptr);
+      for (std::size_t from = 0; from < Marks.size(); ++from)
+        if (Marks[from] != 0) Place(marks, places, Marks[from], Places[from]);
+      Marks = std::move(marks);
+      Places = std::move(places);
+    }
   };
   std::array<TShard, kShards> shards_;
 };
@@ -97,6 +145,43 @@ class TSharedSet {
   const Key* Find(const K& key) const {
     const std::size_t hash = Hash{}(key);
     return shards_[hash % kShards].Find(key, Marked(hash));
+  }
+  // Keys to insert, gathered by one thread and inserted a batch at a time:
+  // each shard's lock is taken once for all of a batch's keys that fall to
+  // it, where many threads inserting one key at a time queue at the locks.
+  // The keys are in the set once the batch fills, or once Flush is called.
+  class TBatch {
+   public:
+    explicit TBatch(TSharedSet& set) : set_(&set) {}
+    void Insert(const Key& key) {
+      keys_.emplace_back(Hash{}(key), key);
+      if (keys_.size() == kBatch) Flush();
+    }
+    void Flush() {
+      std::sort(keys_.begin(), keys_.end(),
+                [](const auto& a, const auto& b) { return a.first % kShards < b.first % kShards; });
+      for (std::size_t from = 0, to = 0; from < keys_.size(); from = to) {
+        TShard& shard = set_->shards_[keys_[from].first % kShards];
+        to = from;
+        const std::lock_guard lock(shard.Mutex);
+        for (; to < keys_.size() && keys_[to].first % kShards == keys_[from].first % kShards; ++to)
+          shard.Insert(keys_[to].second, Marked(keys_[to].first));
+      }
+      keys_.clear();
+    }
+
+   private:
+    static constexpr std::size_t kBatch = 1024;
+    TSharedSet* set_;
+    std::vector<std::pair<std::size_t, Key>> keys_;
+  };
+
+  // f(key) for every key held, once no thread adds.
+  template <typename F>
+  void ForEach(F&& f) const {
+    for (const TShard& shard : shards_)
+      for (std::size_t at = 0; at < shard.Marks.size(); ++at)
+        if (shard.Marks[at] != 0) f(shard.Keys[at]);
   }
 
  private:
