@@ -213,6 +213,16 @@ constexpr TRule kVerbRules[] = {{"s", ""},   {"ies", "y"}, {"es", "e"},  {"es", 
                                 {"ed", "e"}, {"ed", ""},   {"ing", "e"}, {"ing", ""}};
 constexpr TRule kAdjectiveRules[] = {{"er", ""}, {"est", ""}, {"er", "e"}, {"est", "e"}};
 
+// Whether word is longer than ending and ends in it: compared from the last
+// letter, which turns away most words at once, each rule's ending being a
+// few letters.
+bool HasEnding(std::string_view word, std::string_view ending) {
+  if (word.size() <= ending.size()) return false;
+  for (std::size_t i = 1; i <= ending.size(); ++i)
+    if (word[word.size() - i] != ending[ending.size() - i]) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string_view PartOfSpeechLabel(TPartOfSpeech pos) {
@@ -830,12 +840,10 @@ void ForEachForm(const std::string& w, TPartOfSpeech pos,
     case TPartOfSpeech::Adverb: break;
   }
   // A noun ending in "ss" is no plural ("glass", not "glas").
-  const bool keepS = pos == TPartOfSpeech::Noun && w.size() >= 2 && w.compare(w.size() - 2, 2, "ss") == 0;
+  const bool keepS = pos == TPartOfSpeech::Noun && w.ends_with("ss");
   std::string form;
   for (const TRule& rule : rules) {
-    if (w.size() <= rule.Ending.size() ||
-        w.compare(w.size() - rule.Ending.size(), rule.Ending.size(), rule.Ending) != 0)
-      continue;
+    if (!HasEnding(w, rule.Ending)) continue;
     if (keepS && rule.Ending == "s") continue;
     form.assign(w, 0, w.size() - rule.Ending.size());
     form.append(rule.Replacement);
@@ -872,14 +880,14 @@ void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::functio
   }
   auto rules = [&](const auto& table, bool keepS) {
     for (const TRule& rule : table) {
-      if (word.size() <= rule.Ending.size() || word.substr(word.size() - rule.Ending.size()) != rule.Ending) continue;
+      if (!HasEnding(word, rule.Ending)) continue;
       if (keepS && rule.Ending == "s") continue;
       scratch.assign(word.substr(0, word.size() - rule.Ending.size()));
       scratch.append(rule.Replacement);
       f(scratch);
     }
   };
-  rules(kNounRules, word.size() >= 2 && word.substr(word.size() - 2) == "ss");
+  rules(kNounRules, word.ends_with("ss"));
   rules(kVerbRules, false);
   rules(kAdjectiveRules, false);
 }

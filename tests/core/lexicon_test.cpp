@@ -88,6 +88,36 @@ TEST(Lexicon, BaseFormsByExceptionsThenRules) {
   }
 }
 
+// The forms that a word may be an inflection of, whether the index holds
+// them or not: the exception lists', and every part's rules whose ending the
+// word has with a letter to spare; a noun in "ss" keeps its "s".
+TEST(Lexicon, PossibleBaseFormsByEveryPartsRules) {
+  TempDir dir;
+  WriteLexicon(dir.Path(""), SmallLexicon());
+  TLexicon lexicon(dir.Path(""));
+  struct {
+    const char* word;
+    std::set<std::string> forms;
+  } const cases[] = {
+      {"geese", {"geese", "goose"}},
+      {"ran", {"ran", "run"}},
+      {"flies", {"flies", "flie", "fly", "fli"}},
+      {"glass", {"glass", "glas"}},  // the verbs' "s" rule alone
+      {"bigger", {"bigger", "bigg", "bigge"}},
+      {"women", {"women", "woman"}},
+      {"men", {"men"}},  // no letter before the ending
+      {"s", {"s"}},
+      {"running", {"running", "runn", "runne"}},
+      {"boxes", {"boxes", "boxe", "box"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    std::set<std::string> forms;
+    lexicon.ForEachPossibleBaseForm(c.word, [&](std::string_view form) { forms.emplace(form); });
+    EXPECT_EQ(forms, c.forms);
+  }
+}
+
 TEST(Lexicon, WhereTheDatabaseIsLookedFor) {
   const char* saved = std::getenv("WNSEARCHDIR");
   const std::string keep = saved ? saved : "";
