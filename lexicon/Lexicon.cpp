@@ -247,13 +247,13 @@ struct TLemmaTable {
 
   std::uint32_t Tag(std::uint64_t hash) const { return static_cast<std::uint32_t>(hash >> 32 >> Bits << Bits); }
 
-  // Takes in the lemmas of lines, each line's start in text first.
-  void Fill(std::string_view text, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& lines) {
+  // Takes in the lemmas of the lines that start in text at lines.
+  void Fill(std::string_view text, const std::vector<std::uint32_t>& lines) {
     while ((std::size_t{1} << Bits) < 2 * lines.size()) ++Bits;
     Slots.assign(std::size_t{1} << Bits, 0);
     const std::size_t mask = Slots.size() - 1;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      const std::string_view rest = text.substr(lines[i].first);
+      const std::string_view rest = text.substr(lines[i]);
       const std::uint64_t hash = LemmaHash(rest.substr(0, rest.find(' ')));
       std::size_t at = hash & mask;
       while (Slots[at] != 0) at = (at + 1) & mask;
@@ -269,8 +269,9 @@ struct TLexicon::TPart {
   std::string IndexPath, DataPath, ExceptionPath;
   bool IndexLoaded = false;
   TFileBytes IndexText;
-  // Each lemma line: where it starts in IndexText and its line number.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> Lines;
+  // Where each lemma line starts in IndexText. A line's number is counted
+  // only when it proves damaged.
+  std::vector<std::uint32_t> Lines;
   // The pieces' tables of their lemmas, in the lemmas' order; none is empty.
   std::vector<TLemmaTable> Tables;
   bool ExceptionsLoaded = false;
@@ -337,7 +338,9 @@ namespace {
 // damaged (0 for none), and what the pieces before it decide: its first
 // line that begins with a space (0 for none), its first and last lemmas.
 struct TIndexPiece {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> Lines;
+  std::vector<std::uint32_t> Lines;
+  // The number of the first lemma line.
+  std::size_t FirstLemmaLine = 0;
   // Its lemmas by their hashes.
   TLemmaTable Table;
   std::size_t LineCount = 0;
@@ -372,9 +375,9 @@ TIndexPiece CheckIndexPiece(std::string_view all, std::size_t from, std::size_t 
         piece.Damaged = number;
         break;
       }
-      if (piece.Lines.empty()) piece.FirstLemma = lemma;
+      if (piece.Lines.empty()) piece.FirstLemma = lemma, piece.FirstLemmaLine = number;
       previous = lemma;
-      piece.Lines.emplace_back(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(number));
+      piece.Lines.push_back(static_cast<std::uint32_t>(start));
     } else {
       if (!line.empty() && piece.FirstLicence == 0) piece.FirstLicence = number;
       // A blank line, or a licence line below the first lemma.
@@ -439,7 +442,7 @@ void TLexicon::LoadIndex(TPart& part) {
   // first lemma must stand above the last of those.
   std::size_t lineCount = 0;
   for (const TIndexPiece& piece : pieces) lineCount += piece.Lines.size();
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;
+  std::vector<std::uint32_t> lines;
   lines.reserve(lineCount);
   std::vector<TLemmaTable> tables;
   std::string_view previous;
@@ -451,15 +454,14 @@ void TLexicon::LoadIndex(TPart& part) {
     };
     if (!lines.empty()) {
       earlier(piece.FirstLicence);
-      if (!piece.Lines.empty() && piece.FirstLemma <= previous) earlier(piece.Lines.front().second);
+      if (!piece.Lines.empty() && piece.FirstLemma <= previous) earlier(piece.FirstLemmaLine);
     }
     if (damaged != 0) throw ELexiconDamaged(Damaged(part.IndexPath, "line", before + damaged));
     if (!piece.Lines.empty()) {
       piece.Table.FirstLine = static_cast<std::uint32_t>(lines.size());
       tables.push_back(std::move(piece.Table));
     }
-    for (const auto& [start, number] : piece.Lines)
-      lines.emplace_back(start, static_cast<std::uint32_t>(before + number));
+    lines.insert(lines.end(), piece.Lines.begin(), piece.Lines.end());
     if (!piece.Lines.empty()) previous = piece.LastLemma;
     before += piece.LineCount;
   }
@@ -486,8 +488,8 @@ void TLexicon::ForEachLemma(const std::function<void(std::string_view lemma, TPa
     TPart& part = Part(static_cast<TPartOfSpeech>(p));
     LoadIndex(part);
     const std::string_view text = part.IndexText.View();
-    for (const auto& line : part.Lines) {
-      const std::string_view rest = text.substr(line.first);
+    for (const std::uint32_t start : part.Lines) {
+      const std::string_view rest = text.substr(start);
       f(rest.substr(0, rest.find(' ')), part.Pos);
     }
   }
@@ -565,7 +567,7 @@ std::string ReadToBreak(std::FILE* file, const std::string& path, std::uintmax_t
 
 }  // namespace
 
-std::string_view TLexicon::FindIndexLine(TPart& part, std::string_view lemma, std::size_t& lineNumber) {
+std::string_view TLexicon::FindIndexLine(TPart& part, std::string_view lemma) {
   if (!part.IndexLoaded && !part.Index) part.Index = OpenRegular(part.IndexPath, part.IndexSize);
   if (!part.IndexLoaded && part.IndexSize > diskSearchAbove_ && part.DiskSearches < kDiskSearches) {
     ++part.DiskSearches;
@@ -619,8 +621,6 @@ std::string_view TLexicon::FindIndexLine(TPart& part, std::string_view lemma, st
       if (found == lemma && !licence) {
         part.DiskLine = std::move(line);
         part.DiskLineStart = start;
-        // Counted only when the line proves damaged.
-        lineNumber = 0;
         return part.DiskLine;
       }
       if (licence || found < lemma) {
@@ -636,8 +636,7 @@ std::string_view TLexicon::FindIndexLine(TPart& part, std::string_view lemma, st
   LoadIndex(part);
   const std::size_t at = LineOf(part, lemma, LemmaHash(lemma));
   if (at == kNoLine) return {};
-  lineNumber = part.Lines[at].second;
-  const std::string_view rest = part.IndexText.View().substr(part.Lines[at].first);
+  const std::string_view rest = part.IndexText.View().substr(part.Lines[at]);
   return rest.substr(0, rest.find('\n'));
 }
 
@@ -657,7 +656,7 @@ std::size_t TLexicon::LineOf(const TPart& part, std::string_view lemma, std::uin
     if ((slot & ~mask) != tag) continue;
     const std::size_t line = table.FirstLine + (slot & mask) - 1;
     // A lemma runs up to its line's first space.
-    const std::string_view rest = text.substr(part.Lines[line].first);
+    const std::string_view rest = text.substr(part.Lines[line]);
     if (rest.size() > lemma.size() && rest[lemma.size()] == ' ' && rest.starts_with(lemma))
       return lemma.find(' ') == std::string_view::npos ? line : kNoLine;
   }
@@ -666,18 +665,21 @@ std::size_t TLexicon::LineOf(const TPart& part, std::string_view lemma, std::uin
 bool TLexicon::InIndex(TPart& part, std::string_view lemma) {
   if (lemma.empty()) return false;
   if (part.IndexLoaded) return LineOf(part, lemma, LemmaHash(lemma)) != kNoLine;
-  std::size_t number = 0;
-  return !FindIndexLine(part, lemma, number).empty();
+  return !FindIndexLine(part, lemma).empty();
 }
 
-TLexicon::TIndexEntry TLexicon::ParseIndexLine(TPart& part, std::string_view line, std::string_view lemma,
-                                               std::size_t lineNumber) {
+TLexicon::TIndexEntry TLexicon::ParseIndexLine(TPart& part, std::string_view line, std::string_view lemma) {
   // lemma pos synset_cnt p_cnt [ptr_symbol...] sense_cnt tagsense_cnt
   // synset_offset [synset_offset...]
   const std::vector<std::string_view>& f = LineFields(line);
+  // The line's number, counted only once it proves damaged: a line of the
+  // index in memory, or the one last found on disk.
   auto damaged = [&] {
-    const std::size_t number =
-        lineNumber ? lineNumber : LineNumberAt(part.Index.get(), part.IndexPath, part.DiskLineStart);
+    const std::string_view text = part.IndexText.View();
+    const std::less<const char*> before;
+    const std::size_t number = !before(line.data(), text.data()) && before(line.data(), text.data() + text.size())
+                                   ? 1 + static_cast<std::size_t>(std::count(text.data(), line.data(), '\n'))
+                                   : LineNumberAt(part.Index.get(), part.IndexPath, part.DiskLineStart);
     return ELexiconDamaged(Damaged(part.IndexPath, "line", number));
   };
   unsigned long synsets = 0, pointers = 0, senses = 0, tagged = 0;
@@ -947,9 +949,8 @@ void TLexicon::ForEachIndexEntry(std::string_view word, Visit&& visit) {
     const auto pos = static_cast<TPartOfSpeech>(p);
     TPart& part = Part(pos);
     for (const std::string& lemma : BaseForms(word, pos)) {
-      std::size_t lineNumber = 0;
-      const std::string_view line = FindIndexLine(part, lemma, lineNumber);
-      visit(pos, part, lemma, ParseIndexLine(part, line, lemma, lineNumber));
+      const std::string_view line = FindIndexLine(part, lemma);
+      visit(pos, part, lemma, ParseIndexLine(part, line, lemma));
     }
   }
 }

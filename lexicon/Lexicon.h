@@ -195,7 +195,7 @@ class TLexicon {
   void LoadExceptions(TPart& part);
   void LoadAllExceptions();
   // The index line of lemma, or an empty view.
-  std::string_view FindIndexLine(TPart& part, std::string_view lemma, std::size_t& lineNumber);
+  std::string_view FindIndexLine(TPart& part, std::string_view lemma);
   // In an index read into memory: the place in its lines of lemma's, whose
   // LemmaHash is hash, or kNoLine.
   static constexpr std::size_t kNoLine = ~std::size_t{0};
@@ -204,7 +204,8 @@ class TLexicon {
   // Adds to forms the base forms of w (lower case, underscores for spaces,
   // not empty) in one part of speech that forms does not hold yet.
   void AddBaseForms(const std::string& w, TPartOfSpeech pos, std::vector<std::string>& forms);
-  TIndexEntry ParseIndexLine(TPart& part, std::string_view line, std::string_view lemma, std::size_t lineNumber);
+  // line: as FindIndexLine gave it.
+  TIndexEntry ParseIndexLine(TPart& part, std::string_view line, std::string_view lemma);
   // Calls visit(pos, part, lemma, entry) for the index entry of each base
   // form of word, in every part of speech in turn.
   template <typename Visit>
