@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -232,6 +233,24 @@ std::string_view PartOfSpeechLabel(TPartOfSpeech pos) {
 
 namespace {
 
+// One handle of a data file, held by one reader at a time: taken by setting
+// Busy, without a lock, and let go by clearing it.
+struct alignas(64) TDataHandle {
+  std::atomic<bool> Busy = false;
+  FilePtr File;
+};
+
+// The handles of a data file, so many that each of the threads that read
+// at once mostly holds one of its own.
+constexpr unsigned kDataHandles = 16;
+
+// The handle that this thread tries first.
+unsigned OwnDataHandle() {
+  static std::atomic<unsigned> next = 0;
+  thread_local const unsigned own = next.fetch_add(1, std::memory_order_relaxed) % kDataHandles;
+  return own;
+}
+
 // The lemma lines of one piece of an index file read into memory, found by
 // their lemmas' hashes (LemmaHash): an open table of 2^Bits slots, at most
 // half of them taken, the hash's low bits its first slot. A slot holds the
@@ -279,12 +298,13 @@ struct TLexicon::TPart {
   // A bit for each of its inflected forms, by its hash (AddToFilter).
   TWordFilter ExceptionFilter = {};
   // The data file, read a line at a time. Many threads may ask for synsets
-  // at once: each takes a handle of its own from Data (under DataMutex), or
-  // opens one more when none is free, and gives it back once read.
+  // at once: each takes a handle of Data (opening its file the first time),
+  // or opens one of its own when all are held. The first opening, under
+  // DataMutex, gives DataSize.
   std::mutex DataMutex;
-  bool DataOpened = false;
-  std::vector<FilePtr> Data;
+  std::atomic<bool> DataOpened = false;
   std::uintmax_t DataSize = 0;
+  std::array<TDataHandle, kDataHandles> Data;
   // Before the index is read into memory: the file, searched by halves on
   // disk, and the line last found there.
   FilePtr Index;
@@ -710,24 +730,34 @@ TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
   std::string_view line;
   std::string longer;
   char chunk[4096];
-  FilePtr file;
-  std::uintmax_t size = 0;
-  {
+  if (!part.DataOpened.load(std::memory_order_acquire)) {
     const std::lock_guard lock(part.DataMutex);
-    if (!part.DataOpened) {
-      part.Data.push_back(OpenRegular(part.DataPath, part.DataSize));
-      part.DataOpened = true;
-    }
-    size = part.DataSize;
-    if (!part.Data.empty()) {
-      file = std::move(part.Data.back());
-      part.Data.pop_back();
+    if (!part.DataOpened.load(std::memory_order_relaxed)) {
+      part.Data[0].File = OpenRegular(part.DataPath, part.DataSize);
+      part.DataOpened.store(true, std::memory_order_release);
     }
   }
+  std::uintmax_t size = part.DataSize;
+  TDataHandle* held = nullptr;
+  for (unsigned i = 0, own = OwnDataHandle(); i < kDataHandles && !held; ++i) {
+    TDataHandle& handle = part.Data[(own + i) % kDataHandles];
+    if (!handle.Busy.load(std::memory_order_relaxed) && !handle.Busy.exchange(true, std::memory_order_acquire))
+      held = &handle;
+  }
+  struct TLetGo {
+    TDataHandle* Handle;
+    ~TLetGo() {
+      if (Handle) Handle->Busy.store(false, std::memory_order_release);
+    }
+  } letGo{held};
+  FilePtr own;
+  std::FILE* file = held ? held->File.get() : nullptr;
   if (!file) {
     std::uintmax_t opened = 0;
-    file = OpenRegular(part.DataPath, opened);
+    FilePtr opening = OpenRegular(part.DataPath, opened);
     size = std::min(size, opened);
+    file = opening.get();
+    (held ? held->File : own) = std::move(opening);
   }
   {
     if (offset >= size) throw damaged();
@@ -739,7 +769,7 @@ TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
       const std::size_t want = std::min<std::uintmax_t>(limit, size - offset - longer.size());
       if (want == 0) throw damaged();  // no line end before the file's end
       ssize_t read = 0;
-      do read = ::pread(fileno(file.get()), chunk, want, static_cast<off_t>(offset + longer.size()));
+      do read = ::pread(fileno(file), chunk, want, static_cast<off_t>(offset + longer.size()));
       while (read < 0 && errno == EINTR);
       if (read <= 0) throw damaged();
       const std::size_t got = static_cast<std::size_t>(read);
@@ -758,8 +788,6 @@ TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
       if (longer.size() > kMaxDataLine) throw damaged();
       limit = sizeof chunk;
     }
-    const std::lock_guard lock(part.DataMutex);
-    part.Data.push_back(std::move(file));
   }
   // synset_offset lex_filenum ss_type w_cnt word lex_id [word lex_id...]
   // p_cnt [ptr...] [frames...] | gloss
