@@ -123,9 +123,9 @@ class TLexicon {
   // Reads every index file and exception list into memory now. After it,
   // BaseForms, Knows, Lookup, TaggedSenseCount, SenseSynsets, SenseCount,
   // ReadLinked and ForEachPossibleBaseForm read no more than the data files
-  // (under a lock of their own) and change nothing else, so that many
-  // threads may ask them at once; before it, and the other calls at any
-  // time, only one thread at a time.
+  // (each reader holding a handle of its own) and change nothing else, so
+  // that many threads may ask them at once; before it, and the other calls
+  // at any time, only one thread at a time.
   void LoadAll();
   // Reads one part of speech's index file into memory now, as LoadAll
   // does; LoadExceptionLists reads every exception list and joins them.
