@@ -242,10 +242,7 @@ std::string LoweredPassage(const TInput& input) {
   std::string passage;
   passage.reserve(bytes.size());
   // What the decoder appended from at on, lowered.
-  const auto lower = [&](std::size_t at) {
-    for (char* c = passage.data() + at; c != passage.data() + passage.size(); ++c)
-      if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c + 32);
-  };
+  const auto lower = [&](std::size_t at) { AsciiLowerCaseInPlace(passage.data() + at, passage.size() - at); };
   TTextFileDecoder decoder;
   for (std::size_t from = 0; from < bytes.size(); from += kStretch) {
     const std::size_t to = std::min(bytes.size(), from + kStretch), at = passage.size();

@@ -3,8 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "lexicon/OpenFile.h"
+#include "toolkit/Files.h"
 
 namespace {
 
@@ -20,9 +21,17 @@ namespace {
 constexpr std::uintmax_t kMaxIndexFile = std::uintmax_t{1} << 30;
 // Base-64 digits of a number: 8 give 48 bits, more than any file.
 constexpr std::size_t kMaxDigits = 8;
-// Chunks kept after they are inflated: enough for a few threads that look
-// up words near one another in the alphabet.
-constexpr std::size_t kKeptChunks = 16;
+// Chunks kept once asked for: enough for the threads that look up words
+// near one another in the alphabet, and for the entries that stand apart
+// from their neighbours in the text.
+constexpr std::size_t kKeptChunks = 24;
+// A chunk is inflated as far as a definition asks, rounded up to this many
+// bytes, so that the definitions that follow in the alphabet, read next,
+// mostly find their bytes ready.
+constexpr std::size_t kInflateStep = 4096;
+// The mapped text's pages are let go each time this many chunks are done
+// with; those that a stream still reads are read from the file again.
+constexpr unsigned kChunksBetweenLettingGo = 8;
 
 using FilePtr = TFilePtr;
 
@@ -78,9 +87,39 @@ bool IsRegular(const std::string& path) {
 
 }  // namespace
 
+// One chunk of a dictzip file, inflated from its start as far as someone
+// has asked. Bytes [0, Ready) are inflated and never change again, so that
+// any thread reads them without a lock; one thread at a time inflates
+// further, under Mutex, on the chunk's own stream.
+struct TDictdDatabase::TChunk {
+  std::size_t Number = 0;
+  std::size_t Length = 0;  // unpacked
+  std::unique_ptr<char[]> Bytes;
+  std::atomic<std::size_t> Ready{0};
+  // What stopped the inflating short of Length: damage, or the file's
+  // change while it was read. Bytes [0, Ready) stay good either way.
+  enum class TFault { None, Damaged, Changed };
+  // The stream, its state and whether it stopped short, under Mutex.
+  std::mutex Mutex;
+  TFault Fault = TFault::None;
+  z_stream Stream{};
+  bool Inflating = false;  // Stream is set up and not yet at Length
+  std::string Packed;      // the compressed bytes, when the file is not mapped
+  TData* Data = nullptr;
+
+  // The stream is done with: its state goes.
+  void EndStream();
+  ~TChunk() {
+    if (Inflating) EndStream();
+  }
+};
+
 // The unpacked text: a plain file, or a dictzip file's chunk table.
 struct TDictdDatabase::TData {
-  FilePtr File;
+  // The file mapped whole; or, when the system will not map it, read a
+  // piece at a time at an offset, which threads may do at once.
+  TFileReader Reader;
+  TFileMapping Mapping;
   std::uintmax_t FileSize = 0;
   bool Zipped = false;
   // The size of the unpacked text.
@@ -89,15 +128,45 @@ struct TDictdDatabase::TData {
   // where each chunk's compressed bytes begin (one more for the end).
   std::size_t ChunkLength = 0;
   std::vector<std::uint64_t> ChunkStarts;
-  // The file, Kept and Inflating are used under Mutex: many threads may
-  // read at once. Inflating: the chunks that threads are inflating, each
-  // told by Inflated once it is done.
+  // The chunks whose streams are done with. The pages of a mapping stay in
+  // memory once touched, each chunk's and, as the system maps a few at a
+  // time, its neighbours': they are let go now and then.
+  std::atomic<unsigned> StreamsEnded{0};
+  // The chunks last asked for, the newest first, under Mutex, which is held
+  // only to find or add one: a chunk is inflated outside it. (They go
+  // before the mapping and the count.)
   std::mutex Mutex;
-  std::vector<std::size_t> Inflating;
-  std::condition_variable Inflated;
-  // The chunks last inflated, the newest first.
-  std::list<std::pair<std::size_t, std::shared_ptr<const std::string>>> Kept;
+  std::list<std::shared_ptr<TChunk>> Kept;
+
+  // size bytes at offset, which the file's size holds: a view into the
+  // mapping, or into buffer, read.
+  std::string_view Bytes(const std::string& path, std::uintmax_t offset, std::size_t size, std::string& buffer) {
+    if (Mapping.IsMapped()) return Mapping.Bytes().substr(static_cast<std::size_t>(offset), size);
+    buffer.resize(size);
+    std::size_t got = 0;
+    if (Reader.ReadAt(buffer.data(), size, static_cast<std::size_t>(offset), got) != 0 || got != size)
+      throw EDictionaryError("Dictionary database " + path + " cannot be read");
+    return buffer;
+  }
+  // A mapped file that another program shortened has pages of zeros in
+  // place of the bytes it lost: whatever was read from it since is not the
+  // file's.
+  void CheckUnchanged(const std::string& path) const {
+    if (Mapping.Changed()) throw EDictionaryError(Changed(path));
+  }
+  static std::string Changed(const std::string& path) {
+    return "Dictionary database " + path + " changed while it was read";
+  }
 };
+
+void TDictdDatabase::TChunk::EndStream() {
+  inflateEnd(&Stream);
+  Inflating = false;
+  std::string().swap(Packed);
+  if (Data->StreamsEnded.fetch_add(1, std::memory_order_relaxed) % kChunksBetweenLettingGo ==
+      kChunksBetweenLettingGo - 1)
+    Data->Mapping.Release(0, Data->Mapping.Bytes().size());
+}
 
 struct TDictdDatabase::TIndexFile {
   FilePtr File;
@@ -153,6 +222,20 @@ std::string TDictdDatabase::Fold(std::string_view headword) {
     out.push_back(!caseSensitive_ && u >= 'A' && u <= 'Z' ? static_cast<char>(u - 'A' + 'a') : c);
   }
   return out;
+}
+
+int TDictdDatabase::CompareFolded(std::string_view headword, std::string_view key) const {
+  std::size_t k = 0;
+  for (const char c : headword) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool alnum = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+    if (!allChars_ && !alnum && u != ' ' && u != '\t' && u < 0x80) continue;
+    const auto folded = static_cast<unsigned char>(!caseSensitive_ && u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u);
+    if (k == key.size()) return 1;
+    const auto wanted = static_cast<unsigned char>(key[k++]);
+    if (folded != wanted) return folded < wanted ? -1 : 1;
+  }
+  return k == key.size() ? 0 : -1;
 }
 
 void TDictdDatabase::LoadAll() {
@@ -293,17 +376,21 @@ std::vector<std::pair<std::string, std::uint64_t>> TDictdDatabase::MatchingLines
     return lines;
   }
   LoadIndex();
+  // In memory, the headwords are folded as they are compared, into no
+  // string of their own.
+  const auto compare = [&](std::size_t i) {
+    const std::string_view rest = indexText_.View().substr(lineStarts_[i]);
+    return CompareFolded(rest.substr(0, rest.find_first_of("\t\n")), key);
+  };
   std::size_t low = 0, high = lineStarts_.size();
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
-    if (headOf(indexText_.View().substr(lineStarts_[mid])) < key) low = mid + 1;
+    if (compare(mid) < 0) low = mid + 1;
     else high = mid;
   }
-  for (std::size_t i = low; i < lineStarts_.size(); ++i) {
+  for (std::size_t i = low; i < lineStarts_.size() && compare(i) == 0; ++i) {
     const std::string_view rest = indexText_.View().substr(lineStarts_[i]);
-    const std::string_view line = rest.substr(0, rest.find('\n'));
-    if (headOf(line) != key) break;
-    lines.emplace_back(std::string(line), lineStarts_[i]);
+    lines.emplace_back(std::string(rest.substr(0, rest.find('\n'))), lineStarts_[i]);
   }
   return lines;
 }
@@ -337,26 +424,45 @@ std::vector<TDictdEntry> TDictdDatabase::Lookup(std::string_view word) {
 void TDictdDatabase::OpenData() {
   if (data_) return;
   auto data = std::make_unique<TData>();
-  data->File = OpenRegular(dataPath_, data->FileSize);
+  if (const int error = data->Reader.Open(dataPath_, TFileReader::TKind::RegularOnly); error != 0)
+    throw EDictionaryError("Dictionary database " + dataPath_ +
+                           (error == ENOENT ? std::string(" is missing or not a regular file")
+                                            : std::string(" cannot be opened: ") + std::strerror(error)));
+  data->FileSize = data->Reader.SizeHint();
+  // Mapped, the text is read where it stands, by any number of threads at
+  // once; an empty file, or one the system will not map, is read at offsets.
+  if (data->Reader.MapInto(data->Mapping)) data->Reader.Close();
   data->Zipped = EndsWith(dataPath_, ".dz");
-  if (!data->Zipped) {
+  if (data->Zipped) {
+    // Damage that the file's change made is the change.
+    try {
+      ReadChunkTable(*data);
+    } catch (const EDictionaryDamaged&) {
+      data->CheckUnchanged(dataPath_);
+      throw;
+    }
+    data->CheckUnchanged(dataPath_);
+  } else {
     data->TextSize = data->FileSize;
-    data_ = std::move(data);
-    return;
   }
+  data_ = std::move(data);
+}
+
+void TDictdDatabase::ReadChunkTable(TData& data) {
   // The gzip header: ID1 ID2 CM FLG MTIME(4) XFL OS, then XLEN and the
   // extra field, the file's name, a comment and a header CRC as FLG says.
-  std::FILE* file = data->File.get();
-  const std::uintmax_t size = data->FileSize;
+  // Each piece read into its own buffer when the file is not mapped.
+  std::string headBuffer, extraBuffer, pieceBuffer, trailerBuffer;
+  const std::uintmax_t size = data.FileSize;
   if (size < 12 + 8) throw EDictionaryDamaged(Damaged(dataPath_, size));
-  const std::string head = ReadExactly(file, dataPath_, 0, 12);
+  const std::string_view head = data.Bytes(dataPath_, 0, 12, headBuffer);
   const auto* h = reinterpret_cast<const unsigned char*>(head.data());
   if (h[0] != 0x1f || h[1] != 0x8b || h[2] != 8) throw EDictionaryDamaged(Damaged(dataPath_, 0));
   const unsigned flags = h[3];
   if (!(flags & 4) || (flags & 0xE0)) throw EDictionaryDamaged(Damaged(dataPath_, 3));
   const std::size_t extraLength = Little16(h + 10);
   if (12 + extraLength + 8 > size) throw EDictionaryDamaged(Damaged(dataPath_, 10));
-  const std::string extra = ReadExactly(file, dataPath_, 12, extraLength);
+  const std::string_view extra = data.Bytes(dataPath_, 12, extraLength, extraBuffer);
   const auto* x = reinterpret_cast<const unsigned char*>(extra.data());
   // The subfields: SI1 SI2 LEN and LEN bytes; dictzip's is "RA": VER,
   // CHLEN, CHCNT and CHCNT compressed sizes.
@@ -369,9 +475,9 @@ void TDictdDatabase::OpenData() {
     if (x[at] == 'R' && x[at + 1] == 'A' && !found) {
       const unsigned char* ra = x + at + 4;
       if (length < 6 || Little16(ra) != 1) throw EDictionaryDamaged(Damaged(dataPath_, 12 + at + 4));
-      data->ChunkLength = Little16(ra + 2);
+      data.ChunkLength = Little16(ra + 2);
       const std::size_t count = Little16(ra + 4);
-      if (data->ChunkLength == 0) throw EDictionaryDamaged(Damaged(dataPath_, 12 + at + 6));
+      if (data.ChunkLength == 0) throw EDictionaryDamaged(Damaged(dataPath_, 12 + at + 6));
       if (count == 0 || length != 6 + 2 * count) throw EDictionaryDamaged(Damaged(dataPath_, 12 + at + 8));
       for (std::size_t i = 0; i < count; ++i) sizes.push_back(Little16(ra + 6 + 2 * i));
       found = true;
@@ -386,10 +492,10 @@ void TDictdDatabase::OpenData() {
     if (!(flags & flag)) continue;
     for (;;) {
       if (at >= size) throw EDictionaryDamaged(Damaged(dataPath_, at));
-      const std::string piece =
-          ReadExactly(file, dataPath_, at, static_cast<std::size_t>(std::min<std::uintmax_t>(256, size - at)));
+      const std::string_view piece =
+          data.Bytes(dataPath_, at, static_cast<std::size_t>(std::min<std::uintmax_t>(256, size - at)), pieceBuffer);
       const std::size_t zero = piece.find('\0');
-      if (zero != std::string::npos) {
+      if (zero != std::string_view::npos) {
         at += zero + 1;
         break;
       }
@@ -398,83 +504,93 @@ void TDictdDatabase::OpenData() {
   }
   if (flags & 2) at += 2;
   // The chunks, then the trailer's CRC and unpacked size.
-  data->ChunkStarts.reserve(sizes.size() + 1);
+  data.ChunkStarts.reserve(sizes.size() + 1);
   for (const unsigned chunkSize : sizes) {
-    data->ChunkStarts.push_back(at);
+    data.ChunkStarts.push_back(at);
     at += chunkSize;
   }
-  data->ChunkStarts.push_back(at);
+  data.ChunkStarts.push_back(at);
   if (at + 8 > size) throw EDictionaryDamaged(Damaged(dataPath_, size));
-  const std::string trailer = ReadExactly(file, dataPath_, size - 4, 4);
+  const std::string_view trailer = data.Bytes(dataPath_, size - 4, 4, trailerBuffer);
   const auto* t = reinterpret_cast<const unsigned char*>(trailer.data());
   const std::uint64_t sizeMod32 = Little16(t) | (std::uint64_t{Little16(t + 2)} << 16);
   // The text fills every chunk but the last, and some of that: its size
   // modulo 2^32 is the trailer's.
-  const std::uint64_t most = std::uint64_t{data->ChunkLength} * sizes.size();
+  const std::uint64_t most = std::uint64_t{data.ChunkLength} * sizes.size();
   // One chunk may hold nothing at all: an empty text.
-  const std::uint64_t least = sizes.size() == 1 ? 0 : most - data->ChunkLength + 1;
+  const std::uint64_t least = sizes.size() == 1 ? 0 : most - data.ChunkLength + 1;
   std::uint64_t text = (least & ~std::uint64_t{0xFFFFFFFF}) | sizeMod32;
   if (text < least) text += std::uint64_t{1} << 32;
   if (text > most) throw EDictionaryDamaged(Damaged(dataPath_, size - 4));
-  data->TextSize = text;
-  data_ = std::move(data);
+  data.TextSize = text;
 }
 
-std::shared_ptr<const std::string> TDictdDatabase::Chunk(std::size_t chunk) {
+std::shared_ptr<TDictdDatabase::TChunk> TDictdDatabase::Chunk(std::size_t number, std::size_t need) {
   TData& data = *data_;
-  const std::uint64_t start = data.ChunkStarts[chunk];
-  const std::size_t packed = static_cast<std::size_t>(data.ChunkStarts[chunk + 1] - start);
-  std::string in;
+  std::shared_ptr<TChunk> chunk;
   {
-    std::unique_lock lock(data.Mutex);
-    // A chunk that another thread is inflating is waited for, not inflated
-    // twice: threads that look up words near one another in the alphabet
-    // come to the same chunk at once.
-    for (;;) {
-      for (auto it = data.Kept.begin(); it != data.Kept.end(); ++it)
-        if (it->first == chunk) {
-          data.Kept.splice(data.Kept.begin(), data.Kept, it);
-          return data.Kept.front().second;
-        }
-      if (std::find(data.Inflating.begin(), data.Inflating.end(), chunk) == data.Inflating.end()) break;
-      data.Inflated.wait(lock);
-    }
-    in = ReadExactly(data.File.get(), dataPath_, start, packed);
-    data.Inflating.push_back(chunk);
-  }
-  // However this ends, the chunk is no longer being inflated.
-  struct TDone {
-    TData& Data;
-    std::size_t Chunk;
-    ~TDone() {
-      {
-        const std::lock_guard lock(Data.Mutex);
-        std::erase(Data.Inflating, Chunk);
+    const std::lock_guard lock(data.Mutex);
+    for (auto it = data.Kept.begin(); it != data.Kept.end(); ++it)
+      if ((*it)->Number == number) {
+        data.Kept.splice(data.Kept.begin(), data.Kept, it);
+        chunk = *it;
+        break;
       }
-      Data.Inflated.notify_all();
+    if (!chunk) {
+      chunk = std::make_shared<TChunk>();
+      chunk->Number = number;
+      chunk->Data = &data;
+      const bool last = number + 1 == data.ChunkStarts.size() - 1;
+      chunk->Length =
+          last ? static_cast<std::size_t>(data.TextSize - std::uint64_t{data.ChunkLength} * number) : data.ChunkLength;
+      // Filled by the inflating before anyone reads it.
+      chunk->Bytes.reset(new char[chunk->Length]);
+      data.Kept.push_front(chunk);
+      if (data.Kept.size() > kKeptChunks) data.Kept.pop_back();
     }
-  } done{data, chunk};
-  const bool last = chunk + 1 == data.ChunkStarts.size() - 1;
-  const std::size_t want =
-      last ? static_cast<std::size_t>(data.TextSize - std::uint64_t{data.ChunkLength} * chunk) : data.ChunkLength;
-  auto out = std::make_shared<std::string>(want, '\0');
-  // A stream of its own, so that threads inflate at once.
-  z_stream z{};
-  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw EDictionaryError("Out of memory inflating " + dataPath_);
-  z.next_in = reinterpret_cast<Bytef*>(in.data());
-  z.avail_in = static_cast<uInt>(in.size());
-  z.next_out = reinterpret_cast<Bytef*>(out->data());
-  z.avail_out = static_cast<uInt>(out->size());
-  const int result = inflate(&z, Z_SYNC_FLUSH);
-  const std::size_t got = out->size() - z.avail_out;
-  inflateEnd(&z);
-  // Each chunk unpacks to its length exactly, from its own bytes alone.
-  if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) || got != want)
+  }
+  if (chunk->Ready.load(std::memory_order_acquire) >= need) return chunk;
+  // A chunk that another thread is inflating is waited for, not inflated
+  // twice: threads that look up words near one another in the alphabet come
+  // to the same chunk at once.
+  const std::lock_guard lock(chunk->Mutex);
+  const std::size_t ready = chunk->Ready.load(std::memory_order_relaxed);
+  if (ready >= need) return chunk;
+  const std::uint64_t start = data.ChunkStarts[number];
+  const auto fail = [&](TChunk::TFault fault) -> std::shared_ptr<TChunk> {
+    chunk->Fault = fault;
+    if (fault == TChunk::TFault::Changed) throw EDictionaryError(TData::Changed(dataPath_));
     throw EDictionaryDamaged(Damaged(dataPath_, start));
-  const std::lock_guard lock(data.Mutex);
-  data.Kept.emplace_front(chunk, std::move(out));
-  if (data.Kept.size() > kKeptChunks) data.Kept.pop_back();
-  return data.Kept.front().second;
+  };
+  // The inflating stopped short once before: no byte past it is to be had.
+  if (chunk->Fault != TChunk::TFault::None) return fail(chunk->Fault);
+  z_stream& z = chunk->Stream;
+  if (!chunk->Inflating) {
+    const std::size_t packed = static_cast<std::size_t>(data.ChunkStarts[number + 1] - start);
+    const std::string_view in = data.Bytes(dataPath_, start, packed, chunk->Packed);
+    // A stream of the chunk's own, so that threads inflate chunks at once.
+    z = z_stream{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw EDictionaryError("Out of memory inflating " + dataPath_);
+    chunk->Inflating = true;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+  }
+  const std::size_t target = std::min(chunk->Length, (need + kInflateStep - 1) / kInflateStep * kInflateStep);
+  z.next_out = reinterpret_cast<Bytef*>(chunk->Bytes.get() + ready);
+  z.avail_out = static_cast<uInt>(target - ready);
+  const int result = inflate(&z, Z_SYNC_FLUSH);
+  const bool whole = z.avail_out == 0 && (result == Z_OK || result == Z_STREAM_END || result == Z_BUF_ERROR);
+  if (target == chunk->Length || !whole) chunk->EndStream();
+  // Bytes inflated from pages of zeros are not the file's: they are kept
+  // from everyone.
+  if (data.Mapping.Changed()) return fail(TChunk::TFault::Changed);
+  // Each chunk unpacks to its length exactly, from its own bytes alone; the
+  // bytes before a fault are as good as any.
+  const std::size_t got = target - ready - z.avail_out;
+  chunk->Ready.store(ready + got, std::memory_order_release);
+  if (whole) return chunk;
+  chunk->Fault = TChunk::TFault::Damaged;
+  return ready + got >= need ? chunk : fail(TChunk::TFault::Damaged);
 }
 
 std::string TDictdDatabase::Read(std::uint64_t offset, std::uint64_t length) {
@@ -484,20 +600,22 @@ std::string TDictdDatabase::Read(std::uint64_t offset, std::uint64_t length) {
     throw EDictionaryDamaged(Damaged(dataPath_, data.FileSize));
   if (length == 0) return {};
   if (!data.Zipped) {
-    const std::lock_guard lock(data.Mutex);
-    return ReadExactly(data.File.get(), dataPath_, offset, static_cast<std::size_t>(length));
+    std::string buffer;
+    std::string text(data.Bytes(dataPath_, offset, static_cast<std::size_t>(length), buffer));
+    data.CheckUnchanged(dataPath_);
+    return text;
   }
   std::string text;
   text.reserve(static_cast<std::size_t>(length));
   const std::uint64_t end = offset + length;
   for (std::uint64_t at = offset; at < end;) {
-    const std::size_t chunk = static_cast<std::size_t>(at / data.ChunkLength);
-    const std::uint64_t chunkStart = std::uint64_t{data.ChunkLength} * chunk;
-    const std::shared_ptr<const std::string> bytes = Chunk(chunk);
+    const std::size_t number = static_cast<std::size_t>(at / data.ChunkLength);
+    const std::uint64_t chunkStart = std::uint64_t{data.ChunkLength} * number;
     const std::size_t from = static_cast<std::size_t>(at - chunkStart);
-    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(bytes->size() - from, end - at));
-    text.append(*bytes, from, take);
-    at += take;
+    const std::size_t to = static_cast<std::size_t>(std::min<std::uint64_t>(end - chunkStart, data.ChunkLength));
+    const std::shared_ptr<TChunk> chunk = Chunk(number, to);
+    text.append(chunk->Bytes.get() + from, to - from);
+    at = chunkStart + to;
   }
   return text;
 }

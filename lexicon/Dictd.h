@@ -10,9 +10,13 @@
 // "00-database-allchars" or "00-database-casesensitive"): on disk for the
 // first few words, and in memory, read whole, once more are asked; blank lines
 // are passed over alike. An index out of that order is searched as it stands:
-// a word may then be missed, by one search or by both. A definition
-// is read by inflating only the chunks that it spans; the last few chunks
-// inflated are kept.
+// a word may then be missed, by one search or by both. The text is mapped
+// (read at offsets where the system will not map it); a definition is read
+// by inflating only the chunks that it spans, each from its start as far as
+// some definition has asked, and the last few chunks asked for are kept.
+// Damage in a chunk is found where it is inflated: a definition before it
+// reads as it stands. A file shortened while it is mapped raises
+// EDictionaryError ("Dictionary database PATH changed while it was read").
 //
 // The files are outside input. Every number, offset, length and chunk is
 // checked against the file's size before it is used; a file that does not
@@ -80,8 +84,9 @@ class TDictdDatabase {
 
   // Reads the index into memory and opens the text now. After it, Fold,
   // Lookup, Knows and Read change nothing but the inflated chunks kept
-  // (under a lock of their own), so that many threads may ask them at
-  // once; before it, only one thread at a time.
+  // (under locks of their own, none held while a chunk inflates), so that
+  // many threads may ask them at once; before it, only one thread at a
+  // time.
   void LoadAll();
 
   // The headword as dictd compares it under this database's rules (read from
@@ -108,6 +113,9 @@ class TDictdDatabase {
   void LoadIndex();
   void OpenData();
   TLine ParseLine(std::string_view text, std::uint64_t start);
+  // headword folded as Fold folds it, compared with key, folded already:
+  // below 0, 0 or above 0, as their strings compare.
+  int CompareFolded(std::string_view headword, std::string_view key) const;
   // The index lines whose headword folds to key, in order, each with where
   // it begins.
   std::vector<std::pair<std::string, std::uint64_t>> MatchingLines(std::string_view key);
@@ -115,8 +123,12 @@ class TDictdDatabase {
   // the next begins; the first line that begins at or after at.
   std::string DiskLine(std::uint64_t start, std::uint64_t& next);
   std::uint64_t DiskLineFrom(std::uint64_t at);
-  // The text of one chunk of a dictzip file.
-  std::shared_ptr<const std::string> Chunk(std::size_t chunk);
+  struct TData;
+  struct TChunk;
+  // The gzip header and dictzip's chunk table of the text.
+  void ReadChunkTable(TData& data);
+  // One chunk of a dictzip file, inflated at least to byte need.
+  std::shared_ptr<TChunk> Chunk(std::size_t number, std::size_t need);
 
   std::string indexPath_, dataPath_, name_;
   int diskSearches_;
@@ -128,6 +140,5 @@ class TDictdDatabase {
   std::vector<std::uint32_t> lineStarts_;
   bool allChars_ = false, caseSensitive_ = false;
 
-  struct TData;
   std::unique_ptr<TData> data_;
 };

@@ -219,35 +219,38 @@ bool IsTagLine(std::string_view line) {
 
 }  // namespace
 
-std::vector<std::string> DictdSenses(std::string_view text) {
-  std::vector<std::string> senses;
+namespace {
+
+// Calls take(sense) for each of the entry's senses in order (see
+// DictdSenses), until take returns false.
+template <typename Take>
+void ForEachSense(std::string_view text, Take&& take) {
   // The heading, up to its pronunciations, goes.
   std::string_view rest = text.substr(HeadingEnd(FirstLine(text)));
   bool first = true;
   std::string block;
   std::size_t indent = 0;
   bool quotation = false, note = false;
+  // Whether to go on.
   auto finish = [&] {
+    bool more = true;
     if (!block.empty() && !quotation && !note) {
       std::string_view body = block;
       if (first) body = DropPartOfSpeech(body);
       std::string clean = CleanBlock(body);
-      if (!clean.empty()) senses.push_back(std::move(clean));
+      if (!clean.empty()) more = take(std::move(clean));
     }
     if (!block.empty()) first = false;
     block.clear();
+    return more;
   };
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     const std::size_t lead = line.find_first_not_of(' ');
-    if (lead == std::string_view::npos || line.substr(lead) == "\r") {
-      finish();
-      continue;
-    }
-    if (IsTagLine(line)) {
-      finish();
+    if (lead == std::string_view::npos || line.substr(lead) == "\r" || IsTagLine(line)) {
+      if (!finish()) return;
       continue;
     }
     if (block.empty()) {
@@ -259,13 +262,25 @@ std::vector<std::string> DictdSenses(std::string_view text) {
     block.push_back('\n');
   }
   finish();
+}
+
+}  // namespace
+
+std::vector<std::string> DictdSenses(std::string_view text) {
+  std::vector<std::string> senses;
+  ForEachSense(text, [&](std::string sense) {
+    senses.push_back(std::move(sense));
+    return true;
+  });
   return senses;
 }
 
 std::string DictdGloss(std::string_view text, std::size_t maxWords) {
   std::string gloss;
   std::size_t words = 0;
-  for (const std::string& sense : DictdSenses(text)) {
+  if (maxWords == 0) return gloss;
+  // The senses past the last word taken are not cleaned at all.
+  ForEachSense(text, [&](const std::string& sense) {
     std::size_t at = 0;
     while (at < sense.size() && words < maxWords) {
       const std::size_t space = sense.find(' ', at);
@@ -275,7 +290,7 @@ std::string DictdGloss(std::string_view text, std::size_t maxWords) {
       ++words;
       at = end + 1;
     }
-    if (words >= maxWords) break;
-  }
+    return words < maxWords;
+  });
   return gloss;
 }

@@ -908,16 +908,18 @@ void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::functio
     if (const auto it = allExceptions_.find(scratch); it != allExceptions_.end())
       for (const std::string& base : it->second) f(base);
   }
+  // Asked of every word of a long passage: the endings compared letter by
+  // letter (HasEnding), not by a call.
   auto rules = [&](const auto& table, bool keepS) {
     for (const TRule& rule : table) {
       if (!HasEnding(word, rule.Ending)) continue;
       if (keepS && rule.Ending == "s") continue;
-      scratch.assign(word.substr(0, word.size() - rule.Ending.size()));
+      scratch.assign(word.data(), word.size() - rule.Ending.size());
       scratch.append(rule.Replacement);
       f(scratch);
     }
   };
-  rules(kNounRules, word.ends_with("ss"));
+  rules(kNounRules, word.size() >= 2 && word[word.size() - 2] == 's' && word.back() == 's');
   rules(kVerbRules, false);
   rules(kAdjectiveRules, false);
 }

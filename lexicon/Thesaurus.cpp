@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <unordered_set>
+#include <functional>
 #include <utility>
 
 #include "lexicon/OpenFile.h"
@@ -189,11 +189,31 @@ std::vector<std::string_view> TThesaurus::SynonymViews(std::string_view word) {
   std::vector<std::uint16_t> meanings;
   Meanings(self, meanings);
   std::vector<std::string_view> out;
-  std::unordered_set<std::string_view> seen{self};
+  // The names met so far, the word's own among them, in an open table of
+  // this thread's that is made room in once and emptied as far as it was
+  // used: asked for every word of a long passage, a set of nodes for each
+  // call costs more than the look-up.
+  std::size_t members = 1;
+  for (const std::uint16_t meaning : meanings) members += meaningStarts_[meaning + 1] - meaningStarts_[meaning];
+  std::size_t room = 16;
+  while (room < 2 * members) room *= 2;
+  thread_local std::vector<std::string_view> seen;
+  if (seen.size() < room) seen.resize(room);
+  std::fill(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(room), std::string_view());
+  const auto firstTime = [&](std::string_view name) {
+    for (std::size_t at = std::hash<std::string_view>{}(name) & (room - 1);; at = (at + 1) & (room - 1)) {
+      if (seen[at].data() == nullptr) {
+        seen[at] = name;
+        return true;
+      }
+      if (seen[at] == name) return false;
+    }
+  };
+  firstTime(self);
   for (const std::uint16_t meaning : meanings)
     for (std::uint32_t i = meaningStarts_[meaning]; i < meaningStarts_[meaning + 1]; ++i) {
       const std::string_view name = Name(members_[i]);
-      if (seen.insert(name).second) out.push_back(name);
+      if (firstTime(name)) out.push_back(name);
     }
   return out;
 }

@@ -149,7 +149,9 @@ constexpr double kThesaurusWeight = 1.0;
 constexpr std::size_t kArenaBytes = 64 * 1024;
 // The words that a thread of the gathering takes at a time, neighbours in
 // the alphabet: the threads then read a dictd database's text in places
-// apart, not all waiting on the one chunk that one of them inflates.
+// apart, not all waiting on the one chunk that one of them inflates. At
+// most; fewer words take fewer at a time, at least four stretches a
+// thread, lest one thread gather the last stretch alone.
 constexpr std::size_t kGatherStretch = 16;
 
 bool IsBonus(const TRelation& r) {
@@ -644,14 +646,15 @@ std::uint64_t HashOf(std::string_view word) {
 class TWordSketch {
  public:
   TWordSketch() : bits_(new std::atomic<std::uint64_t>[kWords]()) {}
-  void Add(std::string_view word) {
-    const std::uint64_t h = HashOf(word);
+  void Add(std::string_view word) { AddHash(HashOf(word)); }
+  bool MayHold(std::string_view word) const { return MayHoldHash(HashOf(word)); }
+  // The same by the word's HashOf, for a word asked of more than one.
+  void AddHash(std::uint64_t h) {
     for (const std::size_t b : {h & kMask, (h >> 32) & kMask})
       if ((bits_[b / 64].load(std::memory_order_relaxed) >> (b % 64) & 1) == 0)
         bits_[b / 64].fetch_or(std::uint64_t{1} << (b % 64), std::memory_order_relaxed);
   }
-  bool MayHold(std::string_view word) const {
-    const std::uint64_t h = HashOf(word);
+  bool MayHoldHash(std::uint64_t h) const {
     for (const std::size_t b : {h & kMask, (h >> 32) & kMask})
       if ((bits_[b / 64].load(std::memory_order_relaxed) >> (b % 64) & 1) == 0) return false;
     return true;
@@ -849,7 +852,7 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
         if (options.Signals & kSignalClueWordItself) bases[place] = &Bases(Lower(r.Word));
         if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
       },
-      kGatherStretch);
+      std::clamp<std::size_t>(words.size() / (4 * crew.Size()), 1, kGatherStretch));
   crew.ForEach(batches.size(), [&](std::size_t t) { batches[t].Flush(); });
 }
 
@@ -1287,7 +1290,8 @@ struct TRanking::TPassageItems {
   // Most forms tried are none of a meaning's, and fail the sketches; the
   // token is asked whether it is a framing word only once a form passes.
   void Prepare(TWord& w, std::string_view token, const TFormSet* ranked, const TWordSketch& rankedSketch, unsigned t) {
-    w.IsHead = sketch_.MayHold(token) && phraseHeads_.Find(token) != nullptr;
+    const std::uint64_t tokenHash = HashOf(token);
+    w.IsHead = sketch_.MayHoldHash(tokenHash) && phraseHeads_.Find(token) != nullptr;
     enum { kNotAsked, kAnItem, kNotAnItem } item = kNotAsked;
     // The token's possible base forms that some meaning holds: every form
     // of which it is an inflection. Most words of a long passage have none.
@@ -1295,8 +1299,9 @@ struct TRanking::TPassageItems {
     const std::size_t begin = pool.size();
     bool framed = false;
     ranking_.lexicon_.ForEachPossibleBaseForm(token, [&](std::string_view form) {
-      if (ranked && !w.MayBeClueWord && rankedSketch.MayHold(form) && ranked->Find(form)) w.MayBeClueWord = true;
-      if (item == kNotAnItem || !sketch_.MayHold(form)) return;
+      const std::uint64_t hash = HashOf(form);
+      if (ranked && !w.MayBeClueWord && rankedSketch.MayHoldHash(hash) && ranked->Find(form)) w.MayBeClueWord = true;
+      if (item == kNotAnItem || !sketch_.MayHoldHash(hash)) return;
       if (item == kNotAsked) item = token.size() >= 2 && !IsFramingOrStopWord(token, reversal_) ? kAnItem : kNotAnItem;
       if (item == kNotAnItem) return;
       const std::string_view* held = everyForm_.Find(form);
@@ -1313,7 +1318,7 @@ struct TRanking::TPassageItems {
     w.Begin = static_cast<std::uint32_t>(begin);
     w.Count = static_cast<std::uint16_t>(pool.size() - begin);
     w.Pool = t;
-    if (w.Count != 0 || w.IsHead) metSketch_.Add(token);
+    if (w.Count != 0 || w.IsHead) metSketch_.AddHash(tokenHash);
   }
 
   // The phrases of the previous token and this one that a meaning holds.

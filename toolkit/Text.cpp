@@ -480,9 +480,25 @@ std::string AsciiLowerCase(std::string s) {
   return s;
 }
 
-void AsciiLowerCaseInPlace(std::string& s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+void AsciiLowerCaseInPlace(std::string& s) { AsciiLowerCaseInPlace(s.data(), s.size()); }
+
+void AsciiLowerCaseInPlace(char* text, std::size_t size) {
+  // Eight bytes at a time: a byte below 0x80 whose seven bits, added to
+  // 0x80 - 'A', reach the high bit and, added to 0x80 - 'Z' - 1, do not, is
+  // a capital, and gains 0x20. No sum carries into the next byte.
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull, kLow = 0x7f7f7f7f7f7f7f7full;
+  constexpr std::uint64_t kFromA = 0x3f3f3f3f3f3f3f3full, kPastZ = 0x2525252525252525ull;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    const std::uint64_t seven = word & kLow;
+    const std::uint64_t capitals = (seven + kFromA) & ~(seven + kPastZ) & ~word & kHigh;
+    word |= capitals >> 2;
+    std::memcpy(text + i, &word, 8);
+  }
+  for (; i < size; ++i)
+    if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] + 32);
 }
 
 std::string AnsiLowerCase(std::string s) {

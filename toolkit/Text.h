@@ -16,6 +16,7 @@
 std::string AsciiLowerCase(std::string s);
 // The same on the bytes where they stand, for loops that reuse one buffer.
 void AsciiLowerCaseInPlace(std::string& s);
+void AsciiLowerCaseInPlace(char* text, std::size_t size);
 // Windows-1252 lower-casing: A to Z and the accented capitals.
 std::string AnsiLowerCase(std::string s);
 

@@ -1,14 +1,19 @@
 // The dictd reader on small databases written by the test, plain and
 // dictzip, whole, cut at every length, with bytes flipped and with chunk
-// tables that lie; the GCIDE text cleaning; and the installed GCIDE.
+// tables that lie, read where the system will not map the text and cut
+// while it is mapped; the GCIDE text cleaning; and the installed GCIDE.
 #include "lexicon/Dictd.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <utility>
 
 #include "lexicon/DictdText.h"
 #include "support/DictdFixture.h"
 #include "support/Expect.h"
+#include "support/FaultyReads.h"
 #include "support/TempDir.h"
 
 using ::testing::ElementsAre;
@@ -227,6 +232,90 @@ TEST(Dictd, ChunkTablesThatLie) {
   TDictdDatabase db(w.Index, w.Data);
   EXPECT_THROW_WITH_MESSAGE(db.Lookup("run"), EDictionaryError,
                             "Dictionary database " + w.Data + " is a gzip file without dictzip's chunk table");
+}
+
+// Every word's definitions, or the message of the error that the lookup
+// raised.
+std::vector<std::string> Answers(TDictdDatabase& db) {
+  std::vector<std::string> answers;
+  for (const auto& [headword, text] : kEntries) {
+    std::string answer;
+    try {
+      for (const TDictdEntry& e : db.Lookup(headword)) answer += e.Headword + ": " + e.Text;
+    } catch (const EDictionaryError& e) {
+      answer = e.what();
+    }
+    answers.push_back(answer);
+  }
+  return answers;
+}
+
+// A file system that cannot map the text: it is read at offsets, to the
+// same definitions, and a read that fails is told as such.
+TEST(Dictd, TextReadWhereTheSystemWillNotMapIt) {
+  for (const bool zipped : {false, true}) {
+    SCOPED_TRACE(zipped);
+    TempDir dir;
+    const TWritten w = Write(dir, zipped, 16);
+    TDictdDatabase mapped(w.Index, w.Data);
+    const std::vector<std::string> expected = Answers(mapped);
+    TReadFaults faults;
+    faults.Path = w.Data;
+    faults.RefuseMap = true;
+    {
+      const TFaultyReads reads(faults);
+      TDictdDatabase db(w.Index, w.Data);
+      EXPECT_EQ(Answers(db), expected);
+      EXPECT_EQ(db.Read(0, 5), "fixtu");
+    }
+    // A read error halfway through the file: the words before it are read,
+    // the others fail with the error (all of them for dictzip, whose
+    // trailer is read when the file is opened).
+    faults.FailAt = ReadFile(w.Data).size() / 2;
+    const TFaultyReads reads(faults);
+    TDictdDatabase db(w.Index, w.Data);
+    const std::vector<std::string> answers = Answers(db);
+    int failed = 0;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      if (answers[i] == expected[i]) continue;
+      EXPECT_EQ(answers[i], "Dictionary database " + w.Data + " cannot be read");
+      ++failed;
+    }
+    EXPECT_GT(failed, 0);
+    if (!zipped) {
+      EXPECT_LT(failed, static_cast<int>(answers.size()));
+    }
+  }
+}
+
+// The text shortened by another program once it is mapped, before a byte of
+// it is read: the reader goes on and says so, whether the cut takes the
+// page it reads (a page of zeros takes its place) or leaves zeros at the
+// end of one; a database opened afterwards reads the shorter file as it
+// stands.
+TEST(Dictd, TextCutWhileMappedIsTold) {
+  for (const bool zipped : {false, true}) {
+    TempDir dir;
+    const TWritten w = Write(dir, zipped, 16);
+    const std::string bytes = ReadFile(w.Data);
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{20}, bytes.size() / 2, bytes.size() - 1}) {
+      SCOPED_TRACE(std::to_string(zipped) + " cut at " + std::to_string(cut));
+      WriteFile(w.Data, bytes);
+      TReadFaults faults;
+      faults.Path = w.Data;
+      bool cutOnce = false;
+      faults.AfterMap = [&](const std::string& file) {
+        if (!std::exchange(cutOnce, true)) {
+          ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(cut)), 0);
+        }
+      };
+      const TFaultyReads reads(faults);
+      TDictdDatabase db(w.Index, w.Data);
+      EXPECT_THROW_WITH_MESSAGE(db.Lookup("runner"), EDictionaryError,
+                                "Dictionary database " + w.Data + " changed while it was read");
+      LookUpAll(db, w);
+    }
+  }
 }
 
 TEST(Dictd, IndexLinesThatLieNameTheirByte) {

@@ -88,10 +88,10 @@ TEST(Lexicon, BaseFormsByExceptionsThenRules) {
   }
 }
 
-// The forms that a word may be an inflection of, whether the index holds
-// them or not: the exception lists', and every part's rules whose ending the
-// word has with a letter to spare; a noun in "ss" keeps its "s".
-TEST(Lexicon, PossibleBaseFormsByEveryPartsRules) {
+// Every form a word may be an inflection of, whether or not the index
+// holds it: the word, its exceptions, then each rule whose ending it has
+// (a noun in "ss" is no plural; an ending as long as the word is none).
+TEST(Lexicon, PossibleBaseFormsByEveryExceptionAndRule) {
   TempDir dir;
   WriteLexicon(dir.Path(""), SmallLexicon());
   TLexicon lexicon(dir.Path(""));
@@ -99,16 +99,18 @@ TEST(Lexicon, PossibleBaseFormsByEveryPartsRules) {
     const char* word;
     std::set<std::string> forms;
   } const cases[] = {
+      {"glasses", {"glasses", "glasse", "glass"}},
+      {"glass", {"glass", "glas"}},
+      {"tallest", {"tallest", "tall", "talle"}},
+      {"firemen", {"firemen", "fireman"}},
+      {"men", {"men"}},
+      {"baking", {"baking", "bake", "bak"}},
       {"geese", {"geese", "goose"}},
       {"ran", {"ran", "run"}},
       {"flies", {"flies", "flie", "fly", "fli"}},
-      {"glass", {"glass", "glas"}},  // the verbs' "s" rule alone
-      {"bigger", {"bigger", "bigg", "bigge"}},
-      {"women", {"women", "woman"}},
-      {"men", {"men"}},  // no letter before the ending
-      {"s", {"s"}},
-      {"running", {"running", "runn", "runne"}},
       {"boxes", {"boxes", "boxe", "box"}},
+      {"s", {"s"}},
+      {"", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);

@@ -54,6 +54,20 @@ std::string Utf16File(std::u16string_view text, bool bigEndian) {
 
 TEST(Text, LowerCasings) {
   EXPECT_EQ(AsciiLowerCase("AbZ\xC9@["), "abz\xC9@[");
+  // Every byte, at every place of an eight-byte step and in the tail after
+  // the last: A to Z alone change, and nothing next to them.
+  std::string every;
+  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  for (std::size_t shift = 0; shift < 9; ++shift) {
+    const std::string text = std::string(shift, 'Q') + every + every.substr(0, shift);
+    std::string lowered = text;
+    AsciiLowerCaseInPlace(lowered);
+    ASSERT_EQ(lowered.size(), text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      EXPECT_EQ(static_cast<unsigned char>(lowered[i]), c >= 'A' && c <= 'Z' ? c + 32 : c) << shift << " " << i;
+    }
+  }
   EXPECT_EQ(AnsiLowerCase("AbZ\xC9\xD7\xDE\x8A\x9F"), "abz\xE9\xD7\xFE\x9A\xFF");
 }
 

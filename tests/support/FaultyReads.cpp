@@ -84,12 +84,16 @@ ssize_t FaultyReadAt(int fd, void* buffer, std::size_t size, off_t offset) {
 }
 
 void* FaultyMap(std::size_t size, int fd) {
-  void* bytes = state.System->Map(size, fd);
   std::string path;
   {
     const std::lock_guard lock(state.Lock);
     if (const auto file = state.Open.find(fd); file != state.Open.end()) path = file->second.first;
   }
+  if (!path.empty() && state.Faults.RefuseMap) {
+    errno = ENODEV;
+    return MAP_FAILED;
+  }
+  void* bytes = state.System->Map(size, fd);
   if (bytes != MAP_FAILED && !path.empty() && state.Faults.AfterMap) state.Faults.AfterMap(path);
   return bytes;
 }

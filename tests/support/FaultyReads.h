@@ -1,6 +1,6 @@
 // Reads of files that fail on cue, through the toolkit's read calls: an I/O
-// error at some byte, interrupted and short reads, a file cut after it was
-// mapped; and a count of the opens and closes of the file.
+// error at some byte, interrupted and short reads, a map refused, a file cut
+// after it was mapped; and a count of the opens and closes of the file.
 #pragma once
 
 #include <cerrno>
@@ -22,6 +22,9 @@ struct TReadFaults {
   std::size_t MostPerRead = 0;
   // Every read is interrupted once (EINTR) before it is made.
   bool Interrupt = false;
+  // The system will not map the file (ENODEV), as for a file system that
+  // cannot: it is read instead.
+  bool RefuseMap = false;
   // Called with the path once the file is mapped, before any of its bytes
   // is read: a test cuts the file there.
   std::function<void(const std::string&)> AfterMap;
