@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,9 @@ constexpr std::array<std::string_view, 4> kPartNames = {"noun", "verb", "adj", "
 // The longest line that a data file may hold; WordNet 3.0's longest is
 // under 13,000 bytes.
 constexpr std::size_t kMaxDataLine = 1 << 20;
+// The bytes of a data file read first for a line: WordNet 3.0's lines are
+// shorter but for about one in four hundred.
+constexpr std::size_t kFirstDataRead = 1024;
 // The longest line that an index file may hold.
 constexpr std::size_t kMaxIndexLine = 1 << 16;
 // The searches of an index file made on disk before it is read into memory:
@@ -56,6 +60,29 @@ bool MayHold(const TWordFilter& filter, std::string_view word) {
   return (filter[bit / 64] >> (bit % 64) & 1) != 0;
 }
 
+// A lemma's hash for the index's tables: eight bytes at a time, each mixed
+// in by a multiplication. Its high half is kept beside the line to turn
+// most other lemmas away without reading the index.
+std::uint64_t LemmaHash(std::string_view lemma) {
+  constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = lemma.size() * kMix;
+  std::size_t i = 0;
+  for (; i + 8 <= lemma.size(); i += 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, lemma.data() + i, 8);
+    h = (h ^ chunk) * kMix;
+    h ^= h >> 29;
+  }
+  if (i < lemma.size()) {
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, lemma.data() + i, lemma.size() - i);
+    h = (h ^ chunk) * kMix;
+    h ^= h >> 29;
+  }
+  h *= kMix;
+  return h ^ (h >> 32);
+}
+
 std::string Damaged(const std::string& path, const char* unit, std::size_t where) {
   return "Lexicon file " + path + " is damaged at " + unit + " " + std::to_string(where);
 }
@@ -79,9 +106,10 @@ std::string ReadWhole(const std::string& path) {
   return text;
 }
 
-// Splits on single spaces; runs of spaces give no empty fields.
-std::vector<std::string_view> Fields(std::string_view text) {
-  std::vector<std::string_view> fields;
+// Splits on single spaces into fields (cleared first); runs of spaces give
+// no empty fields.
+void SplitFields(std::string_view text, std::vector<std::string_view>& fields) {
+  fields.clear();
   std::size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && text[i] == ' ') ++i;
@@ -89,6 +117,19 @@ std::vector<std::string_view> Fields(std::string_view text) {
     while (i < text.size() && text[i] != ' ') ++i;
     if (i > start) fields.push_back(text.substr(start, i - start));
   }
+}
+
+std::vector<std::string_view> Fields(std::string_view text) {
+  std::vector<std::string_view> fields;
+  SplitFields(text, fields);
+  return fields;
+}
+
+// The fields of the line that a thread reads now: one vector for each
+// thread, kept from line to line.
+std::vector<std::string_view>& LineFields(std::string_view text) {
+  thread_local std::vector<std::string_view> fields;
+  SplitFields(text, fields);
   return fields;
 }
 
@@ -150,7 +191,10 @@ void SplitGloss(std::string_view gloss, std::string& definition, std::vector<std
       if (examples) examples->emplace_back(gloss.substr(i + 1, end - i - 1));
       i = end == gloss.size() ? end : end + 1;
     } else {
-      definition.push_back(gloss[i++]);
+      const std::size_t quote = gloss.find('"', i);
+      const std::size_t end = quote == std::string_view::npos ? gloss.size() : quote;
+      definition.append(gloss.substr(i, end - i));
+      i = end;
     }
   }
   // The separators that stood between the parts.
@@ -170,6 +214,16 @@ constexpr TRule kVerbRules[] = {{"s", ""},   {"ies", "y"}, {"es", "e"},  {"es", 
                                 {"ed", "e"}, {"ed", ""},   {"ing", "e"}, {"ing", ""}};
 constexpr TRule kAdjectiveRules[] = {{"er", ""}, {"est", ""}, {"er", "e"}, {"est", "e"}};
 
+// Whether word is longer than ending and ends in it: compared from the last
+// letter, which turns away most words at once, each rule's ending being a
+// few letters.
+bool HasEnding(std::string_view word, std::string_view ending) {
+  if (word.size() <= ending.size()) return false;
+  for (std::size_t i = 1; i <= ending.size(); ++i)
+    if (word[word.size() - i] != ending[ending.size() - i]) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string_view PartOfSpeechLabel(TPartOfSpeech pos) {
@@ -177,24 +231,80 @@ std::string_view PartOfSpeechLabel(TPartOfSpeech pos) {
   return labels[static_cast<int>(pos)];
 }
 
+namespace {
+
+// One handle of a data file, held by one reader at a time: taken by setting
+// Busy, without a lock, and let go by clearing it.
+struct alignas(64) TDataHandle {
+  std::atomic<bool> Busy = false;
+  FilePtr File;
+};
+
+// The handles of a data file, so many that each of the threads that read
+// at once mostly holds one of its own.
+constexpr unsigned kDataHandles = 16;
+
+// The handle that this thread tries first.
+unsigned OwnDataHandle() {
+  static std::atomic<unsigned> next = 0;
+  thread_local const unsigned own = next.fetch_add(1, std::memory_order_relaxed) % kDataHandles;
+  return own;
+}
+
+// The lemma lines of one piece of an index file read into memory, found by
+// their lemmas' hashes (LemmaHash): an open table of 2^Bits slots, at most
+// half of them taken, the hash's low bits its first slot. A slot holds the
+// place (from 1) of a line among the piece's lemma lines in its low Bits
+// bits, and above them as many of the high bits of its lemma's hash as
+// fit; 0 when empty. A piece's table is made on the thread that checks it.
+struct TLemmaTable {
+  // The piece's first lemma, and the place of its line among all the index's.
+  std::string_view FirstLemma;
+  std::uint32_t FirstLine = 0;
+  unsigned Bits = 2;
+  std::vector<std::uint32_t> Slots;
+
+  std::uint32_t Tag(std::uint64_t hash) const { return static_cast<std::uint32_t>(hash >> 32 >> Bits << Bits); }
+
+  // Takes in the lemmas of the lines that start in text at lines.
+  void Fill(std::string_view text, const std::vector<std::uint32_t>& lines) {
+    while ((std::size_t{1} << Bits) < 2 * lines.size()) ++Bits;
+    Slots.assign(std::size_t{1} << Bits, 0);
+    const std::size_t mask = Slots.size() - 1;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string_view rest = text.substr(lines[i]);
+      const std::uint64_t hash = LemmaHash(rest.substr(0, rest.find(' ')));
+      std::size_t at = hash & mask;
+      while (Slots[at] != 0) at = (at + 1) & mask;
+      Slots[at] = Tag(hash) | static_cast<std::uint32_t>(i + 1);
+    }
+  }
+};
+
+}  // namespace
+
 struct TLexicon::TPart {
   TPartOfSpeech Pos;
   std::string IndexPath, DataPath, ExceptionPath;
   bool IndexLoaded = false;
   TFileBytes IndexText;
-  // Each lemma line: where it starts in IndexText and its line number.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> Lines;
+  // Where each lemma line starts in IndexText. A line's number is counted
+  // only when it proves damaged.
+  std::vector<std::uint32_t> Lines;
+  // The pieces' tables of their lemmas, in the lemmas' order; none is empty.
+  std::vector<TLemmaTable> Tables;
   bool ExceptionsLoaded = false;
   std::unordered_map<std::string, std::vector<std::string>> Exceptions;
   // A bit for each of its inflected forms, by its hash (AddToFilter).
   TWordFilter ExceptionFilter = {};
   // The data file, read a line at a time. Many threads may ask for synsets
-  // at once: each takes a handle of its own from Data (under DataMutex), or
-  // opens one more when none is free, and gives it back once read.
+  // at once: each takes a handle of Data (opening its file the first time),
+  // or opens one of its own when all are held. The first opening, under
+  // DataMutex, gives DataSize.
   std::mutex DataMutex;
-  bool DataOpened = false;
-  std::vector<FilePtr> Data;
+  std::atomic<bool> DataOpened = false;
   std::uintmax_t DataSize = 0;
+  std::array<TDataHandle, kDataHandles> Data;
   // Before the index is read into memory: the file, searched by halves on
   // disk, and the line last found there.
   FilePtr Index;
@@ -248,7 +358,11 @@ namespace {
 // damaged (0 for none), and what the pieces before it decide: its first
 // line that begins with a space (0 for none), its first and last lemmas.
 struct TIndexPiece {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> Lines;
+  std::vector<std::uint32_t> Lines;
+  // The number of the first lemma line.
+  std::size_t FirstLemmaLine = 0;
+  // Its lemmas by their hashes.
+  TLemmaTable Table;
   std::size_t LineCount = 0;
   std::size_t Damaged = 0;
   std::size_t FirstLicence = 0;
@@ -281,9 +395,9 @@ TIndexPiece CheckIndexPiece(std::string_view all, std::size_t from, std::size_t 
         piece.Damaged = number;
         break;
       }
-      if (piece.Lines.empty()) piece.FirstLemma = lemma;
+      if (piece.Lines.empty()) piece.FirstLemma = lemma, piece.FirstLemmaLine = number;
       previous = lemma;
-      piece.Lines.emplace_back(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(number));
+      piece.Lines.push_back(static_cast<std::uint32_t>(start));
     } else {
       if (!line.empty() && piece.FirstLicence == 0) piece.FirstLicence = number;
       // A blank line, or a licence line below the first lemma.
@@ -296,6 +410,10 @@ TIndexPiece CheckIndexPiece(std::string_view all, std::size_t from, std::size_t 
   }
   piece.LineCount = number;
   piece.LastLemma = previous;
+  if (piece.Damaged == 0 && !piece.Lines.empty()) {
+    piece.Table.FirstLemma = piece.FirstLemma;
+    piece.Table.Fill(all, piece.Lines);
+  }
   return piece;
 }
 
@@ -344,22 +462,26 @@ void TLexicon::LoadIndex(TPart& part) {
   // first lemma must stand above the last of those.
   std::size_t lineCount = 0;
   for (const TIndexPiece& piece : pieces) lineCount += piece.Lines.size();
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;
+  std::vector<std::uint32_t> lines;
   lines.reserve(lineCount);
+  std::vector<TLemmaTable> tables;
   std::string_view previous;
   std::size_t before = 0;
-  for (const TIndexPiece& piece : pieces) {
+  for (TIndexPiece& piece : pieces) {
     std::size_t damaged = piece.Damaged;
     const auto earlier = [&](std::size_t number) {
       if (number != 0 && (damaged == 0 || number < damaged)) damaged = number;
     };
     if (!lines.empty()) {
       earlier(piece.FirstLicence);
-      if (!piece.Lines.empty() && piece.FirstLemma <= previous) earlier(piece.Lines.front().second);
+      if (!piece.Lines.empty() && piece.FirstLemma <= previous) earlier(piece.FirstLemmaLine);
     }
     if (damaged != 0) throw ELexiconDamaged(Damaged(part.IndexPath, "line", before + damaged));
-    for (const auto& [start, number] : piece.Lines)
-      lines.emplace_back(start, static_cast<std::uint32_t>(before + number));
+    if (!piece.Lines.empty()) {
+      piece.Table.FirstLine = static_cast<std::uint32_t>(lines.size());
+      tables.push_back(std::move(piece.Table));
+    }
+    lines.insert(lines.end(), piece.Lines.begin(), piece.Lines.end());
     if (!piece.Lines.empty()) previous = piece.LastLemma;
     before += piece.LineCount;
   }
@@ -368,6 +490,7 @@ void TLexicon::LoadIndex(TPart& part) {
   if (lines.empty()) throw ELexiconDamaged(Damaged(part.IndexPath, "line", before + 1));
   part.IndexText = std::move(text);
   part.Lines = std::move(lines);
+  part.Tables = std::move(tables);
   part.IndexLoaded = true;
 }
 
@@ -385,8 +508,8 @@ void TLexicon::ForEachLemma(const std::function<void(std::string_view lemma, TPa
     TPart& part = Part(static_cast<TPartOfSpeech>(p));
     LoadIndex(part);
     const std::string_view text = part.IndexText.View();
-    for (const auto& line : part.Lines) {
-      const std::string_view rest = text.substr(line.first);
+    for (const std::uint32_t start : part.Lines) {
+      const std::string_view rest = text.substr(start);
       f(rest.substr(0, rest.find(' ')), part.Pos);
     }
   }
@@ -464,7 +587,7 @@ std::string ReadToBreak(std::FILE* file, const std::string& path, std::uintmax_t
 
 }  // namespace
 
-std::string_view TLexicon::FindIndexLine(TPart& part, std::string_view lemma, std::size_t& lineNumber) {
+std::string_view TLexicon::FindIndexLine(TPart& part, std::string_view lemma) {
   if (!part.IndexLoaded && !part.Index) part.Index = OpenRegular(part.IndexPath, part.IndexSize);
   if (!part.IndexLoaded && part.IndexSize > diskSearchAbove_ && part.DiskSearches < kDiskSearches) {
     ++part.DiskSearches;
@@ -518,8 +641,6 @@ std::string_view TLexicon::FindIndexLine(TPart& part, std::string_view lemma, st
       if (found == lemma && !licence) {
         part.DiskLine = std::move(line);
         part.DiskLineStart = start;
-        // Counted only when the line proves damaged.
-        lineNumber = 0;
         return part.DiskLine;
       }
       if (licence || found < lemma) {
@@ -533,32 +654,52 @@ std::string_view TLexicon::FindIndexLine(TPart& part, std::string_view lemma, st
     return {};
   }
   LoadIndex(part);
-  const std::string_view text = part.IndexText.View();
-  auto lemmaAt = [&](std::uint32_t at) {
-    const std::string_view rest = text.substr(at);
-    return rest.substr(0, rest.find(' '));
-  };
-  const auto it = std::lower_bound(part.Lines.begin(), part.Lines.end(), lemma,
-                                   [&](const auto& line, std::string_view key) { return lemmaAt(line.first) < key; });
-  if (it == part.Lines.end() || lemmaAt(it->first) != lemma) return {};
-  lineNumber = it->second;
-  const std::string_view rest = text.substr(it->first);
+  const std::size_t at = LineOf(part, lemma, LemmaHash(lemma));
+  if (at == kNoLine) return {};
+  const std::string_view rest = part.IndexText.View().substr(part.Lines[at]);
   return rest.substr(0, rest.find('\n'));
 }
 
-bool TLexicon::InIndex(TPart& part, std::string_view lemma) {
-  std::size_t number = 0;
-  return !lemma.empty() && !FindIndexLine(part, lemma, number).empty();
+std::size_t TLexicon::LineOf(const TPart& part, std::string_view lemma, std::uint64_t hash) {
+  // The piece whose lemmas lemma stands among: the last that begins no
+  // higher.
+  const auto after = std::upper_bound(part.Tables.begin(), part.Tables.end(), lemma,
+                                      [](std::string_view key, const TLemmaTable& t) { return key < t.FirstLemma; });
+  if (after == part.Tables.begin()) return kNoLine;
+  const TLemmaTable& table = *std::prev(after);
+  const std::string_view text = part.IndexText.View();
+  const std::size_t mask = table.Slots.size() - 1;
+  const std::uint32_t tag = table.Tag(hash);
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint32_t slot = table.Slots[at];
+    if (slot == 0) return kNoLine;
+    if ((slot & ~mask) != tag) continue;
+    const std::size_t line = table.FirstLine + (slot & mask) - 1;
+    // A lemma runs up to its line's first space.
+    const std::string_view rest = text.substr(part.Lines[line]);
+    if (rest.size() > lemma.size() && rest[lemma.size()] == ' ' && rest.starts_with(lemma))
+      return lemma.find(' ') == std::string_view::npos ? line : kNoLine;
+  }
 }
 
-TLexicon::TIndexEntry TLexicon::ParseIndexLine(TPart& part, std::string_view line, std::string_view lemma,
-                                               std::size_t lineNumber) {
+bool TLexicon::InIndex(TPart& part, std::string_view lemma) {
+  if (lemma.empty()) return false;
+  if (part.IndexLoaded) return LineOf(part, lemma, LemmaHash(lemma)) != kNoLine;
+  return !FindIndexLine(part, lemma).empty();
+}
+
+TLexicon::TIndexEntry TLexicon::ParseIndexLine(TPart& part, std::string_view line, std::string_view lemma) {
   // lemma pos synset_cnt p_cnt [ptr_symbol...] sense_cnt tagsense_cnt
   // synset_offset [synset_offset...]
-  const std::vector<std::string_view> f = Fields(line);
+  const std::vector<std::string_view>& f = LineFields(line);
+  // The line's number, counted only once it proves damaged: a line of the
+  // index in memory, or the one last found on disk.
   auto damaged = [&] {
-    const std::size_t number =
-        lineNumber ? lineNumber : LineNumberAt(part.Index.get(), part.IndexPath, part.DiskLineStart);
+    const std::string_view text = part.IndexText.View();
+    const std::less<const char*> before;
+    const std::size_t number = !before(line.data(), text.data()) && before(line.data(), text.data() + text.size())
+                                   ? 1 + static_cast<std::size_t>(std::count(text.data(), line.data(), '\n'))
+                                   : LineNumberAt(part.Index.get(), part.IndexPath, part.DiskLineStart);
     return ELexiconDamaged(Damaged(part.IndexPath, "line", number));
   };
   unsigned long synsets = 0, pointers = 0, senses = 0, tagged = 0;
@@ -584,57 +725,77 @@ TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
                              std::vector<std::pair<TPartOfSpeech, std::uint32_t>>* hypernyms,
                              std::vector<TPointer>* linked) {
   auto damaged = [&] { return ELexiconDamaged(Damaged(part.DataPath, "byte", offset)); };
-  std::string line;
+  // The line: in chunk when the first read holds it, as most do, else
+  // gathered in longer.
+  std::string_view line;
+  std::string longer;
   char chunk[4096];
-  FilePtr file;
-  std::uintmax_t size = 0;
-  {
+  if (!part.DataOpened.load(std::memory_order_acquire)) {
     const std::lock_guard lock(part.DataMutex);
-    if (!part.DataOpened) {
-      part.Data.push_back(OpenRegular(part.DataPath, part.DataSize));
-      part.DataOpened = true;
-    }
-    size = part.DataSize;
-    if (!part.Data.empty()) {
-      file = std::move(part.Data.back());
-      part.Data.pop_back();
+    if (!part.DataOpened.load(std::memory_order_relaxed)) {
+      part.Data[0].File = OpenRegular(part.DataPath, part.DataSize);
+      part.DataOpened.store(true, std::memory_order_release);
     }
   }
+  std::uintmax_t size = part.DataSize;
+  TDataHandle* held = nullptr;
+  for (unsigned i = 0, own = OwnDataHandle(); i < kDataHandles && !held; ++i) {
+    TDataHandle& handle = part.Data[(own + i) % kDataHandles];
+    if (!handle.Busy.load(std::memory_order_relaxed) && !handle.Busy.exchange(true, std::memory_order_acquire))
+      held = &handle;
+  }
+  struct TLetGo {
+    TDataHandle* Handle;
+    ~TLetGo() {
+      if (Handle) Handle->Busy.store(false, std::memory_order_release);
+    }
+  } letGo{held};
+  FilePtr own;
+  std::FILE* file = held ? held->File.get() : nullptr;
   if (!file) {
     std::uintmax_t opened = 0;
-    file = OpenRegular(part.DataPath, opened);
+    FilePtr opening = OpenRegular(part.DataPath, opened);
     size = std::min(size, opened);
+    file = opening.get();
+    (held ? held->File : own) = std::move(opening);
   }
   {
     if (offset >= size) throw damaged();
     // Read at the place itself, not through the stream's buffer: one call
-    // for most lines, where a seek and a read would take two.
+    // for most lines, where a seek and a read would take two. The first
+    // read is short: few lines are longer.
+    std::size_t limit = kFirstDataRead;
     for (;;) {
-      const std::size_t want = std::min<std::uintmax_t>(sizeof chunk, size - offset - line.size());
+      const std::size_t want = std::min<std::uintmax_t>(limit, size - offset - longer.size());
       if (want == 0) throw damaged();  // no line end before the file's end
       ssize_t read = 0;
-      do read = ::pread(fileno(file.get()), chunk, want, static_cast<off_t>(offset + line.size()));
+      do read = ::pread(fileno(file), chunk, want, static_cast<off_t>(offset + longer.size()));
       while (read < 0 && errno == EINTR);
       if (read <= 0) throw damaged();
       const std::size_t got = static_cast<std::size_t>(read);
       const void* end = std::memchr(chunk, '\n', got);
       if (end) {
-        line.append(chunk, static_cast<const char*>(end) - chunk);
+        const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(end) - chunk);
+        if (longer.empty()) {
+          line = std::string_view(chunk, length);
+        } else {
+          longer.append(chunk, length);
+          line = longer;
+        }
         break;
       }
-      line.append(chunk, got);
-      if (line.size() > kMaxDataLine) throw damaged();
+      longer.append(chunk, got);
+      if (longer.size() > kMaxDataLine) throw damaged();
+      limit = sizeof chunk;
     }
-    const std::lock_guard lock(part.DataMutex);
-    part.Data.push_back(std::move(file));
   }
   // synset_offset lex_filenum ss_type w_cnt word lex_id [word lex_id...]
   // p_cnt [ptr...] [frames...] | gloss
   const std::size_t bar = line.find(" | ");
-  const bool emptyGloss = bar == std::string::npos && line.size() >= 2 && line.compare(line.size() - 2, 2, " |") == 0;
-  if (bar == std::string::npos && !emptyGloss) throw damaged();
-  const std::string_view head = std::string_view(line).substr(0, emptyGloss ? line.size() - 2 : bar);
-  const std::vector<std::string_view> f = Fields(head);
+  const bool emptyGloss = bar == std::string_view::npos && line.ends_with(" |");
+  if (bar == std::string_view::npos && !emptyGloss) throw damaged();
+  const std::string_view head = line.substr(0, emptyGloss ? line.size() - 2 : bar);
+  const std::vector<std::string_view>& f = LineFields(head);
   unsigned long value = 0, words = 0, pointers = 0;
   TSynset synset;
   if (f.size() < 4 || !ParseNumber(f[0], 10, 8, value) || value != offset || f[0].size() != 8 ||
@@ -682,7 +843,7 @@ TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
       if (f[k] != "+" || !ParseNumber(f[k + 1], 10, 2, value) || !ParseNumber(f[k + 2], 16, 2, value)) throw damaged();
   }
   if (!emptyGloss) {
-    std::string_view gloss = std::string_view(line).substr(bar + 3);
+    std::string_view gloss = line.substr(bar + 3);
     while (!gloss.empty() && (gloss.back() == ' ' || gloss.back() == '\r')) gloss.remove_suffix(1);
     SplitGloss(gloss, synset.Gloss, &synset.Examples);
   }
@@ -692,7 +853,7 @@ TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
 namespace {
 
 // Calls add with the exception list's forms, the word, and the rules'
-// forms, in that order.
+// forms, in that order, each as a view that holds until add returns.
 template <typename Add>
 void ForEachForm(const std::string& w, TPartOfSpeech pos,
                  const std::unordered_map<std::string, std::vector<std::string>>& exceptions, const TWordFilter& filter,
@@ -709,13 +870,14 @@ void ForEachForm(const std::string& w, TPartOfSpeech pos,
     case TPartOfSpeech::Adverb: break;
   }
   // A noun ending in "ss" is no plural ("glass", not "glas").
-  const bool keepS = pos == TPartOfSpeech::Noun && w.size() >= 2 && w.compare(w.size() - 2, 2, "ss") == 0;
+  const bool keepS = pos == TPartOfSpeech::Noun && w.ends_with("ss");
+  std::string form;
   for (const TRule& rule : rules) {
-    if (w.size() <= rule.Ending.size() ||
-        w.compare(w.size() - rule.Ending.size(), rule.Ending.size(), rule.Ending) != 0)
-      continue;
+    if (!HasEnding(w, rule.Ending)) continue;
     if (keepS && rule.Ending == "s") continue;
-    add(w.substr(0, w.size() - rule.Ending.size()) + std::string(rule.Replacement));
+    form.assign(w, 0, w.size() - rule.Ending.size());
+    form.append(rule.Replacement);
+    add(std::string_view(form));
   }
 }
 
@@ -746,18 +908,11 @@ void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::functio
     if (const auto it = allExceptions_.find(scratch); it != allExceptions_.end())
       for (const std::string& base : it->second) f(base);
   }
-  // Asked of every word of a long passage: the endings, of a few letters,
-  // compared letter by letter rather than by a call.
-  const auto endsIn = [&](std::string_view ending) {
-    if (word.size() <= ending.size()) return false;
-    const char* const tail = word.data() + (word.size() - ending.size());
-    for (std::size_t i = 0; i < ending.size(); ++i)
-      if (tail[i] != ending[i]) return false;
-    return true;
-  };
+  // Asked of every word of a long passage: the endings compared letter by
+  // letter (HasEnding), not by a call.
   auto rules = [&](const auto& table, bool keepS) {
     for (const TRule& rule : table) {
-      if (!endsIn(rule.Ending)) continue;
+      if (!HasEnding(word, rule.Ending)) continue;
       if (keepS && rule.Ending == "s") continue;
       scratch.assign(word.data(), word.size() - rule.Ending.size());
       scratch.append(rule.Replacement);
@@ -780,25 +935,35 @@ std::string TLexicon::Signature() {
   return signature;
 }
 
-std::vector<std::string> TLexicon::BaseForms(std::string_view word, TPartOfSpeech pos) {
-  const std::string w = Normalized(word);
-  std::vector<std::string> forms;
-  if (w.empty()) return forms;
+void TLexicon::AddBaseForms(const std::string& w, TPartOfSpeech pos, std::vector<std::string>& forms) {
   TPart& part = Part(pos);
-  auto add = [&](std::string form) {
-    if (std::find(forms.begin(), forms.end(), form) == forms.end() && InIndex(part, form))
-      forms.push_back(std::move(form));
+  // The forms that this part's index holds and an earlier part's gave.
+  const std::size_t earlier = forms.size();
+  std::vector<std::string> again;
+  auto add = [&](std::string_view form) {
+    const auto own = forms.begin() + static_cast<std::ptrdiff_t>(earlier);
+    if (std::find(own, forms.end(), form) != forms.end() ||
+        std::find(again.begin(), again.end(), form) != again.end() || !InIndex(part, form))
+      return;
+    if (std::find(forms.begin(), own, form) != own) again.emplace_back(form);
+    else forms.emplace_back(form);
   };
   LoadExceptions(part);
   ForEachForm(w, pos, part.Exceptions, part.ExceptionFilter, add);
+}
+
+std::vector<std::string> TLexicon::BaseForms(std::string_view word, TPartOfSpeech pos) {
+  const std::string w = Normalized(word);
+  std::vector<std::string> forms;
+  if (!w.empty()) AddBaseForms(w, pos, forms);
   return forms;
 }
 
 std::vector<std::string> TLexicon::BaseForms(std::string_view word) {
+  const std::string w = Normalized(word);
   std::vector<std::string> forms;
-  for (int p = 0; p < 4; ++p)
-    for (std::string& form : BaseForms(word, static_cast<TPartOfSpeech>(p)))
-      if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
+  if (!w.empty())
+    for (int p = 0; p < 4; ++p) AddBaseForms(w, static_cast<TPartOfSpeech>(p), forms);
   return forms;
 }
 
@@ -814,9 +979,8 @@ void TLexicon::ForEachIndexEntry(std::string_view word, Visit&& visit) {
     const auto pos = static_cast<TPartOfSpeech>(p);
     TPart& part = Part(pos);
     for (const std::string& lemma : BaseForms(word, pos)) {
-      std::size_t lineNumber = 0;
-      const std::string_view line = FindIndexLine(part, lemma, lineNumber);
-      visit(pos, part, lemma, ParseIndexLine(part, line, lemma, lineNumber));
+      const std::string_view line = FindIndexLine(part, lemma);
+      visit(pos, part, lemma, ParseIndexLine(part, line, lemma));
     }
   }
 }

@@ -4,10 +4,11 @@
 // library and knows nothing of puzzles.
 //
 // The files are read lazily: an index file is read into memory the first
-// time many words are asked of its part of speech (one sorted table of its
-// lines, searched by halves; the first few words of a large file are searched
-// by halves on disk), an exception list likewise, and a data file is read a
-// line at a time at the byte offsets that the index gives.
+// time many words are asked of its part of speech (a table of its lines,
+// and for each piece of the file checked on a thread of its own a table of
+// its lemmas by their hashes; the first few words of a large file are
+// searched by halves on disk), an exception list likewise, and a data file
+// is read a line at a time at the byte offsets that the index gives.
 //
 // The files are outside input. Every field, count and offset is checked
 // before it is used; a file that does not hold what the format says raises
@@ -122,9 +123,9 @@ class TLexicon {
   // Reads every index file and exception list into memory now. After it,
   // BaseForms, Knows, Lookup, TaggedSenseCount, SenseSynsets, SenseCount,
   // ReadLinked and ForEachPossibleBaseForm read no more than the data files
-  // (under a lock of their own) and change nothing else, so that many
-  // threads may ask them at once; before it, and the other calls at any
-  // time, only one thread at a time.
+  // (each reader holding a handle of its own) and change nothing else, so
+  // that many threads may ask them at once; before it, and the other calls
+  // at any time, only one thread at a time.
   void LoadAll();
   // Reads one part of speech's index file into memory now, as LoadAll
   // does; LoadExceptionLists reads every exception list and joins them.
@@ -194,9 +195,17 @@ class TLexicon {
   void LoadExceptions(TPart& part);
   void LoadAllExceptions();
   // The index line of lemma, or an empty view.
-  std::string_view FindIndexLine(TPart& part, std::string_view lemma, std::size_t& lineNumber);
+  std::string_view FindIndexLine(TPart& part, std::string_view lemma);
+  // In an index read into memory: the place in its lines of lemma's, whose
+  // LemmaHash is hash, or kNoLine.
+  static constexpr std::size_t kNoLine = ~std::size_t{0};
+  static std::size_t LineOf(const TPart& part, std::string_view lemma, std::uint64_t hash);
   bool InIndex(TPart& part, std::string_view lemma);
-  TIndexEntry ParseIndexLine(TPart& part, std::string_view line, std::string_view lemma, std::size_t lineNumber);
+  // Adds to forms the base forms of w (lower case, underscores for spaces,
+  // not empty) in one part of speech that forms does not hold yet.
+  void AddBaseForms(const std::string& w, TPartOfSpeech pos, std::vector<std::string>& forms);
+  // line: as FindIndexLine gave it.
+  TIndexEntry ParseIndexLine(TPart& part, std::string_view line, std::string_view lemma);
   // Calls visit(pos, part, lemma, entry) for the index entry of each base
   // form of word, in every part of speech in turn.
   template <typename Visit>

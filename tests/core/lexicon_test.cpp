@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -106,6 +107,8 @@ TEST(Lexicon, PossibleBaseFormsByEveryExceptionAndRule) {
       {"baking", {"baking", "bake", "bak"}},
       {"geese", {"geese", "goose"}},
       {"ran", {"ran", "run"}},
+      {"flies", {"flies", "flie", "fly", "fli"}},
+      {"boxes", {"boxes", "boxe", "box"}},
       {"s", {"s"}},
       {"", {}},
   };
@@ -176,6 +179,45 @@ TEST(Lexicon, CutAtEveryLengthOrWithBytesChangedReadsOrSaysWhereItIsDamaged) {
       }
     }
     WriteFile(path, good);
+  }
+}
+
+// A data line is read a piece at a time: a long one comes whole, however
+// many reads it takes, and one cut anywhere is damage at its own offset.
+TEST(Lexicon, ADataLineLongerThanAReadComesWholeOrIsDamage) {
+  TempDir dir;
+  const std::string base = dir.Path("");
+  TFixtureLexicon fixture = SmallLexicon();
+  std::map<std::string, std::string> glosses;
+  for (const auto& [word, length] :
+       std::vector<std::pair<std::string, std::size_t>>{{"longish", 1100}, {"longest", 9000}}) {
+    std::string gloss;
+    while (gloss.size() < length) gloss += word + " " + std::to_string(gloss.size()) + " ";
+    gloss.pop_back();
+    glosses[word] = gloss;
+    fixture.Lemmas.push_back({word, 'n', 0, {static_cast<int>(fixture.Synsets.size())}});
+    fixture.Synsets.push_back({'n', {word}, {}, gloss + "; \"the end\""});
+  }
+  WriteLexicon(base, fixture);
+  for (const auto& [word, gloss] : glosses) {
+    SCOPED_TRACE(word);
+    const std::vector<TSense> senses = TLexicon(base).Lookup(word);
+    ASSERT_EQ(senses.size(), 1u);
+    EXPECT_EQ(senses[0].Gloss, gloss);
+    EXPECT_THAT(senses[0].Examples, ElementsAre("the end"));
+  }
+  const std::string data = ReadFile(base + "data.noun");
+  const std::size_t start = data.rfind('\n', data.find(" longest ")) + 1;
+  const std::size_t end = data.find('\n', start);
+  for (const std::size_t cut : {start + 10, start + 1023, start + 1024, start + 1025, start + 5000, end}) {
+    SCOPED_TRACE(cut - start);
+    WriteFile(base + "data.noun", data.substr(0, cut));
+    try {
+      TLexicon(base).Lookup("longest");
+      ADD_FAILURE() << "no damage found";
+    } catch (const ELexiconDamaged& e) {
+      EXPECT_EQ(e.what(), "Lexicon file " + base + "data.noun is damaged at byte " + std::to_string(start));
+    }
   }
 }
 
@@ -354,6 +396,42 @@ TEST(Lexicon, AnIndexCheckedInPiecesIsDamagedWhereOnePassFindsIt) {
       } catch (const ELexiconDamaged& e) {
         EXPECT_EQ(e.what(), c.outcome);
       }
+    }
+  }
+}
+
+// An index read into memory finds its lemmas by their hashes, each piece's
+// in a table of its own: however it is cut, every lemma is found with its
+// own line, and a word beside one (a letter short, one more, before the
+// first, after the last) is not.
+TEST(Lexicon, AnIndexInPiecesFindsEveryLemmaAndNothingBesideThem) {
+  TempDir dir;
+  const std::string base = dir.Path("");
+  const TFixtureLexicon fixture = ManyNouns();
+  WriteLexicon(base, fixture);
+  std::set<std::string> nouns;
+  std::map<std::string, std::size_t> synsets;
+  for (const TFixtureLemma& lemma : fixture.Lemmas) {
+    if (lemma.Pos == 'n') nouns.insert(lemma.Lemma);
+    synsets[lemma.Lemma] += lemma.Synsets.size();
+  }
+  std::vector<std::string> words = {"a", "zzz", "w", "w30", "w299_"};
+  for (const std::string& noun : nouns) {
+    words.push_back(noun);
+    words.push_back(noun + "0");
+    words.push_back(noun.substr(0, noun.size() - 1));
+  }
+  const std::size_t size = ReadFile(base + "index.noun").size();
+  for (const std::size_t pieceBytes : {std::size_t{1}, size / 15, size / 6, size / 2, size}) {
+    SCOPED_TRACE(pieceBytes);
+    TLexicon lexicon(base, TLexicon::kDiskSearchAbove, pieceBytes);
+    lexicon.LoadAll();
+    for (const std::string& word : words) {
+      SCOPED_TRACE(word);
+      const bool known = nouns.count(word) != 0;
+      EXPECT_EQ(lexicon.BaseForms(word, TPartOfSpeech::Noun), known ? std::vector{word} : std::vector<std::string>{});
+      // The entry read is the word's own: another's would be damage.
+      EXPECT_EQ(lexicon.SenseSynsets(word).size(), synsets[word]);
     }
   }
 }
