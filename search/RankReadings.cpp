@@ -134,19 +134,8 @@ void TRanking::ScoreReadings(std::string_view passage, std::vector<TRankedWord>&
   }
 }
 
-namespace {
-
-// Runs work(i) for every i below count on the crew, a stretch of them at a
-// time.
-template <typename F>
-void InStretches(TThreadCrew& crew, std::size_t count, F&& work) {
-  constexpr std::size_t kEach = 64;
-  crew.ForEach((count + kEach - 1) / kEach, [&](std::size_t k) {
-    for (std::size_t i = k * kEach; i < std::min(count, (k + 1) * kEach); ++i) work(i);
-  });
-}
-
-}  // namespace
+// The steps below take so many words at a time on the crew.
+constexpr std::size_t kWordsAtATime = 64;
 
 void TRanking::RankedForms(const std::vector<std::string>& words, const TBasesOf& bases,
                            std::deque<std::string>& lowered, TThreadCrew& crew, TFormSet& forms) {
@@ -157,7 +146,7 @@ void TRanking::RankedForms(const std::vector<std::string>& words, const TBasesOf
     if (std::any_of(words[i].begin(), words[i].end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
       lowerCased[i] = &lowered.emplace_back(AsciiLowerCase(words[i]));
   }
-  InStretches(crew, words.size(), [&](std::size_t i) {
+  crew.ForEachInStretches(words.size(), kWordsAtATime, [&](std::size_t i, unsigned) {
     for (const std::string& base : *bases[i]) forms.Insert(base);
     forms.Insert(*lowerCased[i]);
   });
@@ -174,7 +163,7 @@ void TRanking::ClueWordForms(const std::vector<std::string_view>& clueWords, TTh
     at[i] = forms.Words.size();
     forms.Words.append(clueWords[i]);
   }
-  InStretches(crew, clueWords.size(), [&](std::size_t i) {
+  crew.ForEachInStretches(clueWords.size(), kWordsAtATime, [&](std::size_t i, unsigned) {
     const std::string_view token = std::string_view(forms.Words).substr(at[i], clueWords[i].size());
     forms.Forms.Insert(token);
     for (const std::string& base : Bases(std::string(token))) forms.Forms.Insert(base);
@@ -195,7 +184,8 @@ void TRanking::PutClueWordsLast(const TClueForms& clueForms, std::vector<TRanked
   // Which words are clue words, found on the crew; those (few) set aside,
   // the others moved up in their order.
   std::vector<char> last(ranked.size());
-  InStretches(crew, ranked.size(), [&](std::size_t i) { last[i] = isClueWord(ranked[i]); });
+  crew.ForEachInStretches(ranked.size(), kWordsAtATime,
+                          [&](std::size_t i, unsigned) { last[i] = isClueWord(ranked[i]); });
   std::vector<TRankedWord> clueWords;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < ranked.size(); ++i) {

@@ -729,20 +729,6 @@ unsigned ThreadsFor(const TRankOptions& options, std::size_t words) {
   return static_cast<unsigned>(std::max<std::size_t>(1, std::min(wanted, words / kWordsEach)));
 }
 
-// Runs work(i, t) for every i below count on the crew, each thread (number
-// t) taking the next stretch of each i as it comes free: one i at a time
-// for the ranked words, whose work is long, and many at a time for a
-// passage's words, whose work is short, lest the threads queue at the
-// counter.
-template <typename F>
-void ForEachOnCrew(TThreadCrew& crew, std::size_t count, F&& work, std::size_t each = 1) {
-  std::atomic<std::size_t> next{0};
-  crew.Run([&](unsigned t) {
-    for (std::size_t from; (from = next.fetch_add(each)) < count;)
-      for (std::size_t i = from; i < std::min(count, from + each); ++i) work(i, t);
-  });
-}
-
 }  // namespace
 
 // Each word's meanings are held only while they are read: a long passage
@@ -830,30 +816,28 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
   // Each thread's forms go to the set a batch at a time.
   std::vector<TSharedSet<std::string_view>::TBatch> batches(crew.Size(),
                                                             TSharedSet<std::string_view>::TBatch(reached.Forms));
-  ForEachOnCrew(
-      crew, words.size(),
-      [&](std::size_t i, unsigned t) {
-        const std::size_t place = order[i];
-        TRankedWord& r = ranked[place];
-        r.Word = words[place];
-        r.FirstPlace = place;
-        const TOwn own = lexicon_.SenseSynsets(r.Word);
-        TReach reach{reached, batches[t], clue, own, r.Word};
-        Walk(own, options, std::pmr::get_default_resource(), reach);
-        r.InWordNet = !own.empty();
-        r.Known = r.InWordNet;
-        if (sources_)
-          r.Known = ForEachExtra(r.Word, options,
-                                 [&](std::string_view form, bool phrase, std::string_view, bool) {
-                                   if (!phrase) reached.AddForm(form, batches[t]);
-                                   else if (clue) reached.AddPhrase(form);
-                                 }) ||
-                    r.Known;
-        // The word's base forms, for RankedForms, found here on the crew.
-        if (options.Signals & kSignalClueWordItself) bases[place] = &Bases(Lower(r.Word));
-        if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
-      },
-      std::clamp<std::size_t>(words.size() / (4 * crew.Size()), 1, kGatherStretch));
+  crew.ForEachInStretches(words.size(), std::clamp<std::size_t>(words.size() / (4 * crew.Size()), 1, kGatherStretch),
+                          [&](std::size_t i, unsigned t) {
+                            const std::size_t place = order[i];
+                            TRankedWord& r = ranked[place];
+                            r.Word = words[place];
+                            r.FirstPlace = place;
+                            const TOwn own = lexicon_.SenseSynsets(r.Word);
+                            TReach reach{reached, batches[t], clue, own, r.Word};
+                            Walk(own, options, std::pmr::get_default_resource(), reach);
+                            r.InWordNet = !own.empty();
+                            r.Known = r.InWordNet;
+                            if (sources_)
+                              r.Known = ForEachExtra(r.Word, options,
+                                                     [&](std::string_view form, bool phrase, std::string_view, bool) {
+                                                       if (!phrase) reached.AddForm(form, batches[t]);
+                                                       else if (clue) reached.AddPhrase(form);
+                                                     }) ||
+                                        r.Known;
+                            // The word's base forms, for RankedForms, found here on the crew.
+                            if (options.Signals & kSignalClueWordItself) bases[place] = &Bases(Lower(r.Word));
+                            if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
+                          });
   crew.ForEach(batches.size(), [&](std::size_t t) { batches[t].Flush(); });
 }
 
@@ -1065,15 +1049,11 @@ struct TRanking::TPassageItems {
     // The shards' words one after another: where each shard's begin.
     std::array<std::size_t, kShards + 1> begins{};
     for (unsigned shard = 0; shard < kShards; ++shard) begins[shard + 1] = begins[shard] + shards_[shard].Words.size();
-    ForEachOnCrew(
-        crew, begins[kShards],
-        [&](std::size_t i, unsigned t) {
-          const auto shard =
-              static_cast<unsigned>(std::upper_bound(begins.begin(), begins.end(), i) - begins.begin() - 1);
-          TWord& w = shards_[shard].Words[i - begins[shard]];
-          Prepare(w, shards_[shard].TextOf(w), ranked, rankedSketch, t);
-        },
-        256);
+    crew.ForEachInStretches(begins[kShards], 256, [&](std::size_t i, unsigned t) {
+      const auto shard = static_cast<unsigned>(std::upper_bound(begins.begin(), begins.end(), i) - begins.begin() - 1);
+      TWord& w = shards_[shard].Words[i - begins[shard]];
+      Prepare(w, shards_[shard].TextOf(w), ranked, rankedSketch, t);
+    });
     // Each word with forms makes one item: room for them at once, since a
     // long passage's items are many and a vector grown step by step holds
     // its old room beside the new while it moves.
@@ -1234,7 +1214,7 @@ struct TRanking::TPassageItems {
   std::vector<std::vector<TMet>> FindMet(std::string_view text, const std::vector<std::size_t>& cuts, std::size_t from,
                                          std::size_t to, TThreadCrew& crew) const {
     std::vector<std::vector<TMet>> met(to - from);
-    ForEachOnCrew(crew, to - from, [&](std::size_t k, unsigned) {
+    crew.ForEachInStretches(to - from, 1, [&](std::size_t k, unsigned) {
       const std::size_t c = from + k;
       // The token before the piece: back over what is no letter, then over
       // the letters.
@@ -1620,7 +1600,7 @@ void TRanking::ScoreEach(const std::vector<std::string>& words, const TRankOptio
                          TPassageItems& items, const std::vector<TEndWord>& ends, const std::vector<TSpan>& spans,
                          std::vector<TRankedWord>& ranked) {
   std::vector<TWorker> workers(crew.Size());
-  ForEachOnCrew(crew, words.size(), [&](std::size_t place, unsigned t) {
+  crew.ForEachInStretches(words.size(), 1, [&](std::size_t place, unsigned t) {
     TRankedWord& r = ranked[place];
     if (!r.Known) return;
     TWorker& worker = workers[t];

@@ -246,6 +246,16 @@ void TThreadCrew::ForEach(std::size_t count, const std::function<void(std::size_
   job.Rethrow();
 }
 
+void TThreadCrew::ForEachInStretches(std::size_t count, std::size_t each,
+                                     const std::function<void(std::size_t, unsigned)>& work) {
+  each = std::max<std::size_t>(each, 1);
+  std::atomic<std::size_t> next{0};
+  Run([&](unsigned worker) {
+    for (std::size_t from; (from = next.fetch_add(each)) < count;)
+      for (std::size_t i = from; i < std::min(count, from + each); ++i) work(i, worker);
+  });
+}
+
 void TThreadCrew::ForEachInOrder(std::size_t count, std::size_t ahead,
                                  const std::function<void(std::size_t, unsigned)>& work,
                                  const std::function<void(std::size_t)>& deliver) {

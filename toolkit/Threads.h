@@ -31,6 +31,12 @@ class TThreadCrew {
   // it comes free; waits and rethrows as Run does. Once a part throws, no
   // further part begins.
   void ForEach(std::size_t count, const std::function<void(std::size_t)>& work);
+  // Runs work(i, worker) for every i below count, each thread taking the
+  // next stretch of each (at least one) as it comes free: one at a time for
+  // long work, many for short work, lest the threads queue at the counter.
+  // worker (below Size()) is the same for every i one thread takes, and no
+  // two threads at once have the same; waits and rethrows as Run does.
+  void ForEachInStretches(std::size_t count, std::size_t each, const std::function<void(std::size_t, unsigned)>& work);
   // Runs work(i, worker) for every i below count, worker being the number
   // (below Size()) of the thread that runs it, and deliver(i) on the calling
   // thread for each i in order, as soon as work(i) and every delivery before
