@@ -816,28 +816,29 @@ void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOpti
   // Each thread's forms go to the set a batch at a time.
   std::vector<TSharedSet<std::string_view>::TBatch> batches(crew.Size(),
                                                             TSharedSet<std::string_view>::TBatch(reached.Forms));
+  const auto gatherOne = [&](std::size_t i, unsigned t) {
+    const std::size_t place = order[i];
+    TRankedWord& r = ranked[place];
+    r.Word = words[place];
+    r.FirstPlace = place;
+    const TOwn own = lexicon_.SenseSynsets(r.Word);
+    TReach reach{reached, batches[t], clue, own, r.Word};
+    Walk(own, options, std::pmr::get_default_resource(), reach);
+    r.InWordNet = !own.empty();
+    r.Known = r.InWordNet;
+    if (sources_)
+      r.Known = ForEachExtra(r.Word, options,
+                             [&](std::string_view form, bool phrase, std::string_view, bool) {
+                               if (!phrase) reached.AddForm(form, batches[t]);
+                               else if (clue) reached.AddPhrase(form);
+                             }) ||
+                r.Known;
+    // The word's base forms, for RankedForms, found here on the crew.
+    if (options.Signals & kSignalClueWordItself) bases[place] = &Bases(Lower(r.Word));
+    if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
+  };
   crew.ForEachInStretches(words.size(), std::clamp<std::size_t>(words.size() / (4 * crew.Size()), 1, kGatherStretch),
-                          [&](std::size_t i, unsigned t) {
-                            const std::size_t place = order[i];
-                            TRankedWord& r = ranked[place];
-                            r.Word = words[place];
-                            r.FirstPlace = place;
-                            const TOwn own = lexicon_.SenseSynsets(r.Word);
-                            TReach reach{reached, batches[t], clue, own, r.Word};
-                            Walk(own, options, std::pmr::get_default_resource(), reach);
-                            r.InWordNet = !own.empty();
-                            r.Known = r.InWordNet;
-                            if (sources_)
-                              r.Known = ForEachExtra(r.Word, options,
-                                                     [&](std::string_view form, bool phrase, std::string_view, bool) {
-                                                       if (!phrase) reached.AddForm(form, batches[t]);
-                                                       else if (clue) reached.AddPhrase(form);
-                                                     }) ||
-                                        r.Known;
-                            // The word's base forms, for RankedForms, found here on the crew.
-                            if (options.Signals & kSignalClueWordItself) bases[place] = &Bases(Lower(r.Word));
-                            if (r.InWordNet) r.TaggedCount = lexicon_.TaggedSenseCount(r.Word);
-                          });
+                          gatherOne);
   crew.ForEach(batches.size(), [&](std::size_t t) { batches[t].Flush(); });
 }
 
