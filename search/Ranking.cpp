@@ -6,8 +6,10 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory_resource>
 #include <span>
+#include <stdexcept>
 #include <thread>
 
 #include "lexicon/Dictd.h"
@@ -1114,21 +1116,23 @@ struct TRanking::TPassageItems {
 
   // A word of the passage, and what it stands for; a long passage has
   // hundreds of thousands.
+  // 24 bytes: the shards of a passage of 100 MB hold most of a million.
   struct TWord {
     // Its letters: TextSize bytes of texts_ from TextAt.
     std::uint64_t TextAt = 0;
-    std::uint64_t TextSize = 0;
+    std::uint32_t TextSize = 0;
     // Its possible base forms that some meaning holds, when none of them is
     // a framing or stop word: Count views of those from Begin in the pool of
-    // the thread that prepared it.
-    std::uint32_t Begin = 0, Pool = 0;
-    std::uint16_t Count = 0;
+    // the thread that prepared it (a word has a few dozen forms at most).
+    std::uint32_t Begin = 0;
+    // Its item once met, or kNoItem when it scores for no word.
+    std::uint32_t Item = kNoItem;
+    std::uint16_t Pool = 0;
+    std::uint16_t Count : 13 = 0;
     // The first word of a phrase that some meaning holds.
     bool IsHead : 1 = false;
     bool MayBeClueWord : 1 = false;
     bool Met : 1 = false;
-    // Its item once met, or kNoItem when it scores for no word.
-    std::uint32_t Item = kNoItem;
   };
 
   // The words whose hashes fall to one shard, and an open table of where
@@ -1158,6 +1162,9 @@ struct TRanking::TPassageItems {
 
     // Token added when it is not there.
     void Add(std::string_view token, std::uint64_t hash) {
+      // Its letters' count is kept in 32 bits.
+      if (token.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("A word of the passage is too long to rank");
       if (2 * (Words.size() + 1) > Slots.size()) Grow();
       const std::size_t mask = Slots.size() - 1;
       std::size_t at = static_cast<std::size_t>(hash >> 32) & mask;
@@ -1166,7 +1173,7 @@ struct TRanking::TPassageItems {
       Slots[at] = hash | Words.size();
       Words.emplace_back();
       Words.back().TextAt = Texts.size();
-      Words.back().TextSize = token.size();
+      Words.back().TextSize = static_cast<std::uint32_t>(token.size());
       Texts.append(token);
     }
 
@@ -1298,8 +1305,8 @@ struct TRanking::TPassageItems {
     // passage's order: each is a search of the rarity table.
     for (std::size_t i = begin; i < pool.size(); ++i) pool[i].Rarity = ranking_.rarity_.Rarity(pool[i].Text);
     w.Begin = static_cast<std::uint32_t>(begin);
-    w.Count = static_cast<std::uint16_t>(pool.size() - begin);
-    w.Pool = t;
+    w.Count = static_cast<std::uint16_t>(pool.size() - begin) & 0x1fff;
+    w.Pool = static_cast<std::uint16_t>(t);
     if (w.Count != 0 || w.IsHead) metSketch_.AddHash(tokenHash);
   }
 
