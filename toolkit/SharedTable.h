@@ -24,6 +24,74 @@ struct TStringViewHash {
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+namespace shared_table {
+
+// The shards of a table, chosen by a hash's high bits.
+inline constexpr std::size_t kShardBits = 6, kShards = std::size_t{1} << kShardBits, kShardShift = 64 - kShardBits;
+
+// Every bit of the hash stirred into every other, so that a hash that is
+// the key itself (a number) spreads over the shards and the slots too.
+inline std::size_t Mixed(std::uint64_t h) {
+  h = (h ^ h >> 30) * 0xbf58476d1ce4e5b9;
+  h = (h ^ h >> 27) * 0x94d049bb133111eb;
+  return static_cast<std::size_t>(h ^ h >> 31);
+}
+
+// A shard's items in an open table by their hashes: each slot a hash with
+// its lowest bit set (0 for a free slot; the bits above choose its first
+// slot) and its item, at most half of the slots full, so that a look-up
+// reads a slot or two, not a bucket and a chain of nodes.
+template <typename T>
+class TOpenSlots {
+ public:
+  // The item of hash for which same(item) holds, or nullptr.
+  template <typename Same>
+  const T* Find(std::size_t hash, Same&& same) const {
+    if (marks_.empty()) return nullptr;
+    const std::size_t mask = marks_.size() - 1, mark = hash | 1;
+    for (std::size_t at = (mark >> 1) & mask; marks_[at] != 0; at = (at + 1) & mask)
+      if (marks_[at] == mark && same(items_[at])) return &items_[at];
+    return nullptr;
+  }
+  // Puts in item of hash, which none held is the same as.
+  void Add(std::size_t hash, T item) {
+    if (2 * (size_ + 1) > marks_.size()) Grow();
+    Place(marks_, items_, hash | 1, std::move(item));
+    ++size_;
+  }
+  // f(item) for every item held.
+  template <typename F>
+  void ForEach(F&& f) const {
+    for (std::size_t at = 0; at < marks_.size(); ++at)
+      if (marks_[at] != 0) f(items_[at]);
+  }
+
+ private:
+  static void Place(std::vector<std::size_t>& marks, std::vector<T>& items, std::size_t mark, T&& item) {
+    const std::size_t mask = marks.size() - 1;
+    std::size_t at = (mark >> 1) & mask;
+    while (marks[at] != 0) at = (at + 1) & mask;
+    marks[at] = mark;
+    items[at] = std::move(item);
+  }
+  // Twice the slots, each item placed again by its hash.
+  void Grow() {
+    const std::size_t room = std::max<std::size_t>(16, 2 * marks_.size());
+    std::vector<std::size_t> marks(room, 0);
+    std::vector<T> items(room);
+    for (std::size_t from = 0; from < marks_.size(); ++from)
+      if (marks_[from] != 0) Place(marks, items, marks_[from], std::move(items_[from]));
+    marks_ = std::move(marks);
+    items_ = std::move(items);
+  }
+
+  std::vector<std::size_t> marks_;
+  std::vector<T> items_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace shared_table
+
 template <typename Key, typename Value, typename Hash = std::hash<Key>>
 class TSharedTable {
  public:
@@ -32,8 +100,8 @@ class TSharedTable {
   // and the table's comparison take it, and turned into a Key to insert.
   template <typename K, typename Make>
   const Value& Get(const K& key, Make&& make) {
-    const std::size_t hash = Mixed(Hash{}(key));
-    TShard& shard = shards_[hash >> kShardShift];
+    const std::size_t hash = shared_table::Mixed(Hash{}(key));
+    TShard& shard = shards_[hash >> shared_table::kShardShift];
     {
       const std::lock_guard lock(shard.Mutex);
       if (const Value* held = shard.Find(key, hash)) return *held;
@@ -41,63 +109,27 @@ class TSharedTable {
     Value value = make();
     const std::lock_guard lock(shard.Mutex);
     if (const Value* held = shard.Find(key, hash)) return *held;
-    return shard.Add(Key(key), std::move(value), hash);
+    TEntry& entry = shard.Entries.emplace_back(Key(key), std::move(value));
+    shard.Places.Add(hash, &entry);
+    return entry.second;
   }
 
  private:
-  static constexpr std::size_t kShardBits = 6, kShards = std::size_t{1} << kShardBits, kShardShift = 64 - kShardBits;
-  // Every bit of the hash stirred into every other, so that a hash that is
-  // the key itself (a number) spreads over the shards and the slots too.
-  static std::size_t Mixed(std::uint64_t h) {
-    h = (h ^ h >> 30) * 0xbf58476d1ce4e5b9;
-    h = (h ^ h >> 27) * 0x94d049bb133111eb;
-    return static_cast<std::size_t>(h ^ h >> 31);
-  }
-  // The entries, which never move, and an open table of them: each slot a
-  // key's hash (with its lowest bit set, 0 for a free slot; the bits above
-  // choose its first slot) and its entry,
-  // at most half of the slots full; not a node and a bucket chain to follow
-  // for each key.
+  using TEntry = std::pair<const Key, Value>;
+  // The entries, in a deque, where they never move, and the open table of
+  // where they stand.
   struct TShard {
-    using TEntry = std::pair<const Key, Value>;
     std::mutex Mutex;
     std::deque<TEntry> Entries;
-    std::vector<std::size_t> Marks;
-    std::vector<TEntry*> Places;
+    shared_table::TOpenSlots<TEntry*> Places;
 
     template <typename K>
     const Value* Find(const K& key, std::size_t hash) const {
-      if (Marks.empty()) return nullptr;
-      const std::size_t mask = Marks.size() - 1, mark = hash | 1;
-      for (std::size_t at = (mark >> 1) & mask; Marks[at] != 0; at = (at + 1) & mask)
-        if (Marks[at] == mark && Places[at]->first == key) return &Places[at]->second;
-      return nullptr;
-    }
-    const Value& Add(Key key, Value value, std::size_t hash) {
-      if (2 * (Entries.size() + 1) > Marks.size()) Grow();
-      TEntry& entry = Entries.emplace_back(std::move(key), std::move(value));
-      Place(Marks, Places, hash | 1, &entry);
-      return entry.second;
-    }
-    static void Place(std::vector<std::size_t>& marks, std::vector<TEntry*>& places, std::size_t mark, TEntry* entry) {
-      const std::size_t mask = marks.size() - 1;
-      std::size_t at = (mark >> 1) & mask;
-      while (marks[at] != 0) at = (at + 1) & mask;
-      marks[at] = mark;
-      places[at] = entry;
-    }
-    // Twice the slots, each entry placed again by its hash.
-    void Grow() {
-      const std::size_t room = std::max<std::size_t>(16, 2 * Marks.size());
-      std::vector<std::size_t> marks(room, 0);
-      std::vector<TEntry*> places(room, nullptr);
-      for (std::size_t from = 0; from < Marks.size(); ++from)
-        if (Marks[from] != 0) Place(marks, places, Marks[from], Places[from]);
-      Marks = std::move(marks);
-      Places = std::move(places);
+      TEntry* const* place = Places.Find(hash, [&](const TEntry* entry) { return entry->first == key; });
+      return place ? &(*place)->second : nullptr;
     }
   };
-  std::array<TShard, kShards> shards_;
+  std::array<TShard, shared_table::kShards> shards_;
 };
 
 // A thread's recent answers of a shared table, each a key and a pointer to
@@ -135,16 +167,16 @@ template <typename Key, typename Hash = std::hash<Key>>
 class TSharedSet {
  public:
   void Insert(const Key& key) {
-    const std::size_t hash = Hash{}(key);
-    TShard& shard = shards_[hash % kShards];
+    const std::size_t hash = shared_table::Mixed(Hash{}(key));
+    TShard& shard = ShardOf(hash);
     const std::lock_guard lock(shard.Mutex);
-    shard.Insert(key, Marked(hash));
+    shard.Insert(key, hash);
   }
   // The key held that equals key, or nullptr.
   template <typename K>
   const Key* Find(const K& key) const {
-    const std::size_t hash = Hash{}(key);
-    return shards_[hash % kShards].Find(key, Marked(hash));
+    const std::size_t hash = shared_table::Mixed(Hash{}(key));
+    return shards_[hash >> shared_table::kShardShift].Keys.Find(hash, [&](const Key& held) { return held == key; });
   }
   // Keys to insert, gathered by one thread and inserted a batch at a time:
   // each shard's lock is taken once for all of a batch's keys that fall to
@@ -154,18 +186,17 @@ class TSharedSet {
    public:
     explicit TBatch(TSharedSet& set) : set_(&set) {}
     void Insert(const Key& key) {
-      keys_.emplace_back(Hash{}(key), key);
+      keys_.emplace_back(shared_table::Mixed(Hash{}(key)), key);
       if (keys_.size() == kBatch) Flush();
     }
     void Flush() {
-      std::sort(keys_.begin(), keys_.end(),
-                [](const auto& a, const auto& b) { return a.first % kShards < b.first % kShards; });
+      // By their shards, the high bits of their hashes.
+      std::sort(keys_.begin(), keys_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
       for (std::size_t from = 0, to = 0; from < keys_.size(); from = to) {
-        TShard& shard = set_->shards_[keys_[from].first % kShards];
-        to = from;
+        TShard& shard = set_->ShardOf(keys_[from].first);
         const std::lock_guard lock(shard.Mutex);
-        for (; to < keys_.size() && keys_[to].first % kShards == keys_[from].first % kShards; ++to)
-          shard.Insert(keys_[to].second, Marked(keys_[to].first));
+        for (to = from; to < keys_.size() && &set_->ShardOf(keys_[to].first) == &shard; ++to)
+          shard.Insert(keys_[to].second, keys_[to].first);
       }
       keys_.clear();
     }
@@ -179,57 +210,18 @@ class TSharedSet {
   // f(key) for every key held, once no thread adds.
   template <typename F>
   void ForEach(F&& f) const {
-    for (const TShard& shard : shards_)
-      for (std::size_t at = 0; at < shard.Marks.size(); ++at)
-        if (shard.Marks[at] != 0) f(shard.Keys[at]);
+    for (const TShard& shard : shards_) shard.Keys.ForEach(f);
   }
 
  private:
-  static constexpr std::size_t kShards = 64;
-  // A key's hash as its slot keeps it: never 0, which marks a free slot.
-  static std::size_t Marked(std::size_t hash) { return hash | 1; }
-  // Slots of a hash (0 for none) and a key, at most half of them full; a
-  // key's first slot is chosen by the bits of its hash that did not choose
-  // the shard.
   struct TShard {
     std::mutex Mutex;
-    std::vector<std::size_t> Marks;
-    std::vector<Key> Keys;
-    std::size_t Size = 0;
+    shared_table::TOpenSlots<Key> Keys;
 
-    template <typename K>
-    const Key* Find(const K& key, std::size_t mark) const {
-      if (Size == 0) return nullptr;
-      const std::size_t mask = Marks.size() - 1;
-      for (std::size_t at = (mark / kShards) & mask; Marks[at] != 0; at = (at + 1) & mask)
-        if (Marks[at] == mark && Keys[at] == key) return &Keys[at];
-      return nullptr;
-    }
-    void Insert(const Key& key, std::size_t mark) {
-      if (2 * (Size + 1) > Marks.size()) Grow();
-      const std::size_t mask = Marks.size() - 1;
-      std::size_t at = (mark / kShards) & mask;
-      for (; Marks[at] != 0; at = (at + 1) & mask)
-        if (Marks[at] == mark && Keys[at] == key) return;
-      Marks[at] = mark;
-      Keys[at] = key;
-      ++Size;
-    }
-    // Twice the slots, each key placed again by its hash.
-    void Grow() {
-      const std::size_t room = std::max<std::size_t>(16, 2 * Marks.size()), mask = room - 1;
-      std::vector<std::size_t> marks(room, 0);
-      std::vector<Key> keys(room);
-      for (std::size_t from = 0; from < Marks.size(); ++from) {
-        if (Marks[from] == 0) continue;
-        std::size_t at = (Marks[from] / kShards) & mask;
-        while (marks[at] != 0) at = (at + 1) & mask;
-        marks[at] = Marks[from];
-        keys[at] = std::move(Keys[from]);
-      }
-      Marks = std::move(marks);
-      Keys = std::move(keys);
+    void Insert(const Key& key, std::size_t hash) {
+      if (!Keys.Find(hash, [&](const Key& held) { return held == key; })) Keys.Add(hash, key);
     }
   };
-  std::array<TShard, kShards> shards_;
+  TShard& ShardOf(std::size_t hash) { return shards_[hash >> shared_table::kShardShift]; }
+  std::array<TShard, shared_table::kShards> shards_;
 };
