@@ -210,29 +210,30 @@ std::unique_ptr<TDictdDatabase> TDictdDatabase::Open(const std::string& path) {
   return std::make_unique<TDictdDatabase>(base + ".index", data);
 }
 
+int TDictdDatabase::FoldedByte(char c) const {
+  const auto u = static_cast<unsigned char>(c);
+  const bool alnum = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+  // Bytes past ASCII are the letters of UTF-8 text: kept as they are.
+  if (!allChars_ && !alnum && u != ' ' && u != '\t' && u < 0x80) return -1;
+  return !caseSensitive_ && u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u;
+}
+
 std::string TDictdDatabase::Fold(std::string_view headword) {
   ReadRules();
   std::string out;
   out.reserve(headword.size());
-  for (const char c : headword) {
-    const auto u = static_cast<unsigned char>(c);
-    const bool alnum = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
-    // Bytes past ASCII are the letters of UTF-8 text: kept as they are.
-    if (!allChars_ && !alnum && u != ' ' && u != '\t' && u < 0x80) continue;
-    out.push_back(!caseSensitive_ && u >= 'A' && u <= 'Z' ? static_cast<char>(u - 'A' + 'a') : c);
-  }
+  for (const char c : headword)
+    if (const int folded = FoldedByte(c); folded >= 0) out.push_back(static_cast<char>(folded));
   return out;
 }
 
 int TDictdDatabase::CompareFolded(std::string_view headword, std::string_view key) const {
   std::size_t k = 0;
   for (const char c : headword) {
-    const auto u = static_cast<unsigned char>(c);
-    const bool alnum = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
-    if (!allChars_ && !alnum && u != ' ' && u != '\t' && u < 0x80) continue;
-    const auto folded = static_cast<unsigned char>(!caseSensitive_ && u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u);
+    const int folded = FoldedByte(c);
+    if (folded < 0) continue;
     if (k == key.size()) return 1;
-    const auto wanted = static_cast<unsigned char>(key[k++]);
+    const int wanted = static_cast<unsigned char>(key[k++]);
     if (folded != wanted) return folded < wanted ? -1 : 1;
   }
   return k == key.size() ? 0 : -1;

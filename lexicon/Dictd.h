@@ -116,6 +116,8 @@ class TDictdDatabase {
   // headword folded as Fold folds it, compared with key, folded already:
   // below 0, 0 or above 0, as their strings compare.
   int CompareFolded(std::string_view headword, std::string_view key) const;
+  // A byte of a headword as Fold keeps it, or -1 when Fold drops it.
+  int FoldedByte(char c) const;
   // The index lines whose headword folds to key, in order, each with where
   // it begins.
   std::vector<std::pair<std::string, std::uint64_t>> MatchingLines(std::string_view key);

@@ -9,15 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <span>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
 #include "lexicon/OpenFile.h"
+#include "toolkit/Threads.h"
 
 namespace {
 
@@ -443,20 +442,9 @@ void TLexicon::LoadIndex(TPart& part) {
     cuts[i] = brk == std::string_view::npos ? all.size() : brk + 1;
   }
   std::vector<TIndexPiece> pieces(count);
-  std::vector<std::exception_ptr> failures(count);
-  const auto check = [&](std::size_t i) {
-    try {
-      pieces[i] = CheckIndexPiece(all, cuts[i], cuts[i + 1], nul);
-    } catch (...) {
-      failures[i] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> threads;
-  for (std::size_t i = 1; i < count; ++i) threads.emplace_back(check, i);
-  check(0);
-  for (std::thread& thread : threads) thread.join();
-  for (const std::exception_ptr& failure : failures)
-    if (failure) std::rethrow_exception(failure);
+  TThreadCrew(static_cast<unsigned>(count)).ForEach(count, [&](std::size_t i) {
+    pieces[i] = CheckIndexPiece(all, cuts[i], cuts[i + 1], nul);
+  });
   // Joined in order, as one pass over the lines meets them: a piece's first
   // licence line is damaged below a lemma of a piece before it, and its
   // first lemma must stand above the last of those.
@@ -852,6 +840,28 @@ TSynset TLexicon::ReadSynset(TPart& part, std::uint32_t offset,
 
 namespace {
 
+// Calls add with each form that a rule of pos makes of word, as a view
+// (into form) that holds until add returns.
+template <typename Add>
+void ForEachRuleForm(std::string_view word, TPartOfSpeech pos, std::string& form, Add&& add) {
+  std::span<const TRule> rules;
+  switch (pos) {
+    case TPartOfSpeech::Noun: rules = kNounRules; break;
+    case TPartOfSpeech::Verb: rules = kVerbRules; break;
+    case TPartOfSpeech::Adjective: rules = kAdjectiveRules; break;
+    case TPartOfSpeech::Adverb: break;
+  }
+  // A noun ending in "ss" is no plural ("glass", not "glas").
+  const bool keepS = pos == TPartOfSpeech::Noun && word.ends_with("ss");
+  for (const TRule& rule : rules) {
+    if (!HasEnding(word, rule.Ending)) continue;
+    if (keepS && rule.Ending == "s") continue;
+    form.assign(word.data(), word.size() - rule.Ending.size());
+    form.append(rule.Replacement);
+    add(std::string_view(form));
+  }
+}
+
 // Calls add with the exception list's forms, the word, and the rules'
 // forms, in that order, each as a view that holds until add returns.
 template <typename Add>
@@ -862,23 +872,8 @@ void ForEachForm(const std::string& w, TPartOfSpeech pos,
     if (const auto it = exceptions.find(w); it != exceptions.end())
       for (const std::string& base : it->second) add(base);
   add(w);
-  std::span<const TRule> rules;
-  switch (pos) {
-    case TPartOfSpeech::Noun: rules = kNounRules; break;
-    case TPartOfSpeech::Verb: rules = kVerbRules; break;
-    case TPartOfSpeech::Adjective: rules = kAdjectiveRules; break;
-    case TPartOfSpeech::Adverb: break;
-  }
-  // A noun ending in "ss" is no plural ("glass", not "glas").
-  const bool keepS = pos == TPartOfSpeech::Noun && w.ends_with("ss");
   std::string form;
-  for (const TRule& rule : rules) {
-    if (!HasEnding(w, rule.Ending)) continue;
-    if (keepS && rule.Ending == "s") continue;
-    form.assign(w, 0, w.size() - rule.Ending.size());
-    form.append(rule.Replacement);
-    add(std::string_view(form));
-  }
+  ForEachRuleForm(w, pos, form, add);
 }
 
 }  // namespace
@@ -908,20 +903,8 @@ void TLexicon::ForEachPossibleBaseForm(std::string_view word, const std::functio
     if (const auto it = allExceptions_.find(scratch); it != allExceptions_.end())
       for (const std::string& base : it->second) f(base);
   }
-  // Asked of every word of a long passage: the endings compared letter by
-  // letter (HasEnding), not by a call.
-  auto rules = [&](const auto& table, bool keepS) {
-    for (const TRule& rule : table) {
-      if (!HasEnding(word, rule.Ending)) continue;
-      if (keepS && rule.Ending == "s") continue;
-      scratch.assign(word.data(), word.size() - rule.Ending.size());
-      scratch.append(rule.Replacement);
-      f(scratch);
-    }
-  };
-  rules(kNounRules, word.size() >= 2 && word[word.size() - 2] == 's' && word.back() == 's');
-  rules(kVerbRules, false);
-  rules(kAdjectiveRules, false);
+  for (const TPartOfSpeech pos : {TPartOfSpeech::Noun, TPartOfSpeech::Verb, TPartOfSpeech::Adjective})
+    ForEachRuleForm(word, pos, scratch, f);
 }
 
 std::string TLexicon::Signature() {

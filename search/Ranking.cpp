@@ -997,9 +997,6 @@ struct TRanking::TPassageItems {
         everyPhrase_(reached.Phrases),
         everyForm_(reached.Forms) {}
 
-  // Each word of text (the passage lower-cased), in order: its words found
-  // once each, what each stands for worked out on the crew, then the items
-  // made in the passage's order.
   // The words of text (the passage lower-cased), each once: the first step
   // of Read, which needs no meaning. A piece a thread at a time, each
   // piece's tokens are found and sorted by shard side by side, then each
@@ -1041,8 +1038,10 @@ struct TRanking::TPassageItems {
     std::vector<std::string_view>().swap(MayBeClueWords);
   }
 
-  // owner, when given, holds text, and its pages are let go as they are
-  // read: nothing reads text after Read.
+  // Each word of text (the passage lower-cased), in order: its words found
+  // once each, what each stands for worked out on the crew, then the items
+  // made in the passage's order. owner, when given, holds text, and its
+  // pages are let go as they are read: nothing reads text after Read.
   void Read(std::string_view text, TThreadCrew& crew, const TFormSet* ranked, std::string* owner) {
     if (!wordsRead_) ReadWords(text, crew.Size());
     ranking_.LoadRarities();
