@@ -456,12 +456,13 @@ int TRanking::SenseCount(const std::string& word) {
 //   GatherEach     each valid word's meanings (Gather), whether the lexicon
 //                  knows it, its tagged-sense count;
 //   RunSpans       where each word's run lies in the passage;
-//   PassageItems   the passage's words and phrases of two that some word's
-//                  meanings reach, each with its forms and their rarity;
+//   ReadItems      the passage's words and phrases of two that some word's
+//                  meanings reach (TPassageItems), each with its forms and
+//                  their rarity;
 //   ScoreClueWords each word's score from those items;
 //   ScoreClueEnds  a gift from a word at the clue's ends (ClueEnds) that is
 //                  a kind of the same thing;
-//   ShapeOf        the run's shape among the passage's words;
+//   ShapesOf       each run's shape among the passage's words;
 //   Order          the order: runs inside a framing word last, known first,
 //                  by score, then the tie-breaks.
 
@@ -733,6 +734,75 @@ unsigned ThreadsFor(const TRankOptions& options, std::size_t words) {
 
 }  // namespace
 
+// What one word's walk adds to the forms and phrases that the meanings
+// reach (TReached): each synset's names and gloss forms the first time some
+// word reaches it, but for the word's own lemmas and itself.
+struct TRanking::TReach {
+  using TOwn = std::vector<std::pair<TSynsetRef, std::string>>;
+
+  TReached& Reached;
+  TSharedSet<std::string_view>::TBatch& Batch;
+  const bool Clue;
+  const TOwn& Own;
+  const std::string& Word;
+  // The lemmas of two words or more, spaces for underscores.
+  std::vector<std::string> OwnPhrases;
+
+  TReach(TReached& reached, TSharedSet<std::string_view>::TBatch& batch, bool clue, const TOwn& own,
+         const std::string& word)
+      : Reached(reached), Batch(batch), Clue(clue), Own(own), Word(word) {
+    for (const auto& [ref, lemma] : own) {
+      if (lemma.find('_') == std::string::npos) continue;
+      std::string readable = lemma;
+      std::replace(readable.begin(), readable.end(), '_', ' ');
+      OwnPhrases.push_back(std::move(readable));
+    }
+  }
+  // The word's meanings leave out its own lemmas and itself.
+  bool IsOwn(std::string_view form) const {
+    if (form == Word) return true;
+    for (const auto& [ref, lemma] : Own)
+      if (form == lemma) return true;
+    return false;
+  }
+  bool IsOwnPhrase(std::string_view phrase) const {
+    return std::find(OwnPhrases.begin(), OwnPhrases.end(), phrase) != OwnPhrases.end();
+  }
+  void Visit(const TSynsetEntry& s, const TRelation&, bool withGloss) {
+    s.NamesGiven.To(Reached.Id, [&] {
+      bool leftOut = false;
+      for (const std::string_view name : s.Names) {
+        if (IsOwn(name)) leftOut = true;
+        else Reached.AddForm(name, Batch);
+      }
+      if (Clue)
+        for (const std::string_view phrase : s.Phrases) {
+          if (IsOwnPhrase(phrase)) leftOut = true;
+          else Reached.AddPhrase(phrase);
+        }
+      return leftOut;
+    });
+    if (withGloss) AddGlossOf(s, {});
+  }
+  void AddGlossOf(const TSynsetEntry& s, const TRelation&) {
+    s.GlossGiven.To(Reached.Id, [&] {
+      bool leftOut = false;
+      for (const std::string* form : s.GlossForms) {
+        if (IsOwn(*form)) leftOut = true;
+        else Reached.AddForm(*form, Batch);
+      }
+      return leftOut;
+    });
+  }
+  void AddName(std::string_view name, const TRelation&) {
+    if (!IsOwn(name)) Reached.AddForm(name, Batch);
+  }
+  void AddPhrase(std::string_view phrase, const TRelation&) {
+    if (Clue && !IsOwnPhrase(phrase)) Reached.AddPhrase(phrase);
+  }
+  void AddAncestor(std::uint64_t, int) {}
+};
+
 // Each word's meanings are held only while they are read: a long passage
 // has tens of thousands of valid words. Nor are they held here: what the
 // passage's items need is only the forms that some word's meanings reach,
@@ -745,70 +815,7 @@ unsigned ThreadsFor(const TRankOptions& options, std::size_t words) {
 void TRanking::GatherEach(const std::vector<std::string>& words, const TRankOptions& options, TThreadCrew& crew,
                           std::vector<TRankedWord>& ranked, TReached& reached, TBasesOf& bases) {
   const bool clue = options.Signals & kSignalClueWords;
-  using TOwn = std::vector<std::pair<TSynsetRef, std::string>>;
-  struct TReach {
-    TReached& Reached;
-    TSharedSet<std::string_view>::TBatch& Batch;
-    const bool Clue;
-    const TOwn& Own;
-    const std::string& Word;
-    // The lemmas of two words or more, spaces for underscores.
-    std::vector<std::string> OwnPhrases;
-
-    TReach(TReached& reached, TSharedSet<std::string_view>::TBatch& batch, bool clue, const TOwn& own,
-           const std::string& word)
-        : Reached(reached), Batch(batch), Clue(clue), Own(own), Word(word) {
-      for (const auto& [ref, lemma] : own) {
-        if (lemma.find('_') == std::string::npos) continue;
-        std::string readable = lemma;
-        std::replace(readable.begin(), readable.end(), '_', ' ');
-        OwnPhrases.push_back(std::move(readable));
-      }
-    }
-    // The word's meanings leave out its own lemmas and itself.
-    bool IsOwn(std::string_view form) const {
-      if (form == Word) return true;
-      for (const auto& [ref, lemma] : Own)
-        if (form == lemma) return true;
-      return false;
-    }
-    bool IsOwnPhrase(std::string_view phrase) const {
-      return std::find(OwnPhrases.begin(), OwnPhrases.end(), phrase) != OwnPhrases.end();
-    }
-    void Visit(const TSynsetEntry& s, const TRelation&, bool withGloss) {
-      s.NamesGiven.To(Reached.Id, [&] {
-        bool leftOut = false;
-        for (const std::string_view name : s.Names) {
-          if (IsOwn(name)) leftOut = true;
-          else Reached.AddForm(name, Batch);
-        }
-        if (Clue)
-          for (const std::string_view phrase : s.Phrases) {
-            if (IsOwnPhrase(phrase)) leftOut = true;
-            else Reached.AddPhrase(phrase);
-          }
-        return leftOut;
-      });
-      if (withGloss) AddGlossOf(s, {});
-    }
-    void AddGlossOf(const TSynsetEntry& s, const TRelation&) {
-      s.GlossGiven.To(Reached.Id, [&] {
-        bool leftOut = false;
-        for (const std::string* form : s.GlossForms) {
-          if (IsOwn(*form)) leftOut = true;
-          else Reached.AddForm(*form, Batch);
-        }
-        return leftOut;
-      });
-    }
-    void AddName(std::string_view name, const TRelation&) {
-      if (!IsOwn(name)) Reached.AddForm(name, Batch);
-    }
-    void AddPhrase(std::string_view phrase, const TRelation&) {
-      if (Clue && !IsOwnPhrase(phrase)) Reached.AddPhrase(phrase);
-    }
-    void AddAncestor(std::uint64_t, int) {}
-  };
+  using TOwn = TReach::TOwn;
   // In the words' alphabetical order, a stretch a thread at a time: a dictd
   // database's entries stand in that order, so that each chunk of its text
   // is inflated once or so.
@@ -1774,6 +1781,47 @@ void TRanking::JoinLoads() {
   LoadRarities();
 }
 
+namespace {
+
+// A word read by a reading spans the passage from its first letter to its
+// last (for alternate, first and last letters, the words between as well):
+// the words there do not vote for it.
+void TakeReadsSpans(const std::vector<TWordRead>& reads, std::vector<TRankedWord>& ranked, std::vector<TSpan>& spans) {
+  for (std::size_t place = 0; place < reads.size(); ++place) {
+    const TWordRead& read = reads[place];
+    ranked[place].Reading = read.Reading;
+    if (read.Places.empty()) continue;
+    const auto [low, high] = std::minmax_element(read.Places.begin(), read.Places.end());
+    spans[place] = {*low, *high};
+  }
+}
+
+// Each run's shape among the passage's words. The run's shape is a run's:
+// alternate, first and last letters have theirs in ScoreReadings.
+void ShapesOf(std::string_view lowered, const std::vector<TSpan>& spans, bool reversal,
+              std::vector<TRankedWord>& ranked) {
+  for (std::size_t place = 0; place < ranked.size(); ++place)
+    if (ranked[place].Reading == TReadingKind::Hidden || ranked[place].Reading == TReadingKind::Forward)
+      ShapeOf(lowered, spans[place], reversal, ranked[place]);
+}
+
+}  // namespace
+
+void TRanking::ReadItems(std::string_view lowered, std::string* owner, const std::vector<std::string>& words,
+                         TBasesOf& bases, const TRankOptions& options, TThreadCrew& crew, TPassageItems& items,
+                         TClueForms& clueForms) {
+  const bool clueWordItself = options.Signals & kSignalClueWordItself;
+  {
+    TFormSet rankedForms;
+    std::deque<std::string> loweredWords;
+    if (clueWordItself) RankedForms(words, bases, loweredWords, crew, rankedForms);
+    TBasesOf().swap(bases);
+    items.Read(lowered, crew, clueWordItself ? &rankedForms : nullptr, owner);
+  }
+  if (clueWordItself) ClueWordForms(items.MayBeClueWords, crew, clueForms);
+  items.LetGoOfWords();
+}
+
 std::vector<TRankedWord> TRanking::Rank(std::string_view passage, const std::vector<std::string>& words,
                                         const std::vector<std::size_t>& starts, const TRankOptions& options) {
   return RankPassage(passage, nullptr, words, starts, options);
@@ -1830,40 +1878,18 @@ std::vector<TRankedWord> TRanking::RankPassage(std::string_view passage, std::st
   GatherEach(words, options, crew, ranked, reached, bases);
   alongside.join();
   if (alongsideFailure) std::rethrow_exception(alongsideFailure);
-  // A word read by a reading spans the passage from its first letter to its
-  // last (for alternate, first and last letters, the words between as well):
-  // the words there do not vote for it.
-  if (options.Reads && options.Reads->size() == words.size())
-    for (std::size_t place = 0; place < words.size(); ++place) {
-      const TWordRead& read = (*options.Reads)[place];
-      ranked[place].Reading = read.Reading;
-      if (read.Places.empty()) continue;
-      const auto [low, high] = std::minmax_element(read.Places.begin(), read.Places.end());
-      spans[place] = {*low, *high};
-    }
+  if (options.Reads && options.Reads->size() == words.size()) TakeReadsSpans(*options.Reads, ranked, spans);
   // What the scoring needs of the passage's text, read before it is
   // scored: its ends, the runs' shapes, its items.
   std::vector<TEndWord> ends;
   if (options.Signals & kSignalClueEnds) ends = ClueEnds(lowered, reversal);
-  // The run's shape is a run's: alternate, first and last letters have
-  // theirs in ScoreReadings.
-  for (std::size_t place = 0; place < words.size(); ++place)
-    if (ranked[place].Reading == TReadingKind::Hidden || ranked[place].Reading == TReadingKind::Forward)
-      ShapeOf(lowered, spans[place], reversal, ranked[place]);
+  ShapesOf(lowered, spans, reversal, ranked);
   // The readings' signals read the passage after the scores; otherwise it
   // is let go as the items are read from it.
   const bool readings = options.Reads && (options.Signals & kSignalReadings);
   if (readings) owner = nullptr;
   TClueForms clueForms;
-  {
-    TFormSet rankedForms;
-    std::deque<std::string> loweredWords;
-    if (options.Signals & kSignalClueWordItself) RankedForms(words, bases, loweredWords, crew, rankedForms);
-    TBasesOf().swap(bases);
-    items.Read(lowered, crew, options.Signals & kSignalClueWordItself ? &rankedForms : nullptr, owner);
-  }
-  if (options.Signals & kSignalClueWordItself) ClueWordForms(items.MayBeClueWords, crew, clueForms);
-  items.LetGoOfWords();
+  ReadItems(lowered, owner, words, bases, options, crew, items, clueForms);
   if (owner) std::string().swap(*owner);
   ScoreEach(words, options, crew, items, ends, spans, ranked);
   if (options.Signals & kSignalShapePrior) AddShapePrior(ranked, options.Signals & kSignalUnknownPenalty);

@@ -279,6 +279,7 @@ class TRanking {
 
   // The stages of Rank, in their order.
   struct TReached;
+  struct TReach;
   struct TWorker;
   struct TEndWord;
   // Each word's known flag and tagged count, and the forms and phrases its
@@ -354,6 +355,12 @@ class TRanking {
   // clueWords: the passage's words, each once, that may be one
   // (TPassageItems::MayBeClueWords); found on the crew.
   void ClueWordForms(const std::vector<std::string_view>& clueWords, TThreadCrew& crew, TClueForms& forms);
+  // The passage's items read from lowered (its owner, when given, lets it
+  // go as they are read), and with kSignalClueWordItself the clue's words
+  // that may be clue words of a ranked one: bases, the ranked words' base
+  // forms (GatherEach), are let go once they have done their part.
+  void ReadItems(std::string_view lowered, std::string* owner, const std::vector<std::string>& words, TBasesOf& bases,
+                 const TRankOptions& options, TThreadCrew& crew, TPassageItems& items, TClueForms& clueForms);
   // The clue's own words after every other word (kSignalClueWordItself);
   // clueForms: ClueWordForms of the passage.
   void PutClueWordsLast(const TClueForms& clueForms, std::vector<TRankedWord>& ranked, const TRankOptions& options,
